@@ -1,0 +1,239 @@
+#include "cli/command_line.h"
+
+#include "app/identity.h"
+#include "app/message_catalogue.h"
+#include "cli/console_driver.h"
+#include "cli/option_table.h"
+#include "cli/profile_file.h"
+#include "engine/format_table.h"
+#include "platform/clock_random.h"
+#include "platform/console.h"
+#include "settings/format_lists.h"
+
+namespace quorvel {
+
+namespace {
+
+const char* const kIncorrectParameters = "Incorrect number of parameters";
+
+// Value rule A refuses empty values and values that look like options.
+bool RefusedByRuleA(const QString& value)
+{
+    return value.isEmpty() || value.startsWith(u'-');
+}
+
+bool RefusedByRuleB(const QString& value)
+{
+    return value.isEmpty() || value.startsWith(QLatin1String("--"));
+}
+
+void ApplyRunOption(const OptionRow& row, const QString& value, ConversionJob& job, ParseState& state)
+{
+    switch (row.kind) {
+    case OptionKind::Input: job.inputArgument = value; break;
+    case OptionKind::Output: job.outputFolder = value; break;
+    case OptionKind::Conversion: job.outputFormat = value; break;
+    case OptionKind::Debug: job.runMode = QStringLiteral("DEBUG"); break;
+    case OptionKind::Quiet: state.quiet = true; break;
+    case OptionKind::Pause: state.pause = true; break;
+    default: break;
+    }
+}
+
+bool IsRunOption(OptionKind kind)
+{
+    return kind >= OptionKind::Input;
+}
+
+}  // namespace
+
+QString OptionName(const QString& parameter)
+{
+    if (parameter.startsWith(QLatin1String("--"))) return parameter.section(u'=', 0, 0).toUpper();
+    if (parameter.startsWith(u'-')) return parameter.toUpper();
+    return {};
+}
+
+QString OptionValue(const QString& parameter)
+{
+    if (parameter.startsWith(QLatin1String("--"))) {
+        const qsizetype eq = parameter.indexOf(u'=');
+        if (eq >= 0) return parameter.mid(eq + 1);
+    }
+    return parameter;
+}
+
+QStringList CleanParameters(const QStringList& raw)
+{
+    QStringList params;
+    params.reserve(raw.size());
+    for (QString p : raw) {
+        p.remove(u'"');
+        // Only spaces are trimmed, as the command line splits at spaces.
+        qsizetype b = 0, e = p.size();
+        while (b < e && p[b] == u' ') ++b;
+        while (e > b && p[e - 1] == u' ') --e;
+        params << p.mid(b, e - b);
+    }
+    return params;
+}
+
+void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job, ParseState& state)
+{
+    // Every parameter is addressed by its own position, however many there are.
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QString name = OptionName(params[i]);
+        if (name.isEmpty()) continue;
+        const OptionRow* row = FindOption(name, OptionScope::CommandLine);
+        if (!row) continue;
+        if (row->kind == OptionKind::Input) job.consoleRun = 1;
+
+        QString value;
+        if (row->rule == ValueRule::A) {
+            const bool shortForm = !params[i].startsWith(QLatin1String("--"));
+            if (shortForm) {
+                value = i + 1 < params.size() ? OptionValue(params[i + 1]) : QString();
+                ++i;
+            } else {
+                value = OptionValue(params[i]);
+            }
+            if (RefusedByRuleA(value)) {
+                state.error = QLatin1String(kIncorrectParameters);
+                return;
+            }
+        } else if (row->rule == ValueRule::B) {
+            value = OptionValue(params[i]);
+            if (RefusedByRuleB(value)) {
+                state.error = QLatin1String(kIncorrectParameters);
+                return;
+            }
+        }
+
+        if (row->kind == OptionKind::Profile) {
+            if (!ApplyProfileFile(value, s)) {
+                state.error = QStringLiteral("Invalid profile file");
+                return;
+            }
+        } else if (IsRunOption(row->kind)) {
+            ApplyRunOption(*row, value, job, state);
+        } else {
+            ApplyOptionValue(*row, value, s);
+        }
+    }
+}
+
+QStringList HelpLines(const QString& programName)
+{
+    static const char* const lines[] = {
+        " ",
+        "Usage: %s1% -i <filename> [options]",
+        " ",
+        "  %s1% -i example.%s2%",
+        "  %s1% -i c:\\tmp\\example.%s2%",
+        "  %s1% -i c:\\tmp\\example.%s2% -o d:\\converted",
+        "  %s1% -i c:\\tmp\\example.%s2% -o d:\\converted --jpg-quality=95",
+        " ",
+        "Options:",
+        " ",
+        "  -h, -?, --help            Display this help and exit",
+        "  -i FILE, --input=FILE     Set input file",
+        "  -o PATH, --output=PATH    Set output folder",
+        "  -c STR, --conversion=STR  Set output extension, STR = (jpg | bmp | ...)",
+        " ",
+        "Advanced options:",
+        " ",
+        "  --width=NUM               Set output image width",
+        "  --height=NUM              Set output image height",
+        "  --filename-mask=STR       Define output filename format",
+        "  --flip-horizontal         Flip output image horizontally",
+        "  --flip-vertical           Flip output image vertically",
+        "  --brightness=NUM          Set output image brightness, NUM = -100..100",
+        "  --contrast=NUM            Set output image contrast, NUM = -100..100",
+        "  --gamma=NUM               Set output image gamma, NUM = 0.01..9.99",
+        "  --invert                  Invert output image",
+        "  --greyscale               Greyscale output image",
+        "  --profile=FILE            Set configuration file with required settings",
+        "    ...                     Refer documentation for all available options",
+        " ",
+        "Other options:",
+        " ",
+        "  -q, --quiet               Don't print status messages to stdout",
+        "  -d, --debug               Print debug information to stdout",
+        "  -p, --pause               Pause at exit",
+        "  -v, --version             Display version information and exit",
+    };
+    const QStringList& formats = SupportedInputFormats();
+    QStringList out;
+    for (const char* line : lines) {
+        // Each example line draws its format anew.
+        const QString format = formats.value(RandomInRange(0, static_cast<int32_t>(formats.size()) - 1));
+        out << FillPlaceholders(QString::fromLatin1(line), programName, format);
+    }
+    return out;
+}
+
+QStringList BannerLines()
+{
+    QString notice = QString::fromUtf16(NoticeLine);
+    notice.replace(QChar(0x00A9), QLatin1String("(c)"));
+    return {BuildTitleText(), notice, QString::fromLatin1(WebAddress), QStringLiteral(" ")};
+}
+
+bool RunCommandLine(const QStringList& rawParameters)
+{
+    const QStringList params = CleanParameters(rawParameters);
+    if (params.isEmpty()) return true;
+
+    AppSettings& s = Settings();
+    ConversionJob& job = Job();
+    BuildInputFormats(Formats());
+    BuildOutputFormats(Formats());
+    ResetConversionJob(job);
+    ResetSettings(s, true);
+    BuildMessageCatalogue();
+
+    const QString first = OptionName(params[0]);
+    if (first == QLatin1String("-V") || first == QLatin1String("--VERSION")) {
+        OpenConsole();
+        SetConsoleTitle(BuildTitleText());
+        PrintLine(FormatVersionText(VersionCode));
+        CloseConsole();
+        return false;
+    }
+    if (first == QLatin1String("-H") || first == QLatin1String("-?") || first == QLatin1String("--HELP")) {
+        OpenConsole();
+        SetConsoleTitle(BuildTitleText());
+        for (const QString& line : HelpLines(QStringLiteral("quorvel"))) PrintLine(line);
+        CloseConsole();
+        return false;
+    }
+
+    ParseState state;
+    ParseOptions(params, s, job, state);
+
+    if (!state.error.isEmpty()) {
+        OpenConsole();
+        SetConsoleTitle(BuildTitleText());
+        PrintLine(QStringLiteral("Error: ") + state.error);
+        if (state.pause) WaitForKey();
+        CloseConsole();
+        return false;
+    }
+    if (job.consoleRun) {
+        OpenConsole();
+        SetConsoleTitle(BuildTitleText());
+        if (!state.quiet) {
+            for (const QString& line : BannerLines()) PrintLine(line);
+        }
+        RunConsoleConversion(state.quiet);
+        if (state.pause) {
+            PrintLine(QStringLiteral("Press any key to exit."));
+            WaitForKey();
+        }
+        CloseConsole();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvel

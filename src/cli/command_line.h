@@ -1,0 +1,34 @@
+#pragma once
+// The command-line handler: help, version, options, and the hand-over to the
+// console driver.
+
+#include "engine/conversion_job.h"
+#include "settings/app_settings.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel {
+
+struct ParseState {
+    QString error;
+    bool quiet = false;
+    bool pause = false;
+};
+
+// Option name and value of one parameter.
+QString OptionName(const QString& parameter);
+QString OptionValue(const QString& parameter);
+// Double quotes removed, spaces trimmed: parameters as the handler sees them.
+QStringList CleanParameters(const QStringList& raw);
+
+// The option loop over cleaned parameters; fills settings, job and state.
+void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job, ParseState& state);
+
+QStringList HelpLines(const QString& programName);
+QStringList BannerLines();
+
+// Returns true when the window is to open; false when the console was served.
+bool RunCommandLine(const QStringList& rawParameters);
+
+}  // namespace quorvel

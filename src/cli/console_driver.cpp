@@ -1,0 +1,233 @@
+#include "cli/console_driver.h"
+
+#include "app/message_catalogue.h"
+#include "engine/format_table.h"
+#include "engine/watermark.h"
+#include "engine/worker.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "settings/app_settings.h"
+#include "settings/format_lists.h"
+#include "settings/keywords.h"
+
+namespace quorvel {
+
+namespace {
+
+class Driver {
+public:
+    Driver(bool quiet, AppSettings& s, ConversionJob& job)
+        : quiet_(quiet), debug_(job.runMode == QLatin1String("DEBUG")), s_(s), job_(job) {}
+
+    int Run();
+
+private:
+    void Status(const QString& text) { if (!quiet_) PrintLine(text); }
+    void Debug(const QString& text) { if (debug_) PrintLine(text); }
+    static void Error(const char* text) { PrintLine(QStringLiteral("Error: ") + QLatin1String(text)); }
+    bool CheckSettings();
+    bool CheckOutputFolder();
+
+    bool quiet_;
+    bool debug_;
+    AppSettings& s_;
+    ConversionJob& job_;
+};
+
+QString N(int64_t v) { return QString::number(v); }
+
+bool Driver::CheckOutputFolder()
+{
+    QString& folder = job_.outputFolder;
+    if (folder.isEmpty()) folder = FolderPart(job_.currentInput);
+    Debug(QStringLiteral("Output: ") + folder);
+    if (folder.startsWith(QLatin1String(".."))) {
+        Error("Incorrect output folder");
+        return false;
+    }
+    // Relative folders live beside the executable, not in the current directory.
+    if (!folder.startsWith(u'/')) {
+        if (folder.startsWith(QLatin1String("./"))) folder = folder.mid(2);
+        folder = job_.programFolder + folder;
+    }
+    if (!folder.endsWith(u'/')) folder += u'/';
+    if (!IsDirectory(folder)) {
+        Error("Invalid output folder");
+        return false;
+    }
+    return true;
+}
+
+bool Driver::CheckSettings()
+{
+    const AppSettings& s = s_;
+    if (s.doImageRotation) {
+        Debug(QStringLiteral("Image Rotation Type: ") + KeywordName(RotationType, s.imageRotationType));
+        Debug(QStringLiteral("Image Rotation: ") + N(s.imageRotation));
+        Debug(QStringLiteral("Image Rotation Back Color: ") + s.imageRotationBackColor);
+    }
+    if (s.doImageResize) {
+        Debug(QStringLiteral("Width: ") + N(s.imageWidth) + u' ' + KeywordName(SizeUnit, s.imageWidthUnit));
+        if (s.imageWidth == 0) { Error("Invalid width value"); return false; }
+        Debug(QStringLiteral("Height: ") + N(s.imageHeight) + u' ' + KeywordName(SizeUnit, s.imageHeightUnit));
+        if (s.imageHeight == 0) { Error("Invalid height value"); return false; }
+        Debug(QStringLiteral("Keep Aspect Ratio: ") + N(s.keepAspectRatio));
+        Debug(QStringLiteral("Image Resize Type: ") + KeywordName(ResizeScope, s.imageResizeType));
+        Debug(QStringLiteral("Image Resize Algorithm: ") + KeywordName(ResizeFilter, s.imageResizeAlgorithm));
+    }
+    Debug(QStringLiteral("Flip Horizontal: ") + N(s.doImageFlipHorizontal));
+    Debug(QStringLiteral("Flip Vertical: ") + N(s.doImageFlipVertical));
+    if (s.doImageColorCorrection) {
+        Debug(QStringLiteral("Brightness: ") + N(s.imageBrightness));
+        if (s.imageBrightness < -100 || s.imageBrightness > 100) { Error("Invalid brightness value"); return false; }
+        Debug(QStringLiteral("Contrast: ") + N(s.imageContrast));
+        if (s.imageContrast < -100 || s.imageContrast > 100) { Error("Invalid contrast value"); return false; }
+        Debug(QStringLiteral("Gamma: ") + QString::number(static_cast<double>(s.imageGamma), 'f', 2));
+        // Written so that NaN fails too: it would poison the gamma table.
+        if (!(s.imageGamma >= 0.01f && s.imageGamma <= 9.99f)) { Error("Invalid gamma value"); return false; }
+        Debug(QStringLiteral("Invert: ") + N(s.imageInvert));
+    }
+    Debug(QStringLiteral("Greyscale: ") + N(s.doImageGreyscale));
+    if (s.doImageThreshold) Debug(QStringLiteral("Image Threshold: ") + N(s.imageThreshold));
+    Debug(QStringLiteral("Frame: ") + KeywordName(FrameType, s.doFrame));
+    if (s.doFrame == 1) {
+        Debug(QStringLiteral("Frame left: ") + N(s.solidLeft));
+        Debug(QStringLiteral("Frame right: ") + N(s.solidRight));
+        Debug(QStringLiteral("Frame top: ") + N(s.solidTop));
+        Debug(QStringLiteral("Frame bottom: ") + N(s.solidBottom));
+        Debug(QStringLiteral("Frame left color: ") + s.solidLeftColor);
+        Debug(QStringLiteral("Frame right color: ") + s.solidRightColor);
+        Debug(QStringLiteral("Frame top color: ") + s.solidTopColor);
+        Debug(QStringLiteral("Frame bottom color: ") + s.solidBottomColor);
+        Debug(QStringLiteral("Frame opacity: ") + N(s.solidOpacity));
+    }
+    Debug(QStringLiteral("Watermark: ") + KeywordName(WatermarkType, s.doWatermark));
+    if (s.doWatermark == 1) {
+        Debug(QStringLiteral("Watermark text: ") + s.text);
+        Debug(QStringLiteral("Watermark font: ") + s.font);
+        Debug(QStringLiteral("Watermark font size: ") + N(s.fontSize));
+        Debug(QStringLiteral("Watermark font leading: ") + N(s.fontLeading));
+        Debug(QStringLiteral("Watermark font color: ") + s.fontColor);
+        Debug(QStringLiteral("Watermark font style: ") + KeywordName(FontStyle, s.fontStyle));
+        Debug(QStringLiteral("Watermark font effect: ") + KeywordName(FontEffect, s.fontEffect));
+        Debug(QStringLiteral("Watermark text antialiasing: ") + N(s.textAntialiasing));
+        Debug(QStringLiteral("Watermark text alignment: ") + KeywordName(TextAlignment, s.textAlignment));
+        Debug(QStringLiteral("Watermark text padding: ") + N(s.textPadding));
+        Debug(QStringLiteral("Watermark text opacity: ") + N(s.textOpacity));
+        Debug(QStringLiteral("Watermark background color: ") + s.backColor);
+        Debug(QStringLiteral("Watermark background opacity: ") + N(s.backOpacity));
+        Debug(QStringLiteral("Watermark boundary: ") + KeywordName(Boundary, s.textBoundary));
+        Debug(QStringLiteral("Watermark position: ") + KeywordName(Position, s.textPosition));
+        Debug(QStringLiteral("Watermark offset (x/y): ") + N(s.textXOffset) + u'/' + N(s.textYOffset));
+        Debug(QStringLiteral("Watermark rotation: ") + N(s.textRotation));
+        Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.textSize));
+        if (!LoadWatermarkFont(s)) { Error("Invalid watermark font"); return false; }
+    }
+    if (s.doWatermark == 2) {
+        Debug(QStringLiteral("Watermark image: ") + s.image);
+        Debug(QStringLiteral("Watermark greyscale: ") + N(s.imageGreyscale));
+        Debug(QStringLiteral("Watermark opacity: ") + N(s.imageOpacity));
+        Debug(QStringLiteral("Watermark boundary: ") + KeywordName(Boundary, s.imageBoundary));
+        Debug(QStringLiteral("Watermark position: ") + KeywordName(Position, s.imagePosition));
+        Debug(QStringLiteral("Watermark offset (x/y): ") + N(s.imageXOffset) + u'/' + N(s.imageYOffset));
+        Debug(QStringLiteral("Watermark rotation: ") + N(s.wmImageRotation));
+        Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.imageSize));
+        if (FileSize(s.image) <= 0) { Error("Invalid watermark image"); return false; }
+    }
+    Debug(QStringLiteral("Filename Mask: ") + s.filenameMask);
+    Debug(QStringLiteral("File Timestamp: ") + KeywordName(TimestampMode, s.fileTimestamp));
+    if (s.fileTimestamp == 2) Debug(QStringLiteral("Custom Timestamp: ") + N(s.customTimestamp));
+    Debug(QStringLiteral("Keep Subfolders: ") + N(s.keepSubfolders));
+    return true;
+}
+
+int Driver::Run()
+{
+    Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Preparing")));
+    Debug(QStringLiteral("Input: ") + job_.inputArgument);
+    if (ExtensionPart(job_.inputArgument).isEmpty()) {
+        job_.inputArgument.clear();
+        Error("Invalid input file");
+        return 0;
+    }
+    job_.currentInput = job_.inputArgument;
+    job_.inputArgument.clear();
+    if (FileSize(job_.currentInput) <= 0) {
+        Error("Invalid input file");
+        return 0;
+    }
+    if (!CheckOutputFolder()) return 0;
+    if (job_.inputFormat.isEmpty()) job_.inputFormat = SupportedInputFormats().value(0);
+    if (job_.outputFormat.isEmpty()) job_.outputFormat = SupportedOutputFormats().value(0);
+    Debug(QStringLiteral("Conversion: ") + job_.outputFormat);
+    if (!IsSupportedOutputFormat(job_.outputFormat)) {
+        Error("Invalid conversion type");
+        return 0;
+    }
+    Debug(QStringLiteral("DDS BPP: ") + N(s_.ddsBpp));
+    if (!IsValidBitDepth(Formats(), job_.outputFormat, s_.ddsBpp)) {
+        Error("Invalid dds-bpp value");
+        return 0;
+    }
+    if (!CheckSettings()) {
+        ReleaseWatermarkFont();
+        return 0;
+    }
+    job_.targetBpp = s_.ddsBpp;
+    job_.autoBpp = s_.ddsBpp == 0 ? 1 : 0;
+
+    Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Importing")));
+    const QString ext = ExtensionPart(job_.currentInput).toLower();
+    int queued = 0;
+    if (ext != QLatin1String("txt") && ext != QLatin1String("lst"))
+        queued = AddInputFile(job_, job_.currentInput) ? 1 : 0;
+    Status(FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Import complete")), N(queued)));
+    if (queued == 0) {
+        PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
+        PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Empty input files")));
+        ReleaseWatermarkFont();
+        return 0;
+    }
+
+    Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Converting")));
+    ConversionProgress progress;
+    std::thread worker = StartConversionWorker(progress, s_, job_);
+    worker.join();
+    const int converted = progress.convertedCount;
+
+    if (converted != 0) {
+        Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));
+        Status(FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Files converted")), N(converted), N(queued)));
+    } else {
+        PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
+    }
+    if (s_.doWatermark == 1 && WatermarkFontLoaded()) ReleaseWatermarkFont();
+    return 0;
+}
+
+}  // namespace
+
+int RunConsoleConversion(bool quiet)
+{
+    return Driver(quiet, Settings(), Job()).Run();
+}
+
+bool AddInputFile(ConversionJob& job, const QString& path)
+{
+    if (FileSize(path) == 0 || !IsAcceptedInputExtension(Formats(), ExtensionPart(path).toLower())) return false;
+    job.files.clear();
+    JobFileEntry& entry = job.files[path];
+    entry.subfolder = RelativeSubfolder(path, job.inputArgument);
+    entry.queued = 1;
+    return true;
+}
+
+QString RelativeSubfolder(const QString& path, const QString& baseFolder)
+{
+    if (path.isEmpty() || baseFolder.isEmpty()) return {};
+    QString folder = FolderPart(path);
+    if (!folder.contains(baseFolder)) return {};
+    return folder.remove(baseFolder);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,61 @@
+#pragma once
+// The option table: every command-line option and profile key, what it takes
+// and what it sets. The command line and profile files both walk it.
+
+#include "settings/app_settings.h"
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace quorvel {
+
+enum class OptionKind {
+    Integer,
+    Real,
+    Keyword,
+    Text,
+    Flag,
+    // Run options: they set job fields or parse state, never settings.
+    Input,
+    Output,
+    Conversion,
+    Profile,
+    Debug,
+    Quiet,
+    Pause,
+};
+
+enum class ValueRule { None, A, B };
+
+// Where a row is recognised.
+enum class OptionScope { Both, CommandLine, Profile };
+
+struct OptionRow {
+    const char* name;  // upper case, with its dashes
+    OptionKind kind;
+    ValueRule rule;
+    OptionScope scope;
+    const char* group = nullptr;  // the setting it sets
+    const char* key = nullptr;
+    int keywordTable = -1;
+    int flagValue = 1;            // what a flag option stores
+    const char* alsoGroup = nullptr;  // the side setting
+    const char* alsoKey = nullptr;
+    int alsoValue = 1;
+    bool profileStripsQuotes = false;  // a profile value may stand between double quotes
+};
+
+std::span<const OptionRow> OptionTable();
+// Row for an upper-cased option name in a scope, or nullptr.
+const OptionRow* FindOption(const QString& upperName, OptionScope where);
+
+// Value conversions of the command line and profiles.
+int32_t ParseOptionInteger(const QString& value);  // "$" hex, "%" binary; 64 bits kept to 32
+float ParseOptionReal(const QString& value);       // "+Infinity", "-Infinity", "NaN"
+
+// Stores a value (already refused or accepted by its rule) into the row's
+// setting and its side setting. Run options are not handled here.
+void ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s);
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#pragma once
+// Profile files: the "CLI" section of an INI file, keys named like the long options.
+
+#include "settings/app_settings.h"
+
+#include <QString>
+
+namespace quorvel {
+
+// True when the file could be opened, whether or not it has a "CLI" section.
+bool ApplyProfileFile(const QString& fileName, AppSettings& s);
+
+}  // namespace quorvel

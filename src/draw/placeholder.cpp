@@ -1,0 +1,1 @@
+// Keeps the drawing library non-empty until its first unit lands; remove when src/draw has sources.

@@ -1,0 +1,44 @@
+#pragma once
+// The record of the current conversion: what is queued, where output goes,
+// and the per-file values the name template reads.
+
+#include <QString>
+#include <cstdint>
+#include <map>
+
+namespace quorvel {
+
+struct JobFileEntry {
+    int32_t queued = 0;
+    QString subfolder;
+};
+
+struct ConversionJob {
+    QString programFolder;  // with trailing "/"
+    std::map<QString, JobFileEntry> files;
+    QString inputArgument;
+    QString currentInput;
+    QString currentSubfolder;
+    QString outputPath;
+    QString tempPath;
+    QString outputFolder;
+    int32_t randomValue = 0;
+    int32_t counter = 0;
+    QString inputFormat;
+    QString outputFormat;
+    int32_t loadedBpp = 0;
+    int32_t targetBpp = 0;
+    int8_t autoBpp = 0;
+    int32_t finalWidth = 0;
+    int32_t finalHeight = 0;
+    int8_t consoleRun = 0;
+    QString runMode;
+};
+
+void ResetConversionJob(ConversionJob& job);
+bool IsDebugRun(const ConversionJob& job);
+
+// The process-wide record.
+ConversionJob& Job();
+
+}  // namespace quorvel

@@ -1,0 +1,174 @@
+// The per-file pipeline: PNG in, image operations, DDS with its mipmaps out.
+
+#include "engine/colour.h"
+#include "engine/frame.h"
+#include "engine/geometry.h"
+#include "engine/naming.h"
+#include "engine/output_depth.h"
+#include "engine/watermark.h"
+#include "engine/worker.h"
+#include "platform/files.h"
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+bool TextureTooLarge(uint64_t width, uint64_t height)
+{
+    return width * height * 4 >= MaxTextureBytes;
+}
+
+// Writes all bytes or nothing: a short write or a failed close removes the file.
+bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = false;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) ::unlink(native.constData());
+    return ok;
+}
+
+// DevIL builds the DDS in memory; we write it, so that every byte is accounted for.
+bool SaveImageAsDds(ILuint name, const QString& path)
+{
+    // Every pass through the DDS writer walks the mipmaps and leaves a lower level
+    // bound; each pass must start from the top level.
+    ilBindImage(name);
+    const ILuint size = ilSaveL(IL_DDS, nullptr, 0);
+    if (size == 0) return false;
+    std::unique_ptr<uint8_t[]> lump(new (std::nothrow) uint8_t[size]);
+    if (!lump) return false;
+    ilBindImage(name);
+    const ILuint written = ilSaveL(IL_DDS, lump.get(), size);
+    if (written == 0 || written > size) return false;
+    return WriteWholeFile(path, lump.get(), written);
+}
+
+struct ImageName {
+    ILuint name = 0;
+    ImageName() { ilGenImages(1, &name); ilBindImage(name); }
+    ~ImageName() { ilDeleteImages(1, &name); }
+};
+
+}  // namespace
+
+bool PngHeaderAcceptable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray head = file.read(24);
+    static const char signature[] = "\x89PNG\r\n\x1a\n";
+    if (head.size() < 24 || !head.startsWith(QByteArray(signature, 8)) || head.mid(12, 4) != "IHDR") return true;
+    auto be32 = [&](int at) {
+        return (uint32_t(uint8_t(head[at])) << 24) | (uint32_t(uint8_t(head[at + 1])) << 16) |
+               (uint32_t(uint8_t(head[at + 2])) << 8) | uint32_t(uint8_t(head[at + 3]));
+    };
+    return !TextureTooLarge(be32(16), be32(20));
+}
+
+int ConvertOneFile(const AppSettings& s, ConversionJob& job)
+{
+    // Refuse a file that claims a huge image before the decoder allocates for it.
+    if (!PngHeaderAcceptable(job.currentInput)) return 0;
+
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, QFile::encodeName(job.currentInput).constData(), PNG_DEFAULT);
+    int width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
+    int height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
+    job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image)) : 0;
+    if (width == 0 || height == 0) {
+        if (image) FreeImage_Unload(image);
+        return 0;
+    }
+    // 16-bit grey is no standard bitmap; the operations and the output step need one.
+    if (FreeImage_GetImageType(image) == FIT_UINT16) {
+        FIBITMAP* grey = FreeImage_ConvertTo8Bits(image);
+        FreeImage_Unload(image);
+        image = grey;
+    }
+
+    if (s.doImageRotation) {
+        image = RotateImage(image, s);
+        width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
+        height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
+    }
+    if (s.doImageResize) {
+        image = ResizeImage(image, width, height, s);
+        width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
+        height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
+    }
+    if (image && FreeImage_GetBPP(image) > 32) {
+        FIBITMAP* mapped = FreeImage_TmoDrago03(image, 1.0, 0.0);
+        FreeImage_Unload(image);
+        image = mapped;
+    }
+    if (image) FlipImage(image, s);
+    if (s.doImageColorCorrection) image = AdjustImageColors(image, s);
+    if (s.doImageGreyscale) image = GreyscaleImage(image, s);
+    if (s.doImageThreshold) image = ThresholdImage(image, s);
+    if (s.doFrame != 0) image = DrawFrame(image, width, height, s);
+    if (s.doWatermark != 0) image = DrawWatermark(image, width, height, s, job);
+    image = ApplyOutputBitDepth(image, job);
+
+    const unsigned finalWidth = image ? FreeImage_GetWidth(image) : 0;
+    const unsigned finalHeight = image ? FreeImage_GetHeight(image) : 0;
+    const size_t pitch = size_t{finalWidth} * 4;
+    const size_t bytes = pitch * finalHeight;
+    if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight)) {
+        if (image) FreeImage_Unload(image);
+        return 0;
+    }
+    std::unique_ptr<uint8_t, decltype(&std::free)> pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
+    if (!pixels) {
+        FreeImage_Unload(image);
+        return 0;
+    }
+    FreeImage_ConvertToRawBits(pixels.get(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
+    FreeImage_Unload(image);
+    image = nullptr;
+
+    ilEnable(IL_FILE_OVERWRITE);
+    ImageName il;
+    const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
+    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, pixels.get()))
+        return 0;
+    pixels.reset();  // DevIL holds its own copy now
+    iluBuildMipmaps();
+
+    job.finalWidth = static_cast<int32_t>(finalWidth);
+    job.finalHeight = static_cast<int32_t>(finalHeight);
+    job.outputPath = BuildOutputPath(s, job);
+    job.tempPath = BuildTempPath(s, job);
+
+    // An existing output is always replaced.
+    if (FileSize(job.outputPath) >= 0) DeleteFile(job.outputPath);
+
+    if (!SaveImageAsDds(il.name, job.tempPath)) return 0;
+    // A file that cannot take its final name is no conversion, and leaves no temporary behind.
+    if (!RenameFile(job.tempPath, job.outputPath)) {
+        DeleteFile(job.tempPath);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#pragma once
+// The solid frame along the image's edges.
+
+#include "settings/app_settings.h"
+
+#include <FreeImage.h>
+
+namespace quorvel {
+
+// width and height are the image size after the resize step.
+FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s);
+
+}  // namespace quorvel

@@ -1,0 +1,134 @@
+#include "engine/geometry.h"
+
+#include <climits>
+#include <cmath>
+
+namespace quorvel {
+
+namespace {
+
+// Swaps `image` for `next`, freeing the old one; a failed call (NULL) leaves
+// no image, so the file fails cleanly further down the pipeline.
+FIBITMAP* Replace(FIBITMAP* image, FIBITMAP* next)
+{
+    if (next != image) FreeImage_Unload(image);
+    return next;
+}
+
+// Rotation needs 24 or 32 bits: palettes, greys, 16-bit and wide images are widened.
+FIBITMAP* WidenForRotation(FIBITMAP* image)
+{
+    const unsigned bpp = FreeImage_GetBPP(image);
+    if (bpp > 16 && bpp <= 32) return image;
+    return Replace(image, FreeImage_ConvertTo24Bits(image));
+}
+
+FREE_IMAGE_FILTER ResizeFilter(int algorithm)
+{
+    switch (algorithm) {
+    case 0: return FILTER_BOX;
+    case 1: return FILTER_BILINEAR;
+    case 2: return FILTER_BSPLINE;
+    case 3: return FILTER_BICUBIC;
+    case 4: return FILTER_CATMULLROM;
+    case 5: return FILTER_LANCZOS3;
+    default: return FILTER_BICUBIC;
+    }
+}
+
+// A target beyond int cannot be allocated anyway; it counts as no target.
+int ClampToInt(double v)
+{
+    if (!(v >= static_cast<double>(INT_MIN) && v <= static_cast<double>(INT_MAX))) return 0;
+    return static_cast<int>(v);
+}
+
+int Target(int32_t value, int8_t unit, int current)
+{
+    switch (unit) {
+    case 0: return value;
+    // Halves go to the even neighbour (default rounding mode).
+    case 1: return ClampToInt(std::nearbyint(value / 100.0 * current));
+    default: return 0;
+    }
+}
+
+// The short side follows the long side's target; single precision throughout,
+// halves away from zero.
+int KeepRatio(int target, int longSide, int shortSide)
+{
+    const float ratio = static_cast<float>(longSide) / static_cast<float>(shortSide);
+    const float quotient = static_cast<float>(target) / ratio;
+    const long rounded = std::lround(quotient);
+    // A sliver image must not round to nothing: that would drop the file.
+    if (rounded < 1) return 1;
+    if (rounded > INT_MAX) return INT_MAX;
+    return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
+{
+    if (!image || !s.doImageRotation) return image;
+    const int angle = s.imageRotation;
+    if (angle < 1 || angle > 359) return image;
+
+    image = WidenForRotation(image);
+    if (!image) return nullptr;
+
+    FIBITMAP* rotated = nullptr;
+    switch (s.imageRotationType) {
+    case 0: {
+        const uint32_t c = HexToColour(s.imageRotationBackColor);
+        RGBQUAD back{};
+        back.rgbRed = static_cast<BYTE>(c & 0xFF);
+        back.rgbGreen = static_cast<BYTE>((c >> 8) & 0xFF);
+        back.rgbBlue = static_cast<BYTE>((c >> 16) & 0xFF);
+        back.rgbReserved = 0;
+        rotated = FreeImage_Rotate(image, angle, &back);
+        break;
+    }
+    case 1: {
+        const double cx = FreeImage_GetWidth(image) / 2.0;
+        const double cy = FreeImage_GetHeight(image) / 2.0;
+        rotated = FreeImage_RotateEx(image, angle, 0.0, 0.0, cx, cy, FALSE);
+        break;
+    }
+    default:
+        return image;
+    }
+    return Replace(image, rotated);
+}
+
+FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings& s)
+{
+    if (!image || !s.doImageResize) return image;
+    const int tw = Target(s.imageWidth, s.imageWidthUnit, width);
+    const int th = Target(s.imageHeight, s.imageHeightUnit, height);
+    if (tw <= 0 || th <= 0) return image;
+    if (tw == width && th == height) return image;
+    if (s.imageResizeType == 1 && width < tw && height < th) return image;
+
+    int newWidth = tw;
+    int newHeight = th;
+    if (s.keepAspectRatio && width > 0 && height > 0) {
+        if (width >= height) {
+            newHeight = KeepRatio(tw, width, height);
+        } else {
+            newHeight = th;
+            newWidth = KeepRatio(th, height, width);
+        }
+    }
+    return Replace(image, FreeImage_Rescale(image, newWidth, newHeight,
+                                            ResizeFilter(s.imageResizeAlgorithm)));
+}
+
+void FlipImage(FIBITMAP* image, const AppSettings& s)
+{
+    if (!image) return;
+    if (s.doImageFlipHorizontal) FreeImage_FlipHorizontal(image);
+    if (s.doImageFlipVertical) FreeImage_FlipVertical(image);
+}
+
+}  // namespace quorvel

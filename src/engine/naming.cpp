@@ -1,0 +1,105 @@
+#include "engine/naming.h"
+
+#include "platform/clock_random.h"
+#include "platform/files.h"
+
+namespace quorvel {
+
+namespace {
+
+QString TitleCase(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1).toLower();
+}
+
+QString BaseName(const QString& path)
+{
+    const QString name = FilePart(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString Padded5(int32_t value)
+{
+    return QStringLiteral("%1").arg(value, 5, 10, QLatin1Char('0')).left(5);
+}
+
+QString ReplaceEvery(QString text, const QString& macro, const QString& value)
+{
+    if (text.contains(macro, Qt::CaseInsensitive)) text.replace(macro, value, Qt::CaseInsensitive);
+    return text;
+}
+
+}  // namespace
+
+const QStringList& NameMacros()
+{
+    static const QStringList macros{
+        QStringLiteral("%filename%"), QStringLiteral("%filename[u]%"), QStringLiteral("%filename[l]%"),
+        QStringLiteral("%filename[t]%"), QStringLiteral("%ext%"), QStringLiteral("%ext[u]%"),
+        QStringLiteral("%ext[t]%"), QStringLiteral("%yyyy%"), QStringLiteral("%mm%"),
+        QStringLiteral("%dd%"), QStringLiteral("%hh%"), QStringLiteral("%ii%"),
+        QStringLiteral("%ss%"), QStringLiteral("%bpp%"), QStringLiteral("%width%"),
+        QStringLiteral("%height%"), QStringLiteral("%rnd%"), QStringLiteral("%n%"),
+    };
+    return macros;
+}
+
+QString NameMacroValue(const ConversionJob& job, const QString& macro)
+{
+    const QString base = BaseName(job.currentInput);
+    if (macro == QLatin1String("%filename%")) return base;
+    if (macro == QLatin1String("%filename[u]%")) return base.toUpper();
+    if (macro == QLatin1String("%filename[l]%")) return base.toLower();
+    if (macro == QLatin1String("%filename[t]%")) return TitleCase(base);
+    if (macro == QLatin1String("%ext%")) return job.outputFormat;
+    if (macro == QLatin1String("%ext[u]%")) return job.outputFormat.toUpper();
+    if (macro == QLatin1String("%ext[t]%")) return TitleCase(job.outputFormat);
+    // The clock is read anew for each macro.
+    if (macro == QLatin1String("%yyyy%")) return LocalNow().toString(QStringLiteral("yyyy"));
+    if (macro == QLatin1String("%mm%")) return LocalNow().toString(QStringLiteral("MM"));
+    if (macro == QLatin1String("%dd%")) return LocalNow().toString(QStringLiteral("dd"));
+    if (macro == QLatin1String("%hh%")) return LocalNow().toString(QStringLiteral("HH"));
+    if (macro == QLatin1String("%ii%")) return LocalNow().toString(QStringLiteral("mm"));
+    if (macro == QLatin1String("%ss%")) return LocalNow().toString(QStringLiteral("ss"));
+    if (macro == QLatin1String("%bpp%")) return QString::number(job.targetBpp);
+    if (macro == QLatin1String("%width%")) return QString::number(job.finalWidth);
+    if (macro == QLatin1String("%height%")) return QString::number(job.finalHeight);
+    if (macro == QLatin1String("%rnd%")) return Padded5(job.randomValue);
+    if (macro == QLatin1String("%n%")) return Padded5(job.counter);
+    return {};
+}
+
+QString ApplyNameMask(const AppSettings& s, const ConversionJob& job)
+{
+    QString text = s.filenameMask.toLower();
+    if (text.isEmpty()) text = QStringLiteral("%filename%.%ext%");
+    for (const QString& macro : NameMacros()) {
+        if (text.contains(macro, Qt::CaseInsensitive)) text = ReplaceEvery(text, macro, NameMacroValue(job, macro));
+    }
+    return text;
+}
+
+QString BuildOutputPath(const AppSettings& s, const ConversionJob& job)
+{
+    return job.outputFolder + (s.keepSubfolders ? job.currentSubfolder : QString()) + ApplyNameMask(s, job);
+}
+
+QString MakeUniqueName(const QString& prefix, const QString& suffix)
+{
+    static const char16_t alphabet[] = u"abcdefghijklmnopqrstuvwxyz";
+    QString letters;
+    for (QChar digit : QString::number(LocalSecondsSinceEpoch())) {
+        if (digit.isDigit()) letters += QChar(alphabet[digit.unicode() - u'0']);
+    }
+    for (int i = 0; i < 5; ++i) letters += QChar(alphabet[RandomInRange(0, 25)]);
+    return prefix + letters + suffix;
+}
+
+QString BuildTempPath(const AppSettings& s, const ConversionJob& job)
+{
+    return job.outputFolder + (s.keepSubfolders ? job.currentSubfolder : QString()) +
+           MakeUniqueName(QStringLiteral("quorvel"), QString()) + u'.' + job.outputFormat;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,14 @@
+#pragma once
+// The output bit depth: the format's BPP setting, or the "Auto" choice per file.
+
+#include "engine/conversion_job.h"
+#include "engine/format_table.h"
+
+#include <FreeImage.h>
+
+namespace quorvel {
+
+int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBpp);
+FIBITMAP* ApplyOutputBitDepth(FIBITMAP* image, ConversionJob& job);
+
+}  // namespace quorvel

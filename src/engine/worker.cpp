@@ -1,0 +1,75 @@
+#include "engine/worker.h"
+
+#include "engine/naming.h"
+#include "platform/clock_random.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+#include <QDateTime>
+
+namespace quorvel {
+
+namespace {
+
+// "Custom Timestamp" holds local wall-clock seconds; files want real epoch seconds.
+int64_t LocalSecondsToEpoch(int64_t localSeconds)
+{
+    QDateTime wall = QDateTime::fromSecsSinceEpoch(localSeconds, Qt::UTC);
+    wall.setTimeSpec(Qt::LocalTime);
+    return wall.toSecsSinceEpoch();
+}
+
+void ApplyTimestamp(const AppSettings& s, const ConversionJob& job)
+{
+    if (s.fileTimestamp == 1) {
+        int64_t seconds = 0;
+        if (FileModifiedTime(job.currentInput, seconds)) SetFileModifiedTime(job.outputPath, seconds);
+    } else if (s.fileTimestamp == 2) {
+        SetFileModifiedTime(job.outputPath, LocalSecondsToEpoch(s.customTimestamp));
+    }
+}
+
+}  // namespace
+
+std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job)
+{
+    progress.fileIndex = 0;
+    progress.currentFile.clear();
+    progress.convertedCount = 0;
+    progress.running.store(1);
+    return std::thread([&progress, &s, &job] { RunConversionWorker(progress, s, job); });
+}
+
+int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job)
+{
+    const bool debug = IsDebugRun(job);
+    int32_t taken = 0;
+    int32_t converted = 0;
+    for (auto it = job.files.begin(); it != job.files.end() && progress.running.load(); ++it) {
+        ++taken;
+        job.currentInput = it->first;
+        job.currentSubfolder = it->second.subfolder;
+        {
+            std::lock_guard<std::mutex> guard(progress.progressLock);
+            progress.fileIndex = taken;
+            progress.currentFile = job.currentInput;
+        }
+        if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
+        const int result = ConvertOneFile(s, job);
+        if (debug) {
+            PrintLine(QStringLiteral("Saving As: ") + job.outputPath);
+            PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));
+        }
+        if (result == 1) {
+            job.randomValue = RandomInRange(1, 99999);
+            job.counter += 1;
+            ++converted;
+            ApplyTimestamp(s, job);
+        }
+    }
+    std::lock_guard<std::mutex> guard(progress.progressLock);
+    progress.convertedCount = converted;
+    return 0;
+}
+
+}  // namespace quorvel

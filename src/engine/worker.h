@@ -1,0 +1,35 @@
+#pragma once
+// The conversion worker: takes the job's files one by one on its own thread.
+
+#include "engine/conversion_job.h"
+#include "settings/app_settings.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace quorvel {
+
+// Shared between the worker and the thread that started it.
+struct ConversionProgress {
+    std::mutex progressLock;
+    int32_t fileIndex = 0;
+    QString currentFile;
+    int32_t convertedCount = 0;
+    std::atomic<int8_t> running{0};  // the stop request: cleared under progressLock
+};
+
+std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
+int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
+// 1 when the output file was written, else 0; works on job.currentInput.
+int ConvertOneFile(const AppSettings& s, ConversionJob& job);
+
+// Largest image handed to DevIL: its 32-bit pixel count overflows beyond this.
+inline constexpr uint64_t MaxTextureBytes = uint64_t{1} << 31;
+// PNG header check, before anything is decoded: false for a file that claims an
+// image too large to convert. Files that are not PNG pass (the loader refuses them).
+bool PngHeaderAcceptable(const QString& path);
+
+}  // namespace quorvel

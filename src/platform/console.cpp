@@ -1,0 +1,47 @@
+#include "platform/console.h"
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+void OpenConsole() {}
+
+void CloseConsole()
+{
+    std::fflush(stdout);
+}
+
+void SetConsoleTitle(const QString& title)
+{
+    if (!::isatty(STDOUT_FILENO)) return;
+    const QByteArray bytes = "\033]0;" + title.toUtf8() + "\007";
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void PrintLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void WaitForKey()
+{
+    if (!::isatty(STDIN_FILENO)) return;
+    termios saved;
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char c;
+    while (::read(STDIN_FILENO, &c, 1) < 0) {
+    }
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,15 @@
+#pragma once
+// The console: UTF-8 lines on standard output, the terminal title, key waits.
+
+#include <QString>
+
+namespace quorvel {
+
+void OpenConsole();
+void CloseConsole();
+void SetConsoleTitle(const QString& title);
+void PrintLine(const QString& text);
+// Waits for one key on a terminal; returns at once when standard input is not one.
+void WaitForKey();
+
+}  // namespace quorvel

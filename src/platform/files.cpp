@@ -1,0 +1,113 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+static QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+int64_t FileSize(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode)) return -2;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool IsDirectory(const QString& path)
+{
+    return FileSize(path) == -2;
+}
+
+bool CreateDirectory(const QString& path)
+{
+    return ::mkdir(Native(path).constData(), 0777) == 0;
+}
+
+bool DeleteFile(const QString& path)
+{
+    return ::unlink(Native(path).constData()) == 0;
+}
+
+bool RenameFile(const QString& from, const QString& to)
+{
+    return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+QString ProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return QStringLiteral("./");
+    buffer[n] = 0;
+    return FolderPart(QFile::decodeName(buffer));
+}
+
+QString SpecialFolderPath()
+{
+    QString path = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
+    if (path.isEmpty()) {
+        const QString home = qEnvironmentVariable("HOME").trimmed();
+        if (!home.isEmpty()) path = home + QStringLiteral("/.config");
+    }
+    return path.trimmed();
+}
+
+QString ResolveUserDataFolder(const QString& vendor, const QString& product)
+{
+    QString path = SpecialFolderPath();
+    if (!path.endsWith(u'/')) path += u'/';
+    for (const QString& component : {vendor, product}) {
+        if (FileSize(path + component + u'/') == -1) CreateDirectory(path + component);
+        path += component + u'/';
+    }
+    return path;
+}
+
+bool FileModifiedTime(const QString& path, int64_t& seconds)
+{
+    struct stat st;
+    if (::stat(Native(path).constData(), &st) != 0) return false;
+    seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool SetFileModifiedTime(const QString& path, int64_t seconds)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, Native(path).constData(), times, 0) == 0;
+}
+
+QString FolderPart(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString FilePart(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QString ExtensionPart(const QString& path)
+{
+    const QString name = FilePart(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+#pragma once
+// The keyword tables that name setting values on the command line, in
+// profile files and in the debug dump.
+
+#include <QString>
+#include <cstdint>
+
+namespace quorvel {
+
+enum KeywordTable : int {
+    ChannelOrder = 0,
+    RawLoadMode = 1,
+    FrameSelection = 2,
+    ToneMapping = 3,
+    Compression = 4,
+    ColorTable = 5,
+    ColorModel = 6,
+    ChromaSubsampling = 7,
+    JpegEncoding = 8,
+    RotationType = 9,
+    SizeUnit = 10,
+    ResizeScope = 11,
+    ResizeFilter = 12,
+    FrameType = 13,      // name direction only
+    WatermarkType = 14,  // name direction only
+    FontStyle = 15,
+    FontEffect = 16,
+    TextAlignment = 17,
+    Boundary = 18,
+    Position = 19,
+    SizeMode = 20,
+    TimestampMode = 21,
+    KeywordTableCount = 22,
+};
+
+// Code of the keyword (0 when the table lacks it); callers trim the text first.
+uint8_t KeywordValue(int table, const QString& text);
+// Lower-case keyword of the first row with the code, or empty.
+QString KeywordName(int table, int code);
+
+}  // namespace quorvel

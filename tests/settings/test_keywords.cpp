@@ -1,0 +1,46 @@
+#include "settings/keywords.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+struct ValueCase {
+    int table;
+    const char* text;
+    int code;
+};
+
+TEST(KeywordValue, LooksUpWordsInTheirTable)
+{
+    const ValueCase cases[] = {
+        {FrameSelection, "random", 4}, {FrameSelection, "Random", 4}, {FrameSelection, "RANDOMLY", 0},
+        {RawLoadMode, "48HS", 4},      {RawLoadMode, "48", 5},        {RawLoadMode, "48hs", 4},
+        {Compression, "ZLIB9", 3},     {Compression, "lzw", 6},       {Compression, "zip", 1},
+        {SizeMode, "FIXED", 0},        {SizeMode, "other", 0},        {FrameType, "SOLID", 0},
+        {WatermarkType, "IMAGE", 0},   {ResizeFilter, "lanczos", 5},  {ChannelOrder, "bgra", 1},
+        {ChannelOrder, "xyz", 0},      {Position, "BOTTOMRIGHT", 8},  {FontEffect, "strikethrought", 2},
+        {TimestampMode, "original", 1}, {-1, "AUTO", 0},              {22, "AUTO", 0},
+    };
+    for (const ValueCase& c : cases)
+        EXPECT_EQ(KeywordValue(c.table, QString::fromLatin1(c.text)), c.code) << c.table << " " << c.text;
+}
+
+struct NameCase {
+    int table;
+    int code;
+    const char* name;
+};
+
+TEST(KeywordName, GivesTheFirstRowInLowerCase)
+{
+    const NameCase cases[] = {
+        {Compression, 1, "rle"},      {Compression, 2, "piz"},       {Compression, 3, "pxr24"},
+        {Compression, 4, "b44"},      {Compression, 5, "adobedeflate"}, {Compression, 6, "lzw"},
+        {Compression, 7, "jpeg"},     {Compression, 8, "logluv"},    {Compression, 9, ""},
+        {SizeMode, 1, ""},            {FrameType, 1, "solid"},       {WatermarkType, 2, "image"},
+        {Position, 9, ""},            {ResizeFilter, 3, "bicubic"},  {TimestampMode, 2, "custom"},
+        {-1, 0, ""},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(KeywordName(c.table, c.code), QString::fromLatin1(c.name)) << c.table << " " << c.code;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Shared helpers for tests: temporary folders, running the binary, small images.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace quorvel::test {
+
+// A fresh folder that is removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const QString& path() const { return path_; }
+    QString file(const QString& name) const { return path_ + u'/' + name; }
+private:
+    QString path_;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;   // standard output, UTF-8 decoded
+    QString err;
+    qint64 millis = 0;
+};
+
+// Runs the built quorvel with its own HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
+// (below `home`), so parallel runs never meet the single-instance guard.
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000);
+// Runs any program; empty program name returns exitCode -1.
+RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
+
+QString PngSuite(const QString& name);  // path into the shared corpus
+QString BinaryPath();
+QString SourceDir();
+
+void WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+QStringList FilesIn(const QString& folder);  // names, sorted, hidden files included
+
+}  // namespace quorvel::test
