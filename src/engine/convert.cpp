@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -47,6 +48,22 @@ bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
     return ok;
 }
 
+uint32_t ReadLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// DevIL writes a mipmap count but not the caps that announce a mipmap chain;
+// strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on such a texture.
+void MarkMipmapChain(uint8_t* dds, size_t size)
+{
+    constexpr size_t kMipCountAt = 28, kCapsAt = 108;
+    constexpr uint32_t kComplex = 0x8, kMipmap = 0x400000;
+    if (size < 128 || std::memcmp(dds, "DDS ", 4) != 0 || ReadLe32(dds + kMipCountAt) <= 1) return;
+    const uint32_t caps = ReadLe32(dds + kCapsAt) | kComplex | kMipmap;
+    for (int i = 0; i < 4; ++i) dds[kCapsAt + i] = static_cast<uint8_t>(caps >> (8 * i));
+}
+
 // DevIL builds the DDS in memory; we write it, so that every byte is accounted for.
 bool SaveImageAsDds(ILuint name, const QString& path)
 {
@@ -60,6 +77,7 @@ bool SaveImageAsDds(ILuint name, const QString& path)
     ilBindImage(name);
     const ILuint written = ilSaveL(IL_DDS, lump.get(), size);
     if (written == 0 || written > size) return false;
+    MarkMipmapChain(lump.get(), written);
     return WriteWholeFile(path, lump.get(), written);
 }
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace quorvel {
 
@@ -66,6 +67,11 @@ int KeepRatio(int target, int longSide, int shortSide)
     return static_cast<int>(rounded);
 }
 
+// DevIL sizes an image in 32 bits (width x height x 4 bytes), so no larger
+// texture can be written; FreeImage would otherwise spend minutes and all
+// memory building filter tables for a target like 3 x 2000000000.
+constexpr uint64_t kMaxOutputPixels = 0xFFFFFFFFull / 4;
+
 }  // namespace
 
 FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
@@ -119,6 +125,10 @@ FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings&
             newHeight = th;
             newWidth = KeepRatio(th, height, width);
         }
+    }
+    if (static_cast<uint64_t>(newWidth) * static_cast<uint64_t>(newHeight) > kMaxOutputPixels) {
+        FreeImage_Unload(image);
+        return nullptr;
     }
     return Replace(image, FreeImage_Rescale(image, newWidth, newHeight,
                                             ResizeFilter(s.imageResizeAlgorithm)));

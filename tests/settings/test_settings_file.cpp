@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace quorvel;
 using quorvel::test::FilesIn;
@@ -170,7 +171,7 @@ TEST(SettingsFile, WindowSectionEmptyWhenPositionNotSaved)
     TempDir dir;
     const QByteArray file = SavedDefaults(dir, 0);
     EXPECT_TRUE(file.contains("\r\nSave Window Position = 0\r\n; \r\n[Window]\r\n; \r\n[Interface]\r\n"));
-    EXPECT_FALSE(file.contains("Width"));
+    EXPECT_FALSE(file.contains("\r\nWidth = "));
 }
 
 AppSettings LoadText(const TempDir& dir, const QByteArray& text)
@@ -337,9 +338,9 @@ TEST(SettingsFile, FailedSaveKeepsTheOldFile)
     QFile::setPermissions(s.settingsFilePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     EXPECT_TRUE(SaveSettings(s));
     EXPECT_TRUE(ReadFile(s.settingsFilePath).startsWith(Bom() + "\r\n[General]\r\nCFG = 17\r\n"));
-    EXPECT_EQ(QFile::permissions(s.settingsFilePath) & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(s.settingsFilePath).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{QStringLiteral("config.ini"), QStringLiteral("plain")}));
 }
 

@@ -1,6 +1,8 @@
 #include "test_support.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -86,6 +88,80 @@ QStringList FilesIn(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     return names;
+}
+
+}  // namespace quorvel::test
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quorvel::test {
+
+static uint32_t Le32(const QByteArray& b, int at)
+{
+    return uint32_t(uint8_t(b[at])) | (uint32_t(uint8_t(b[at + 1])) << 8) | (uint32_t(uint8_t(b[at + 2])) << 16) |
+           (uint32_t(uint8_t(b[at + 3])) << 24);
+}
+
+QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight)
+{
+    if (dds.size() < 128) return QStringLiteral("shorter than a header");
+    if (!dds.startsWith("DDS ")) return QStringLiteral("no magic");
+    if (Le32(dds, 4) != 124) return QStringLiteral("header size");
+    const uint32_t flags = Le32(dds, 8);
+    const uint32_t height = Le32(dds, 12), width = Le32(dds, 16);
+    const uint32_t linear = Le32(dds, 20), mips = Le32(dds, 28);
+    if (Le32(dds, 76) != 32) return QStringLiteral("pixel format size");
+    const uint32_t pfFlags = Le32(dds, 80);
+    const QByteArray fourcc = dds.mid(84, 4);
+    const uint32_t caps = Le32(dds, 108);
+    // CAPS, HEIGHT, WIDTH, PIXELFORMAT, MIPMAPCOUNT, LINEARSIZE
+    if ((flags & 0xA1007u) != 0xA1007u) return QStringLiteral("header flags %1").arg(flags, 0, 16);
+    if (!(pfFlags & 0x4u)) return QStringLiteral("no FourCC flag");
+    int blockBytes = 0;
+    if (fourcc == "DXT1") blockBytes = 8;
+    else if (fourcc == "DXT3" || fourcc == "DXT5") blockBytes = 16;
+    else return QStringLiteral("FourCC ") + QString::fromLatin1(fourcc);
+    if (int(width) != expectedWidth || int(height) != expectedHeight)
+        return QStringLiteral("size %1x%2").arg(width).arg(height);
+    uint32_t levels = 1;
+    for (uint32_t m = std::max(width, height); m > 1; m >>= 1) ++levels;
+    if (mips != levels) return QStringLiteral("mip count %1, want %2").arg(mips).arg(levels);
+    if (levels > 1 && (caps & 0x401008u) != 0x401008u) return QStringLiteral("caps %1").arg(caps, 0, 16);
+    if (!(caps & 0x1000u)) return QStringLiteral("no texture cap");
+    auto levelBytes = [&](uint32_t w, uint32_t h) { return qint64(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * blockBytes; };
+    if (linear != levelBytes(width, height)) return QStringLiteral("linear size %1").arg(linear);
+    qint64 total = 0;
+    for (uint32_t i = 0, w = width, h = height; i < levels; ++i) {
+        total += levelBytes(w, h);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    if (dds.size() != 128 + total) return QStringLiteral("data length %1, want %2").arg(dds.size() - 128).arg(total);
+    return {};
+}
+
+DdsProbe ProbeDds(const QString& dds, const QString& sourcePng, const QList<QPoint>& points)
+{
+    QStringList args{SourceDir() + QStringLiteral("/tests/support/dds_probe.py"), dds};
+    if (!sourcePng.isEmpty()) args << sourcePng;
+    for (const QPoint& p : points) args << QStringLiteral("%1,%2").arg(p.x()).arg(p.y());
+    const RunResult r = RunProgram(QStringLiteral("/usr/bin/python3"), args);
+    DdsProbe probe;
+    if (r.exitCode != 0) return probe;
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    probe.ok = !o.isEmpty();
+    probe.width = o.value(QStringLiteral("width")).toInt();
+    probe.height = o.value(QStringLiteral("height")).toInt();
+    probe.mean = o.value(QStringLiteral("mean")).toDouble();
+    probe.psnr = o.value(QStringLiteral("psnr")).toDouble(-1);
+    for (const QJsonValue& px : o.value(QStringLiteral("pixels")).toArray()) {
+        QList<int> rgba;
+        for (const QJsonValue& v : px.toArray()) rgba << v.toInt();
+        probe.pixels << rgba;
+    }
+    return probe;
 }
 
 }  // namespace quorvel::test

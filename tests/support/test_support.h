@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QList>
+#include <QPoint>
 #include <QStringList>
 #include <string>
 
@@ -41,5 +43,24 @@ QString SourceDir();
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 QStringList FilesIn(const QString& folder);  // names, sorted, hidden files included
+
+}  // namespace quorvel::test
+
+namespace quorvel::test {
+
+// Strict structural check of a block-compressed, mip-mapped DDS: empty when
+// the file is sound, else what is wrong with it.
+QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight);
+
+struct DdsProbe {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    double mean = 0;
+    double psnr = -1;
+    QList<QList<int>> pixels;  // RGBA per requested point
+};
+// Decodes with Pillow (an independent reader).
+DdsProbe ProbeDds(const QString& dds, const QString& sourcePng = {}, const QList<QPoint>& points = {});
 
 }  // namespace quorvel::test

@@ -1,0 +1,395 @@
+// Runs the built quorvel as a user would and checks what it prints and writes.
+
+#include "cli/command_line.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+using namespace quorvel::test;
+
+namespace {
+
+QStringList Lines(const QString& out)
+{
+    QStringList lines = out.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+QString Sample() { return SourceDir() + QStringLiteral("/assets/sample.png"); }
+
+class Console : public ::testing::Test {
+protected:
+    TempDir home;
+    TempDir work;
+    QString out = work.file(QStringLiteral("out"));
+    void SetUp() override { QDir().mkpath(out); }
+    RunResult Run(const QStringList& args) { return RunQuorvel(args, home.path()); }
+};
+
+}  // namespace
+
+TEST_F(Console, HelpIsPrintedLineForLine)
+{
+    for (const char* flag : {"-h", "-?", "--help", "--HELP"}) {
+        const RunResult r = Run({QLatin1String(flag)});
+        EXPECT_EQ(r.exitCode, 0);
+        const QStringList lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 36) << flag;
+        EXPECT_EQ(lines, quorvel::HelpLines(QStringLiteral("quorvel"))) << flag;
+    }
+}
+
+TEST_F(Console, VersionIsOneLine)
+{
+    for (const char* flag : {"-v", "--version"}) {
+        const RunResult r = Run({QLatin1String(flag)});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QStringLiteral("2.5\n")) << flag;
+    }
+}
+
+TEST_F(Console, WithoutConsoleWorkNothingIsPrinted)
+{
+    const QStringList cases[] = {{}, {QStringLiteral("-o"), out}, {QStringLiteral("foo")}, {QStringLiteral("-U")}};
+    for (const QStringList& args : cases) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString()) << args.join(u' ').toStdString();
+    }
+    // Nothing reads or writes the settings file on these paths.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/config/Tavrolin/quorvel/config.ini")));
+}
+
+TEST_F(Console, ConvertsAndEveryReaderAgrees)
+{
+    const RunResult r = Run({QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList expected{
+        QStringLiteral("Tavrolin PNG to DDS 2.5"), r.out.section(u'\n', 1, 1), QStringLiteral("https://www.tavrolin.example/"),
+        QStringLiteral(" "), QStringLiteral("Preparing..."), QStringLiteral("Importing..."),
+        QStringLiteral("Import complete, new files added: 1"), QStringLiteral("Converting..."),
+        QStringLiteral("Conversion complete"), QStringLiteral("Files converted: 1 of 1"),
+    };
+    EXPECT_EQ(Lines(r.out), expected);
+    EXPECT_TRUE(r.out.section(u'\n', 1, 1).startsWith(QLatin1String("(c) ")));
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("sample.dds")});
+
+    const QString dds = out + QStringLiteral("/sample.dds");
+    EXPECT_EQ(DdsProblems(ReadFile(dds), 256, 192), QString());
+    const DdsProbe probe = ProbeDds(dds, Sample());
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.width, 256);
+    EXPECT_EQ(probe.height, 192);
+    EXPECT_GT(probe.psnr, 35.0);  // DXT1 on a smooth photo-like picture
+    const RunResult nv = RunProgram(QStringLiteral("nvddsinfo"), {dds});
+    EXPECT_EQ(nv.exitCode, 0);
+    EXPECT_TRUE(nv.out.contains(QLatin1String("Mipmap count: 9"))) << nv.out.toStdString();
+    const RunResult im = RunProgram(QStringLiteral("identify"), {dds});
+    EXPECT_EQ(im.exitCode, 0);
+    EXPECT_TRUE(im.out.contains(QLatin1String("DDS 256x192"))) << im.out.toStdString();
+}
+
+TEST_F(Console, QuietPrintsNothingOnSuccess)
+{
+    const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("sample.dds")});
+}
+
+TEST_F(Console, RefusedRunsPrintOneErrorAndTouchNothing)
+{
+    const QString png = work.file(QStringLiteral("a.png"));
+    QFile::copy(Sample(), png);
+    const QString empty = work.file(QStringLiteral("empty.png"));
+    WriteFile(empty, {});
+    const QString folderPng = work.file(QStringLiteral("folder.png"));
+    QDir().mkpath(folderPng);
+    const QString noExt = work.file(QStringLiteral("noext"));
+    QFile::copy(Sample(), noExt);
+    // An earlier output that no refused run may touch.
+    const QString keep = out + QStringLiteral("/a.dds");
+    WriteFile(keep, "old");
+    const QDateTime keepTime = QFileInfo(keep).lastModified();
+
+    struct Case { QStringList args; const char* error; };
+    const QStringList base{QStringLiteral("-i"), png, QStringLiteral("-o"), out};
+    const Case cases[] = {
+        {{QStringLiteral("-i")}, "Error: Incorrect number of parameters"},
+        {{QStringLiteral("-i"), QStringLiteral("-o"), out}, "Error: Incorrect number of parameters"},
+        {{QStringLiteral("--input=")}, "Error: Incorrect number of parameters"},
+        {base + QStringList{QStringLiteral("--width"), QStringLiteral("100")}, "Error: Incorrect number of parameters"},
+        {base + QStringList{QStringLiteral("--profile=")}, "Error: Incorrect number of parameters"},
+        {base + QStringList{QStringLiteral("--profile=") + work.file(QStringLiteral("missing.ini"))}, "Error: Invalid profile file"},
+        {{QStringLiteral("-i"), noExt, QStringLiteral("-o"), out}, "Error: Invalid input file"},
+        {{QStringLiteral("-i"), work.file(QStringLiteral("missing.png")), QStringLiteral("-o"), out}, "Error: Invalid input file"},
+        {{QStringLiteral("-i"), empty, QStringLiteral("-o"), out}, "Error: Invalid input file"},
+        {{QStringLiteral("-i"), folderPng, QStringLiteral("-o"), out}, "Error: Invalid input file"},
+        {{QStringLiteral("-i"), png, QStringLiteral("-o"), work.file(QStringLiteral("missing"))}, "Error: Invalid output folder"},
+        {{QStringLiteral("-i"), png, QStringLiteral("-o"), QStringLiteral("../x")}, "Error: Incorrect output folder"},
+        {base + QStringList{QStringLiteral("-c"), QStringLiteral("png")}, "Error: Invalid conversion type"},
+        {base + QStringList{QStringLiteral("-c"), QStringLiteral("DDS")}, "Error: Invalid conversion type"},
+        {base + QStringList{QStringLiteral("--dds-bpp=24")}, "Error: Invalid dds-bpp value"},
+        {base + QStringList{QStringLiteral("--width=0")}, "Error: Invalid width value"},
+        {base + QStringList{QStringLiteral("--width=10"), QStringLiteral("--height=0")}, "Error: Invalid height value"},
+        {base + QStringList{QStringLiteral("--brightness=101")}, "Error: Invalid brightness value"},
+        {base + QStringList{QStringLiteral("--contrast=-101")}, "Error: Invalid contrast value"},
+        {base + QStringList{QStringLiteral("--gamma=0")}, "Error: Invalid gamma value"},
+        {base + QStringList{QStringLiteral("--gamma=10.0")}, "Error: Invalid gamma value"},
+        {base + QStringList{QStringLiteral("--gamma=NaN")}, "Error: Invalid gamma value"},
+        {base + QStringList{QStringLiteral("--wm-image=") + work.file(QStringLiteral("missing.png"))}, "Error: Invalid watermark image"},
+        {base + QStringList{QStringLiteral("--wm-image=") + empty}, "Error: Invalid watermark image"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = Run(c.args);
+        const std::string what = c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.exitCode, 0) << what;
+        const QStringList lines = Lines(r.out);
+        ASSERT_FALSE(lines.isEmpty()) << what;
+        EXPECT_EQ(lines.last(), QLatin1String(c.error)) << what;
+        EXPECT_EQ(lines.filter(QStringLiteral("Error")).size(), 1) << what;
+        EXPECT_FALSE(r.out.contains(QLatin1String("Converting..."))) << what;
+        EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("a.dds")}) << what;
+    }
+    EXPECT_EQ(ReadFile(keep), QByteArray("old"));
+    EXPECT_EQ(QFileInfo(keep).lastModified(), keepTime);
+    // A parameter error prints the error alone, without the banner.
+    EXPECT_EQ(Run({QStringLiteral("-i")}).out, QStringLiteral("Error: Incorrect number of parameters\n"));
+}
+
+TEST_F(Console, GammaLimitsPass)
+{
+    for (const char* gamma : {"--gamma=0.01", "--gamma=9.99"}) {
+        const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out, QLatin1String(gamma)});
+        EXPECT_EQ(r.out, QString()) << gamma;
+        EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("sample.dds")}) << gamma;
+    }
+}
+
+TEST_F(Console, TextFileQueuesNothing)
+{
+    const QString txt = work.file(QStringLiteral("list.txt"));
+    WriteFile(txt, "a.png\n");
+    const RunResult r = Run({QStringLiteral("-i"), txt, QStringLiteral("-o"), out});
+    const QStringList lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              (QStringList{QStringLiteral("Import complete, new files added: 0"), QStringLiteral("Conversion stopped"),
+                           QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!")}));
+    const RunResult quiet = Run({QStringLiteral("-q"), QStringLiteral("-i"), txt, QStringLiteral("-o"), out});
+    EXPECT_EQ(Lines(quiet.out), (QStringList{QStringLiteral("Conversion stopped"),
+                                             QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!")}));
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+}
+
+TEST_F(Console, DebugDumpListsTheSettingsInOrder)
+{
+    const QString logo = work.file(QStringLiteral("logo.png"));
+    QFile::copy(Sample(), logo);
+    const RunResult r = Run({QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out,
+                             QStringLiteral("--rotation=90"), QStringLiteral("--rotation-back-color=FF0000"),
+                             QStringLiteral("--width=50"), QStringLiteral("--width-unit=percent"), QStringLiteral("--height=40"),
+                             QStringLiteral("--resize-type=largeimages"), QStringLiteral("--resize-algorithm=lanczos"),
+                             QStringLiteral("--flip-vertical"), QStringLiteral("--gamma=2.2"), QStringLiteral("--threshold=100"),
+                             QStringLiteral("--fr-solid-left=3"), QStringLiteral("--fr-solid-top-color=00FF00"),
+                             QStringLiteral("--wm-image=") + logo, QStringLiteral("--wm-image-position=topcenter"),
+                             QStringLiteral("--file-timestamp=custom"), QStringLiteral("--file-timestamp-custom=1000000000"),
+                             QStringLiteral("--filename-mask=%filename%_x.%ext%")});
+    const QStringList expected{
+        QStringLiteral("Input: ") + Sample(),
+        QStringLiteral("Output: ") + out,
+        QStringLiteral("Conversion: dds"),
+        QStringLiteral("DDS BPP: 0"),
+        QStringLiteral("Image Rotation Type: simple"),
+        QStringLiteral("Image Rotation: 90"),
+        QStringLiteral("Image Rotation Back Color: FF0000"),
+        QStringLiteral("Width: 50 percent"),
+        QStringLiteral("Height: 40 pixels"),
+        QStringLiteral("Keep Aspect Ratio: 0"),
+        QStringLiteral("Image Resize Type: largeimages"),
+        QStringLiteral("Image Resize Algorithm: lanczos"),
+        QStringLiteral("Flip Horizontal: 0"),
+        QStringLiteral("Flip Vertical: 1"),
+        QStringLiteral("Brightness: 0"),
+        QStringLiteral("Contrast: 0"),
+        QStringLiteral("Gamma: 2.20"),
+        QStringLiteral("Invert: 0"),
+        QStringLiteral("Greyscale: 0"),
+        QStringLiteral("Image Threshold: 100"),
+        QStringLiteral("Frame: solid"),
+        QStringLiteral("Frame left: 3"),
+        QStringLiteral("Frame right: 0"),
+        QStringLiteral("Frame top: 0"),
+        QStringLiteral("Frame bottom: 0"),
+        QStringLiteral("Frame left color: 000000"),
+        QStringLiteral("Frame right color: 000000"),
+        QStringLiteral("Frame top color: 00FF00"),
+        QStringLiteral("Frame bottom color: 000000"),
+        QStringLiteral("Frame opacity: 255"),
+        QStringLiteral("Watermark: image"),
+        QStringLiteral("Watermark image: ") + logo,
+        QStringLiteral("Watermark greyscale: 0"),
+        QStringLiteral("Watermark opacity: 255"),
+        QStringLiteral("Watermark boundary: image"),
+        QStringLiteral("Watermark position: topcenter"),
+        QStringLiteral("Watermark offset (x/y): 10/10"),
+        QStringLiteral("Watermark rotation: 0"),
+        QStringLiteral("Watermark size/mode: fixed"),
+        QStringLiteral("Filename Mask: %filename%_x.%ext%"),
+        QStringLiteral("File Timestamp: custom"),
+        QStringLiteral("Custom Timestamp: 1000000000"),
+        QStringLiteral("Keep Subfolders: 1"),
+        QStringLiteral("Processing: ") + Sample(),
+        QStringLiteral("Saving As: ") + out + QStringLiteral("/sample_x.dds"),
+        QStringLiteral("OK"),
+    };
+    EXPECT_EQ(Lines(r.out), expected);
+}
+
+TEST_F(Console, RenameFailureIsNoConversionAndLeavesNothing)
+{
+    const RunResult r = Run({QStringLiteral("-d"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out,
+                             QStringLiteral("--filename-mask=missing/%filename%.%ext%")});
+    const QStringList lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{QStringLiteral("Not OK"), QStringLiteral("Conversion stopped")}));
+    EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+}
+
+TEST_F(Console, BrokenInputsConvertNothingAndLeaveNothing)
+{
+    const QString text = work.file(QStringLiteral("notes.png"));
+    WriteFile(text, "this is not a picture\n");
+    // A valid signature and header claiming 100000 x 100000 pixels, then nothing.
+    QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
+    huge += QByteArray(70 - huge.size(), '\0');
+    const QString claims = work.file(QStringLiteral("huge.png"));
+    WriteFile(claims, huge);
+    QStringList inputs{text, claims};
+    for (const QString& name : QDir(PngSuite(QString())).entryList({QStringLiteral("x*.png")}, QDir::Files))
+        inputs << PngSuite(name);
+    ASSERT_GT(inputs.size(), 10);
+    for (const QString& input : inputs) {
+        const RunResult r = Run({QStringLiteral("-d"), QStringLiteral("-i"), input, QStringLiteral("-o"), out});
+        const std::string what = input.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << what;
+        const QStringList lines = Lines(r.out);
+        ASSERT_FALSE(lines.isEmpty()) << what;
+        // Zero-length corpus files stop at the input check; the rest at the load.
+        EXPECT_TRUE(lines.last() == QLatin1String("Conversion stopped") || lines.last() == QLatin1String("Error: Invalid input file"))
+            << what << ": " << lines.last().toStdString();
+        if (lines.last() == QLatin1String("Conversion stopped")) {
+            EXPECT_TRUE(lines.contains(QStringLiteral("Not OK"))) << what;
+        }
+        EXPECT_TRUE(FilesIn(out).isEmpty()) << what;
+    }
+}
+
+TEST_F(Console, EveryValidCorpusFileConverts)
+{
+    const QStringList names = QDir(PngSuite(QString())).entryList({QStringLiteral("*.png")}, QDir::Files);
+    int valid = 0;
+    for (const QString& name : names) {
+        if (name.startsWith(u'x')) continue;
+        ++valid;
+        const QString input = PngSuite(name);
+        const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), input, QStringLiteral("-o"), out});
+        EXPECT_EQ(r.out, QString()) << name.toStdString();
+        const QString dds = out + u'/' + QFileInfo(name).completeBaseName() + QStringLiteral(".dds");
+        const QByteArray bytes = ReadFile(dds);
+        ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
+        // The header's size must be the source's; read it from the PNG header.
+        const QByteArray png = ReadFile(input);
+        const int w = (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
+        const int h = (uint8_t(png[20]) << 24) | (uint8_t(png[21]) << 16) | (uint8_t(png[22]) << 8) | uint8_t(png[23]);
+        EXPECT_EQ(DdsProblems(bytes, w, h), QString()) << name.toStdString();
+        QFile::remove(dds);
+    }
+    EXPECT_GT(valid, 150);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+}
+
+TEST_F(Console, SixteenBitFilesKeepTheirLook)
+{
+    for (const char* file : {"basn0g16.png", "basn2c16.png", "basn4a16.png", "basn6a16.png"}) {
+        const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), PngSuite(QLatin1String(file)), QStringLiteral("-o"), out});
+        EXPECT_EQ(r.out, QString()) << file;
+        const QString dds = out + u'/' + QFileInfo(QLatin1String(file)).completeBaseName() + QStringLiteral(".dds");
+        const DdsProbe probe = ProbeDds(dds);
+        ASSERT_TRUE(probe.ok) << file;
+        EXPECT_EQ(probe.width, 32) << file;
+        EXPECT_EQ(probe.height, 32) << file;
+        EXPECT_GT(probe.mean, 10.0) << file;  // a bright source never comes out black
+    }
+}
+
+TEST_F(Console, ReplacesAReadOnlyOutputAndKeepsTimestamps)
+{
+    const QString input = work.file(QStringLiteral("Photo Ünïcode.png"));
+    QFile::copy(Sample(), input);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1500000000);
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const QString target = out + QStringLiteral("/Photo Ünïcode.dds");
+    WriteFile(target, "stale");
+    QFile::setPermissions(target, QFileDevice::ReadOwner);
+    const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), input, QStringLiteral("-o"), out,
+                             QStringLiteral("--file-timestamp=original")});
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(DdsProblems(ReadFile(target), 256, 192), QString());
+    EXPECT_EQ(QFileInfo(target).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("Photo Ünïcode.dds")});
+}
+
+TEST_F(Console, RelativeOutputFolderIsBesideTheExecutable)
+{
+    const QString name = QStringLiteral("rel-out-") + QString::number(QCoreApplication::applicationPid());
+    const QString beside = QFileInfo(BinaryPath()).absolutePath() + u'/' + name;
+    QDir().mkpath(beside);
+    for (const QString& folder : {name, QStringLiteral("./") + name}) {
+        const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), folder});
+        EXPECT_EQ(r.out, QString()) << folder.toStdString();
+        EXPECT_EQ(FilesIn(beside), QStringList{QStringLiteral("sample.dds")}) << folder.toStdString();
+        QFile::remove(beside + QStringLiteral("/sample.dds"));
+    }
+    QDir(beside).removeRecursively();
+}
+
+TEST_F(Console, SecondInstanceEndsSilently)
+{
+    const QString runtime = home.path() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    const QString lock = runtime + QStringLiteral("/Tavrolin PNG to DDS 2.5.lock");
+    QProcess holder;
+    // The sleeping process itself holds the lock, so killing it releases the lock.
+    holder.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>\"$0\"; flock -x 9; exec sleep 60"), lock});
+    ASSERT_TRUE(holder.waitForStarted());
+    // Wait until the holder really has the lock.
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        held = RunProgram(QStringLiteral("flock"), {QStringLiteral("-n"), lock, QStringLiteral("true")}).exitCode != 0;
+        if (!held) QThread::msleep(25);
+    }
+    ASSERT_TRUE(held);
+    for (const QStringList& args : {QStringList{QStringLiteral("-v")}, QStringList{QStringLiteral("-h")},
+                                    QStringList{QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out}}) {
+        const RunResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, QString()) << args.join(u' ').toStdString();
+    }
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    holder.kill();
+    holder.waitForFinished();
+    EXPECT_EQ(Run({QStringLiteral("-v")}).out, QStringLiteral("2.5\n"));
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/python3
+"""Decodes a DDS with Pillow and prints facts about it as JSON.
+
+usage: dds_probe.py file.dds [source.png] [x,y ...]
+Prints width, height, mean brightness, the PSNR against the source (RGB) when
+one is given, and the RGBA of each listed pixel.
+"""
+import json
+import math
+import sys
+
+from PIL import Image
+import numpy as np
+
+
+def main():
+    dds = Image.open(sys.argv[1])
+    dds.load()
+    rgba = np.asarray(dds.convert("RGBA")).astype(np.float64)
+    out = {"width": dds.width, "height": dds.height, "mean": float(rgba[:, :, :3].mean())}
+    rest = sys.argv[2:]
+    if rest and not rest[0][0].isdigit():
+        src = np.asarray(Image.open(rest[0]).convert("RGB")).astype(np.float64)
+        rest = rest[1:]
+        if src.shape[:2] == rgba.shape[:2]:
+            mse = ((src - rgba[:, :, :3]) ** 2).mean()
+            out["psnr"] = 99.0 if mse == 0 else 10 * math.log10(255.0 ** 2 / mse)
+    pixels = []
+    for spec in rest:
+        x, y = (int(v) for v in spec.split(","))
+        pixels.append([int(v) for v in rgba[y, x]])
+    out["pixels"] = pixels
+    print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    main()
