@@ -88,7 +88,7 @@ FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
     case 0: {
         const uint32_t c = HexToColour(s.imageRotationBackColor);
         RGBQUAD back{};
-        back.rgbRed = static_cast<BYTE>(c & 0xFF);
+        back.rgbBlue = static_cast<BYTE>(c & 0xFF);
         back.rgbGreen = static_cast<BYTE>((c >> 8) & 0xFF);
         back.rgbBlue = static_cast<BYTE>((c >> 16) & 0xFF);
         back.rgbReserved = 0;

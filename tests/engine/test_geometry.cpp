@@ -346,8 +346,8 @@ TEST(RotateImage, NarrowImagesAreWidenedForEveryType)
             if (type > 1) {  // no rotation, just the widened image
                 EXPECT_EQ(FreeImage_GetWidth(img.get()), 20u);
                 EXPECT_EQ(PixelBytes(img.get()), PixelBytes(widened.get()));
-            } else {
-                EXPECT_EQ(FreeImage_GetWidth(img.get()), 10u);
+            } else {  // simple turns the canvas, advanced keeps it
+                EXPECT_EQ(FreeImage_GetWidth(img.get()), type == 0 ? 10u : 20u);
             }
         }
     }
@@ -448,7 +448,9 @@ TEST(Geometry, CorpusImagesPassEveryOperation)
         ASSERT_TRUE(resized);
         EXPECT_EQ(FreeImage_GetWidth(resized.get()), w / 2);
         EXPECT_EQ(FreeImage_GetHeight(resized.get()), h * 3 / 4);
-        if (type != FIT_BITMAP) EXPECT_EQ(FreeImage_GetImageType(resized.get()), type);
+        if (type != FIT_BITMAP) {
+            EXPECT_EQ(FreeImage_GetImageType(resized.get()), type);
+        }
 
         AppSettings flips;
         flips.doImageFlipHorizontal = flips.doImageFlipVertical = 1;

@@ -1,0 +1,83 @@
+// Faults a user meets on the output side: a full disk, a read-only folder.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <sys/mount.h>
+
+using namespace quorvel::test;
+
+namespace {
+
+// A small file system of our own, or a reason why there is none.
+class SmallMount {
+public:
+    SmallMount(const QString& where, const char* options, unsigned long flags = 0) : where_(where)
+    {
+        QDir().mkpath(where);
+        mounted_ = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallMount()
+    {
+        if (mounted_) ::umount2(QFile::encodeName(where_).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+private:
+    QString where_;
+    bool mounted_ = false;
+};
+
+QString NoisyPng(const QString& path, int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    uint32_t seed = 7;
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < size; ++x) row[x] = (seed = seed * 1664525u + 1013904223u) | 0xFF000000u;
+    }
+    image.save(path, "PNG");
+    return path;
+}
+
+}  // namespace
+
+TEST(ConsoleFaults, FullDiskIsAFailedSaveWithNothingLeft)
+{
+    TempDir home, work;
+    const QString out = work.file(QStringLiteral("small"));
+    SmallMount disk(out, "size=64k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    // 512 x 512 in DXT1 with its mipmaps is about 175 KB: more than the disk holds.
+    const QString input = NoisyPng(work.file(QStringLiteral("big.png")), 512);
+    const RunResult r = RunQuorvel({QStringLiteral("-d"), QStringLiteral("-i"), input, QStringLiteral("-o"), out}, home.path());
+    const QStringList lines = r.out.trimmed().split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not OK"))) << r.out.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Conversion stopped"));
+    EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+
+    // A picture that fits still converts on the same disk.
+    const QString small = NoisyPng(work.file(QStringLiteral("fits.png")), 64);
+    const RunResult ok = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), small, QStringLiteral("-o"), out}, home.path());
+    EXPECT_EQ(ok.out, QString());
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("fits.dds")});
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/fits.dds")), 64, 64), QString());
+}
+
+TEST(ConsoleFaults, ReadOnlyOutputFolderConvertsNothing)
+{
+    TempDir home, work;
+    const QString out = work.file(QStringLiteral("ro"));
+    // Root ignores permission bits, so the folder is a read-only file system.
+    SmallMount disk(out, "size=1m", MS_RDONLY);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const QString input = NoisyPng(work.file(QStringLiteral("a.png")), 32);
+    const RunResult r = RunQuorvel({QStringLiteral("-d"), QStringLiteral("-i"), input, QStringLiteral("-o"), out}, home.path());
+    const QStringList lines = r.out.trimmed().split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Not OK"))) << r.out.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Conversion stopped"));
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+}

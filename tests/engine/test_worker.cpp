@@ -1,0 +1,135 @@
+#include "engine/format_table.h"
+#include "engine/output_depth.h"
+#include "engine/worker.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+using namespace quorvel;
+using quorvel::test::TempDir;
+
+namespace {
+
+class Worker : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ilInit();
+        iluInit();
+        BuildInputFormats(Formats());
+        BuildOutputFormats(Formats());
+        BuildAcceptedInputExtensions(Formats());
+    }
+    void SetUp() override
+    {
+        ResetSettings(s, true);
+        ResetConversionJob(job);
+        job.outputFolder = out.path() + u'/';
+        job.outputFormat = QStringLiteral("dds");
+        job.inputFormat = QStringLiteral("png");
+        job.autoBpp = 1;
+        job.consoleRun = 1;
+    }
+    // A noisy picture, slow enough to convert that a stop request can land mid-run.
+    QString MakePng(const QString& name, int size)
+    {
+        FIBITMAP* bmp = FreeImage_Allocate(size, size, 24);
+        uint32_t seed = 1;
+        for (int y = 0; y < size; ++y) {
+            BYTE* row = FreeImage_GetScanLine(bmp, y);
+            for (int x = 0; x < size * 3; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row[x] = static_cast<BYTE>(seed >> 24);
+            }
+        }
+        const QString path = in.file(name);
+        FreeImage_Save(FIF_PNG, bmp, QFile::encodeName(path).constData(), PNG_Z_BEST_SPEED);
+        FreeImage_Unload(bmp);
+        return path;
+    }
+    AppSettings s;
+    ConversionJob job;
+    TempDir in;
+    TempDir out;
+};
+
+}  // namespace
+
+TEST_F(Worker, EmptyListEndsAtOnce)
+{
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    EXPECT_EQ(progress.convertedCount, 0);
+    EXPECT_EQ(progress.fileIndex, 0);
+}
+
+TEST_F(Worker, VanishedInputIsNotConverted)
+{
+    const QString a = MakePng(QStringLiteral("a.png"), 8);
+    const QString b = MakePng(QStringLiteral("b.png"), 8);
+    job.files[a].queued = 1;
+    job.files[b].queued = 1;
+    QFile::remove(a);
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    EXPECT_EQ(progress.fileIndex, 2);
+    EXPECT_EQ(progress.convertedCount, 1);
+    EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("b.dds")});
+    EXPECT_EQ(job.counter, 2);
+}
+
+TEST_F(Worker, StopRequestFinishesTheFileInHand)
+{
+    for (int i = 1; i <= 5; ++i) job.files[MakePng(QStringLiteral("f%1.png").arg(i), 1024)].queued = 1;
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(progress.progressLock);
+            if (progress.fileIndex >= 2) {
+                progress.running.store(0);
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    t.join();
+    EXPECT_LT(progress.fileIndex, 5);
+    EXPECT_EQ(progress.convertedCount, progress.fileIndex);
+    EXPECT_EQ(quorvel::test::FilesIn(out.path()).size(), progress.fileIndex);
+}
+
+TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)
+{
+    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
+    png += QByteArray(70 - png.size(), '\0');
+    const QString path = in.file(QStringLiteral("huge.png"));
+    quorvel::test::WriteFile(path, png);
+    EXPECT_FALSE(PngHeaderAcceptable(path));
+    job.currentInput = path;
+    EXPECT_EQ(ConvertOneFile(s, job), 0);
+    // Just below the limit is still acceptable by header.
+    QByteArray ok = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200005a8200005a820806000000");
+    quorvel::test::WriteFile(path, ok);
+    EXPECT_TRUE(PngHeaderAcceptable(path));
+}
+
+TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)
+{
+    FormatTable t;
+    BuildOutputFormats(t);
+    struct Case { const char* format; int source; int chosen; };
+    const Case cases[] = {{"dds", 8, 32}, {"dds", 64, 32}, {"dds", 1, 32}, {"png", 24, 24}, {"png", 16, 24},
+                          {"png", 64, 48}, {"bmp", 2, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseAutoBitDepth(t, QLatin1String(c.format), c.source), c.chosen) << c.format << " " << c.source;
+}
