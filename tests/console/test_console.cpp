@@ -98,6 +98,17 @@ TEST_F(Console, ConvertsAndEveryReaderAgrees)
     EXPECT_TRUE(im.out.contains(QLatin1String("DDS 256x192"))) << im.out.toStdString();
 }
 
+TEST_F(Console, PlainConversionNeverStartsTheGuiLayer)
+{
+    // With no usable platform plugin, starting the GUI layer would abort the process.
+    const RunResult r = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out},
+                                   home.path(), 60000, {QStringLiteral("QT_QPA_PLATFORM=no-such-platform")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("sample.dds")});
+}
+
 TEST_F(Console, QuietPrintsNothingOnSuccess)
 {
     const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});

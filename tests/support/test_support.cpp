@@ -48,7 +48,7 @@ static RunResult Run(const QString& program, const QStringList& args, const QPro
     return r;
 }
 
-RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs)
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
 {
     QDir().mkpath(home + QStringLiteral("/config"));
     QDir().mkpath(home + QStringLiteral("/runtime"));
@@ -59,6 +59,7 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString& entry : extraEnvironment) env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     return Run(BinaryPath(), args, env, timeoutMs);
 }
 

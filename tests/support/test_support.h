@@ -32,7 +32,8 @@ struct RunResult {
 
 // Runs the built quorvel with its own HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR
 // (below `home`), so parallel runs never meet the single-instance guard.
-RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000);
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000,
+                     const QStringList& extraEnvironment = {});  // "NAME=value" entries
 // Runs any program; empty program name returns exitCode -1.
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
