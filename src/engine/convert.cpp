@@ -24,11 +24,6 @@ namespace quorvel {
 
 namespace {
 
-bool TextureTooLarge(uint64_t width, uint64_t height)
-{
-    return width * height * 4 >= MaxTextureBytes;
-}
-
 // Writes all bytes or nothing: a short write or a failed close removes the file.
 bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
 {

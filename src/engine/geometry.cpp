@@ -1,5 +1,7 @@
 #include "engine/geometry.h"
 
+#include "engine/limits.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -67,10 +69,6 @@ int KeepRatio(int target, int longSide, int shortSide)
     return static_cast<int>(rounded);
 }
 
-// DevIL sizes an image in 32 bits (width x height x 4 bytes), so no larger
-// texture can be written; FreeImage would otherwise spend minutes and all
-// memory building filter tables for a target like 3 x 2000000000.
-constexpr uint64_t kMaxOutputPixels = 0xFFFFFFFFull / 4;
 
 }  // namespace
 
@@ -88,7 +86,7 @@ FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
     case 0: {
         const uint32_t c = HexToColour(s.imageRotationBackColor);
         RGBQUAD back{};
-        back.rgbBlue = static_cast<BYTE>(c & 0xFF);
+        back.rgbRed = static_cast<BYTE>(c & 0xFF);
         back.rgbGreen = static_cast<BYTE>((c >> 8) & 0xFF);
         back.rgbBlue = static_cast<BYTE>((c >> 16) & 0xFF);
         back.rgbReserved = 0;
@@ -126,7 +124,9 @@ FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings&
             newWidth = KeepRatio(th, height, width);
         }
     }
-    if (static_cast<uint64_t>(newWidth) * static_cast<uint64_t>(newHeight) > kMaxOutputPixels) {
+    // No larger texture can be written; FreeImage would otherwise spend minutes and
+    // all memory building filter tables for a target like 3 x 2000000000.
+    if (TextureTooLarge(static_cast<uint64_t>(newWidth), static_cast<uint64_t>(newHeight))) {
         FreeImage_Unload(image);
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // The conversion worker: takes the job's files one by one on its own thread.
 
 #include "engine/conversion_job.h"
+#include "engine/limits.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -26,8 +27,6 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
 // 1 when the output file was written, else 0; works on job.currentInput.
 int ConvertOneFile(const AppSettings& s, ConversionJob& job);
 
-// Largest image handed to DevIL: its 32-bit pixel count overflows beyond this.
-inline constexpr uint64_t MaxTextureBytes = uint64_t{1} << 31;
 // PNG header check, before anything is decoded: false for a file that claims an
 // image too large to convert. Files that are not PNG pass (the loader refuses them).
 bool PngHeaderAcceptable(const QString& path);

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the worker, its progress record and the stop request under ThreadSanitizer.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/setup.sh"
+jobs="$(nproc)"
+
+asan="$here/build-asan"
+cmake -S "$here" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON >/dev/null
+ninja -C "$asan" -j"$jobs" >/dev/null
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp"
+(cd "$asan" && ctest --output-on-failure -j"$jobs")
+
+tsan="$here/build-tsan"
+cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_TSAN=ON >/dev/null
+ninja -C "$tsan" -j"$jobs" test_engine >/dev/null
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_engine" --gtest_filter='Worker*'
