@@ -8,6 +8,7 @@
 #include "engine/format_table.h"
 #include "platform/clock_random.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "settings/format_lists.h"
 
 namespace quorvel {
@@ -203,7 +204,7 @@ bool RunCommandLine(const QStringList& rawParameters)
     if (first == QLatin1String("-H") || first == QLatin1String("-?") || first == QLatin1String("--HELP")) {
         OpenConsole();
         SetConsoleTitle(BuildTitleText());
-        for (const QString& line : HelpLines(QStringLiteral("quorvel"))) PrintLine(line);
+        for (const QString& line : HelpLines(ProgramBaseName())) PrintLine(line);
         CloseConsole();
         return false;
     }

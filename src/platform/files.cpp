@@ -44,13 +44,26 @@ bool RenameFile(const QString& from, const QString& to)
     return ::rename(Native(from).constData(), Native(to).constData()) == 0;
 }
 
-QString ProgramFolder()
+static QString ExecutablePath()
 {
     char buffer[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return QStringLiteral("./");
+    if (n <= 0) return {};
     buffer[n] = 0;
-    return FolderPart(QFile::decodeName(buffer));
+    return QFile::decodeName(buffer);
+}
+
+QString ProgramFolder()
+{
+    const QString path = ExecutablePath();
+    return path.isEmpty() ? QStringLiteral("./") : FolderPart(path);
+}
+
+QString ProgramBaseName()
+{
+    const QString name = FilePart(ExecutablePath());
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
 }
 
 QString SpecialFolderPath()

@@ -15,6 +15,8 @@ bool RenameFile(const QString& from, const QString& to);
 
 // Folder of the running executable, with a trailing "/".
 QString ProgramFolder();
+// The running executable's file name without folder and extension.
+QString ProgramBaseName();
 // $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is known.
 QString SpecialFolderPath();
 // The per-user data folder: <config>/<vendor>/<product>/, created as needed.

@@ -109,6 +109,15 @@ TEST_F(Console, PlainConversionNeverStartsTheGuiLayer)
     EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("sample.dds")});
 }
 
+TEST_F(Console, PauseAsksForAKeyOnlyAfterARun)
+{
+    // Standard input is no terminal here, so the wait ends at once.
+    const RunResult run = Run({QStringLiteral("-p"), QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});
+    EXPECT_EQ(run.out, QStringLiteral("Press any key to exit.\n"));
+    const RunResult error = Run({QStringLiteral("-p"), QStringLiteral("-o")});
+    EXPECT_EQ(error.out, QStringLiteral("Error: Incorrect number of parameters\n"));
+}
+
 TEST_F(Console, QuietPrintsNothingOnSuccess)
 {
     const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});
