@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 
@@ -313,28 +315,47 @@ TEST_F(Console, BrokenInputsConvertNothingAndLeaveNothing)
     }
 }
 
-TEST_F(Console, EveryValidCorpusFileConverts)
+TEST_F(Console, EveryValidCorpusFileConvertsAndReadsBack)
 {
     const QStringList names = QDir(PngSuite(QString())).entryList({QStringLiteral("*.png")}, QDir::Files);
-    int valid = 0;
+    QStringList pairs;
     for (const QString& name : names) {
         if (name.startsWith(u'x')) continue;
-        ++valid;
         const QString input = PngSuite(name);
         const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), input, QStringLiteral("-o"), out});
         EXPECT_EQ(r.out, QString()) << name.toStdString();
         const QString dds = out + u'/' + QFileInfo(name).completeBaseName() + QStringLiteral(".dds");
         const QByteArray bytes = ReadFile(dds);
         ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
-        // The header's size must be the source's; read it from the PNG header.
+        // The header's size must be the source's, as its PNG header gives it.
         const QByteArray png = ReadFile(input);
         const int w = (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
         const int h = (uint8_t(png[20]) << 24) | (uint8_t(png[21]) << 16) | (uint8_t(png[22]) << 8) | uint8_t(png[23]);
         EXPECT_EQ(DdsProblems(bytes, w, h), QString()) << name.toStdString();
-        QFile::remove(dds);
+        const RunResult nv = RunProgram(QStringLiteral("nvddsinfo"), {dds});
+        EXPECT_EQ(nv.exitCode, 0) << name.toStdString();
+        EXPECT_TRUE(nv.out.contains(QStringLiteral("Width: %1\n").arg(w))) << name.toStdString();
+        const RunResult im = RunProgram(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), dds});
+        EXPECT_EQ(im.out, QStringLiteral("%1 %2").arg(w).arg(h)) << name.toStdString();
+        pairs << dds << input;
     }
-    EXPECT_GT(valid, 150);
-    EXPECT_TRUE(FilesIn(out).isEmpty());
+    ASSERT_GT(pairs.size() / 2, 150);
+    const RunResult pil = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                     QStringList{SourceDir() + QStringLiteral("/tests/support/dds_probe.py"), QStringLiteral("--batch")} + pairs);
+    const QStringList lines = Lines(pil.out);
+    ASSERT_EQ(lines.size(), pairs.size() / 2);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        const std::string what = pairs[2 * i].toStdString();
+        ASSERT_FALSE(o.contains(QStringLiteral("error"))) << what << " " << lines[i].toStdString();
+        const QByteArray png = ReadFile(pairs[2 * i + 1]);
+        const int w = (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
+        EXPECT_EQ(o.value(QStringLiteral("width")).toInt(), w) << what;
+        // No gross faults: a bright source never comes out black.
+        if (o.value(QStringLiteral("source_mean")).toDouble() > 64) {
+            EXPECT_GT(o.value(QStringLiteral("mean")).toDouble(), 16.0) << what;
+        }
+    }
 }
 
 TEST_F(Console, SixteenBitFilesKeepTheirLook)

@@ -20,10 +20,9 @@ TEST(ConsoleProfile, ProfileValuesExceptLaterOptions)
                                     QStringLiteral("--profile=") + profile, QStringLiteral("--width=10")},
                                    home.path());
     EXPECT_EQ(r.out, QString());
-    // The resize itself lands with the geometry operations; the name shows the settings took effect.
-    const QStringList files = FilesIn(out);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(files[0] == QStringLiteral("10x32.dds") || files[0] == QStringLiteral("256x192.dds")) << files[0].toStdString();
+    // The profile's height and mask, the later option's width.
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("10x32.dds")});
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/10x32.dds")), 10, 32), QString());
 
     const RunResult missing = RunQuorvel({QStringLiteral("-i"), sample, QStringLiteral("-o"), out,
                                           QStringLiteral("--profile=") + work.file(QStringLiteral("missing.ini"))},

@@ -2,14 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QPolygonF>
+#include <ostream>
 #include <vector>
-
-namespace quorvel::draw {
-namespace {
-
-}  // namespace
-}  // namespace quorvel::draw
 
 QT_BEGIN_NAMESPACE
 void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
@@ -30,26 +24,24 @@ struct ParseCase {
     std::vector<QPointF> points;  // every element of the path, closing element included
 };
 
-class PathTextParse : public ::testing::TestWithParam<ParseCase> {};
-
-TEST_P(PathTextParse, BuildsTheOutline)
+TEST(PathText, BuildsTheOutline)
 {
-    QPainterPath path;
-    ASSERT_TRUE(ParsePathText(QString::fromLatin1(GetParam().text), path));
-    EXPECT_EQ(Points(path), GetParam().points);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathTextParse,
-    ::testing::Values(
+    const ParseCase cases[] = {
         // Top band of a 100 x 80 picture with left 10, right 20, top 5.
-        ParseCase{"M 0 0 l 100 0 l -20 5 l -70 0 Z", {{0, 0}, {100, 0}, {80, 5}, {10, 5}, {0, 0}}},
+        {"M 0 0 l 100 0 l -20 5 l -70 0 Z", {{0, 0}, {100, 0}, {80, 5}, {10, 5}, {0, 0}}},
         // Negative coordinates and offsets; after a close the next line starts a new
         // figure at the closed figure's start.
-        ParseCase{"M -5 -7 l 3 -2 Z l -1 1", {{-5, -7}, {-2, -9}, {-5, -7}, {-5, -7}, {-6, -6}}},
-        ParseCase{"M 1 2 L 4 6 m 1 1 l +2 0", {{1, 2}, {4, 6}, {5, 7}, {7, 7}}},
+        {"M -5 -7 l 3 -2 Z l -1 1", {{-5, -7}, {-2, -9}, {-5, -7}, {-5, -7}, {-6, -6}}},
+        {"M 1 2 L 4 6 m 1 1 l +2 0", {{1, 2}, {4, 6}, {5, 7}, {7, 7}}},
         // Any white space separates tokens.
-        ParseCase{"  M\t3  4\nl 1 1  ", {{3, 4}, {4, 5}}}));
+        {"  M\t3  4\nl 1 1  ", {{3, 4}, {4, 5}}},
+    };
+    for (const ParseCase& c : cases) {
+        QPainterPath path;
+        ASSERT_TRUE(ParsePathText(QString::fromLatin1(c.text), path)) << c.text;
+        EXPECT_EQ(Points(path), c.points) << c.text;
+    }
+}
 
 TEST(PathText, MalformedTextLeavesThePathAlone)
 {

@@ -2,8 +2,11 @@
 """Decodes a DDS with Pillow and prints facts about it as JSON.
 
 usage: dds_probe.py file.dds [source.png] [x,y ...]
+       dds_probe.py --batch file.dds source.png [file.dds source.png ...]
 Prints width, height, mean brightness, the PSNR against the source (RGB) when
-one is given, and the RGBA of each listed pixel.
+one is given, and the RGBA of each listed pixel. The batch form prints one
+line per pair: the DDS's width, height and mean, and the source's mean, with
+the source's colour taken over its transparency as it is decoded.
 """
 import json
 import math
@@ -13,7 +16,23 @@ from PIL import Image
 import numpy as np
 
 
+def batch(args):
+    for dds_path, png_path in zip(args[0::2], args[1::2]):
+        try:
+            dds = Image.open(dds_path)
+            dds.load()
+            rgb = np.asarray(dds.convert("RGB")).astype(np.float64)
+            src = np.asarray(Image.open(png_path).convert("RGB")).astype(np.float64)
+            print(json.dumps({"file": dds_path, "width": dds.width, "height": dds.height,
+                              "mean": float(rgb.mean()), "source_mean": float(src.mean())}))
+        except Exception as e:  # one bad file must not hide the others
+            print(json.dumps({"file": dds_path, "error": str(e)}))
+
+
 def main():
+    if sys.argv[1] == "--batch":
+        batch(sys.argv[2:])
+        return
     dds = Image.open(sys.argv[1])
     dds.load()
     rgba = np.asarray(dds.convert("RGBA")).astype(np.float64)

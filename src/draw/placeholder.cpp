@@ -1,1 +1,0 @@
-// Keeps the drawing library non-empty until its first unit lands; remove when src/draw has sources.
