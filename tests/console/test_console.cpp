@@ -1,6 +1,7 @@
 // Runs the built quorvel as a user would and checks what it prints and writes.
 
 #include "cli/command_line.h"
+#include "console_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,7 @@ QStringList Lines(const QString& out)
 
 QString Sample() { return SourceDir() + QStringLiteral("/assets/sample.png"); }
 
-class Console : public ::testing::Test {
-protected:
-    TempDir home;
-    TempDir work;
-    QString out = work.file(QStringLiteral("out"));
-    void SetUp() override { QDir().mkpath(out); }
-    RunResult Run(const QStringList& args) { return RunQuorvel(args, home.path()); }
-};
+using Console = ConsoleFixture;
 
 }  // namespace
 

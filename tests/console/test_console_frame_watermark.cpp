@@ -2,6 +2,7 @@
 // by an independent reader (Pillow) and checked in flat regions, where block
 // compression keeps colours within a few levels.
 
+#include "console_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,8 @@ struct Probe {
     QRgb colour;
 };
 
-class ConsoleFrameWatermark : public ::testing::Test {
+class ConsoleFrameWatermark : public ConsoleFixture {
 protected:
-    TempDir home;
-    TempDir work;
-    QString out = work.file(QStringLiteral("out"));
-    void SetUp() override { QDir().mkpath(out); }
 
     QString Png(const QString& name, int width, int height, QRgb colour)
     {
@@ -53,12 +50,7 @@ protected:
     QImage Decode(const QString& dds)
     {
         const QString png = work.file(QFileInfo(dds).completeBaseName() + QStringLiteral("-decoded.png"));
-        const RunResult r = RunProgram(QStringLiteral("/usr/bin/python3"),
-                                       {QStringLiteral("-c"),
-                                        QStringLiteral("import sys\nfrom PIL import Image\n"
-                                                       "Image.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
-                                        dds, png});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(DecodeDdsToPng(dds, png)) << dds.toStdString();
         return QImage(png).convertToFormat(QImage::Format_ARGB32);
     }
     static void ExpectNear(const QImage& image, std::initializer_list<Probe> probes)

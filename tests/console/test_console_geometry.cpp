@@ -7,6 +7,8 @@
 // and a tolerance of 8 per channel leaves margin for the encoder's rounding
 // while every expected change is far larger than that.
 
+#include "image_support.h"
+#include "console_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +30,8 @@ namespace {
 
 constexpr int kTolerance = 8;
 
-struct Unloader {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
-};
-using Image = std::unique_ptr<FIBITMAP, Unloader>;
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << '(' << c.r << ',' << c.g << ',' << c.b << ')'; }
+using quorvel::test::Image;
+using quorvel::test::Rgb;
 
 bool Near(Rgb a, Rgb b, int tolerance = kTolerance)
 {
@@ -90,12 +83,8 @@ private:
     Image image_;
 };
 
-class ConsoleGeometry : public ::testing::Test {
+class ConsoleGeometry : public ConsoleFixture {
 protected:
-    TempDir home;
-    TempDir work;
-    QString out = work.file(QStringLiteral("out"));
-    void SetUp() override { QDir().mkpath(out); }
 
     QString WriteInput(FIBITMAP* image, const QString& name = QStringLiteral("in.png"))
     {
@@ -119,13 +108,7 @@ protected:
     Decoded Decode(const QString& dds)
     {
         const QString png = work.file(QStringLiteral("decoded.png"));
-        QFile::remove(png);
-        const RunResult r = RunProgram(QStringLiteral("/usr/bin/python3"),
-                                       {QStringLiteral("-c"),
-                                        QStringLiteral("import sys\nfrom PIL import Image\n"
-                                                       "Image.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
-                                        dds, png});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(DecodeDdsToPng(dds, png)) << dds.toStdString();
         FIBITMAP* b = FreeImage_Load(FIF_PNG, png.toUtf8().constData(), PNG_DEFAULT);
         if (b && FreeImage_GetBPP(b) != 32) {
             FIBITMAP* wide = FreeImage_ConvertTo32Bits(b);

@@ -1,6 +1,7 @@
 // Colour correction, greyscale and threshold on small synthetic images and on the PNG corpus.
 
 #include "engine/colour.h"
+#include "image_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,8 @@
 namespace quorvel {
 namespace {
 
-struct Unloader {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
-};
-using Image = std::unique_ptr<FIBITMAP, Unloader>;
-
-struct Rgb {
-    BYTE r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ')'; }
+using quorvel::test::Image;
+using quorvel::test::Rgb;
 
 // The colour seen at a pixel, through the palette for 1- to 8-bit images.
 Rgb ColourAt(FIBITMAP* b, unsigned x, unsigned y)
@@ -50,7 +42,7 @@ Image FromColours(const std::vector<Rgb>& colours, int bpp = 24)
 {
     Image img(FreeImage_Allocate(int(colours.size()), 1, bpp));
     for (unsigned x = 0; x < colours.size(); ++x) {
-        RGBQUAD q{colours[x].b, colours[x].g, colours[x].r, 255};
+        RGBQUAD q = quorvel::test::Quad(colours[x]);
         FreeImage_SetPixelColor(img.get(), x, 0, &q);
     }
     return img;

@@ -1,5 +1,7 @@
 #include "engine/frame.h"
 
+#include "image_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,12 +10,7 @@
 namespace quorvel {
 namespace {
 
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+using quorvel::test::Rgb;
 
 FIBITMAP* SolidImage(int width, int height, int bpp, Rgb colour)
 {

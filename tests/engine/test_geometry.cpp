@@ -1,6 +1,7 @@
 // Rotation, resize and flips on small synthetic images and on the PNG corpus.
 
 #include "engine/geometry.h"
+#include "image_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,8 @@
 namespace quorvel {
 namespace {
 
-struct Unloader {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
-};
-using Image = std::unique_ptr<FIBITMAP, Unloader>;
-
-struct Rgb {
-    BYTE r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-void PrintTo(const Rgb& c, std::ostream* os) { *os << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ')'; }
+using quorvel::test::Image;
+using quorvel::test::Rgb;
 
 Rgb PixelAt(FIBITMAP* b, unsigned x, unsigned y)
 {
@@ -33,7 +25,7 @@ Rgb PixelAt(FIBITMAP* b, unsigned x, unsigned y)
 
 void SetPixel(FIBITMAP* b, unsigned x, unsigned y, Rgb c, BYTE alpha = 255)
 {
-    RGBQUAD q{c.b, c.g, c.r, alpha};
+    RGBQUAD q = quorvel::test::Quad(c, alpha);
     FreeImage_SetPixelColor(b, x, y, &q);
 }
 

@@ -166,3 +166,18 @@ DdsProbe ProbeDds(const QString& dds, const QString& sourcePng, const QList<QPoi
 }
 
 }  // namespace quorvel::test
+
+namespace quorvel::test {
+
+bool DecodeDdsToPng(const QString& dds, const QString& png)
+{
+    QFile::remove(png);
+    const RunResult r = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                   {QStringLiteral("-c"),
+                                    QStringLiteral("import sys\nfrom PIL import Image\n"
+                                                   "Image.open(sys.argv[1]).convert('RGBA').save(sys.argv[2])"),
+                                    dds, png});
+    return r.exitCode == 0 && QFile::exists(png);
+}
+
+}  // namespace quorvel::test

@@ -65,3 +65,10 @@ struct DdsProbe {
 DdsProbe ProbeDds(const QString& dds, const QString& sourcePng = {}, const QList<QPoint>& points = {});
 
 }  // namespace quorvel::test
+
+namespace quorvel::test {
+
+// Pillow decodes the DDS and writes its pixels as an RGBA PNG; false when it cannot.
+bool DecodeDdsToPng(const QString& dds, const QString& png);
+
+}  // namespace quorvel::test
