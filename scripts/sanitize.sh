@@ -17,4 +17,5 @@ export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp"
 tsan="$here/build-tsan"
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_TSAN=ON >/dev/null
 ninja -C "$tsan" -j"$jobs" test_engine >/dev/null
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tsan/tests/test_engine" --gtest_filter='Worker*'
+# One process per test, as ctest runs every suite.
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^Worker\.')
