@@ -13,6 +13,7 @@ PACKAGES=(
   libnvtt-bin imagemagick python3 python3-pil python3-numpy
   clang libclang-rt-14-dev
   hyperfine time
+  dpkg-dev groff-base
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <IL/ilu.h>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,20 +61,50 @@ void MarkMipmapChain(uint8_t* dds, size_t size)
 }
 
 // DevIL builds the DDS in memory; we write it, so that every byte is accounted for.
-bool SaveImageAsDds(ILuint name, const QString& path)
+// More than DevIL's DDS writer can need for the chain: per level, the larger of
+// raw RGBA and one 16-byte block per 4 x 4 pixels. Fits 32 bits for every
+// texture below the size limit.
+uint64_t DdsSizeBound(uint64_t width, uint64_t height)
 {
-    // Every pass through the DDS writer walks the mipmaps and leaves a lower level
-    // bound; each pass must start from the top level.
-    ilBindImage(name);
-    const ILuint size = ilSaveL(IL_DDS, nullptr, 0);
-    if (size == 0) return false;
-    std::unique_ptr<uint8_t[]> lump(new (std::nothrow) uint8_t[size]);
+    uint64_t total = 128;
+    for (;;) {
+        total += std::max(width * height * 4, ((width + 3) / 4) * ((height + 3) / 4) * 16);
+        if (width == 1 && height == 1) return total;
+        width = std::max<uint64_t>(1, width / 2);
+        height = std::max<uint64_t>(1, height / 2);
+    }
+}
+
+// One pass through the encoder, into a buffer that cannot be too small: asking
+// DevIL for the size first would encode the whole chain twice.
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+{
+    const uint64_t bound = DdsSizeBound(width, height);
+    if (bound > UINT32_MAX) return false;
+    // Not zeroed: pages the encoder never touches never become resident.
+    std::unique_ptr<uint8_t[]> lump(new (std::nothrow) uint8_t[bound]);
     if (!lump) return false;
+    // The DDS writer walks the mipmaps and leaves a lower level bound; it must start from the top.
     ilBindImage(name);
-    const ILuint written = ilSaveL(IL_DDS, lump.get(), size);
-    if (written == 0 || written > size) return false;
+    const ILuint written = ilSaveL(IL_DDS, lump.get(), static_cast<ILuint>(bound));
+    if (written == 0 || written >= bound) return false;
     MarkMipmapChain(lump.get(), written);
     return WriteWholeFile(path, lump.get(), written);
+}
+
+// Images deeper than 32 bits leave here as standard bitmaps. 16 bits per channel
+// come down to 8 as they are, alpha kept; tone mapping them would change their
+// look beyond recognition and drop the alpha. Floating-point images are tone-mapped.
+FIBITMAP* ReduceDeepImage(FIBITMAP* image)
+{
+    FIBITMAP* reduced = nullptr;
+    switch (FreeImage_GetImageType(image)) {
+    case FIT_RGB16: reduced = FreeImage_ConvertTo24Bits(image); break;
+    case FIT_RGBA16: reduced = FreeImage_ConvertTo32Bits(image); break;
+    default: reduced = FreeImage_TmoDrago03(image, 1.0, 0.0); break;
+    }
+    FreeImage_Unload(image);
+    return reduced;
 }
 
 struct ImageName {
@@ -128,11 +159,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
         height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
     }
-    if (image && FreeImage_GetBPP(image) > 32) {
-        FIBITMAP* mapped = FreeImage_TmoDrago03(image, 1.0, 0.0);
-        FreeImage_Unload(image);
-        image = mapped;
-    }
+    if (image && FreeImage_GetBPP(image) > 32) image = ReduceDeepImage(image);
     if (image) FlipImage(image, s);
     if (s.doImageColorCorrection) image = AdjustImageColors(image, s);
     if (s.doImageGreyscale) image = GreyscaleImage(image, s);
@@ -175,7 +202,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // An existing output is always replaced.
     if (FileSize(job.outputPath) >= 0) DeleteFile(job.outputPath);
 
-    if (!SaveImageAsDds(il.name, job.tempPath)) return 0;
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath)) return 0;
     // A file that cannot take its final name is no conversion, and leaves no temporary behind.
     if (!RenameFile(job.tempPath, job.outputPath)) {
         DeleteFile(job.tempPath);

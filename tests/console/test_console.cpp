@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <FreeImage.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -352,17 +353,49 @@ TEST_F(Console, EveryValidCorpusFileConvertsAndReadsBack)
     }
 }
 
-TEST_F(Console, SixteenBitFilesKeepTheirLook)
+TEST_F(Console, SixteenBitFilesKeepTheirLookAndAlpha)
 {
+    // A smooth 16-bit RGBA picture, left half opaque, right half transparent.
+    const int size = 64;
+    FIBITMAP* deep = FreeImage_AllocateT(FIT_RGBA16, size, size);
+    ASSERT_NE(deep, nullptr);
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<FIRGBA16*>(FreeImage_GetScanLine(deep, y));
+        for (int x = 0; x < size; ++x) {
+            row[x].red = static_cast<WORD>(x * 1000 + 3000);
+            row[x].green = static_cast<WORD>(y * 900 + 5000);
+            row[x].blue = static_cast<WORD>(40000 - x * 300);
+            row[x].alpha = x < size / 2 ? 65535 : 0;
+        }
+    }
+    const QString input = work.file(QStringLiteral("deep.png"));
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, deep, QFile::encodeName(input).constData(), PNG_DEFAULT));
+    FreeImage_Unload(deep);
+
+    const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), input, QStringLiteral("-o"), out});
+    EXPECT_EQ(r.out, QString());
+    const QString dds = out + QStringLiteral("/deep.dds");
+    EXPECT_EQ(DdsProblems(ReadFile(dds), size, size), QString());
+    // Opaque side: the colours as the source's high bytes give them; transparent side stays so.
+    const DdsProbe probe = ProbeDds(dds, QString(), {QPoint(8, 8), QPoint(24, 40), QPoint(48, 20)});
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(probe.pixels.size(), 3);
+    auto near = [](int a, int b) { return std::abs(a - b) <= 8; };
+    // Pillow's rows run top-down; FreeImage's scan line 0 is the bottom row.
+    const int y8 = size - 1 - 8, y40 = size - 1 - 40;
+    EXPECT_TRUE(near(probe.pixels[0][0], (8 * 1000 + 3000) >> 8)) << probe.pixels[0][0];
+    EXPECT_TRUE(near(probe.pixels[0][1], (y8 * 900 + 5000) >> 8)) << probe.pixels[0][1];
+    EXPECT_TRUE(near(probe.pixels[0][2], (40000 - 8 * 300) >> 8)) << probe.pixels[0][2];
+    EXPECT_EQ(probe.pixels[0][3], 255);
+    EXPECT_TRUE(near(probe.pixels[1][0], (24 * 1000 + 3000) >> 8)) << probe.pixels[1][0];
+    EXPECT_TRUE(near(probe.pixels[1][1], (y40 * 900 + 5000) >> 8)) << probe.pixels[1][1];
+    EXPECT_EQ(probe.pixels[2][3], 0);
+
     for (const char* file : {"basn0g16.png", "basn2c16.png", "basn4a16.png", "basn6a16.png"}) {
-        const RunResult r = Run({QStringLiteral("-q"), QStringLiteral("-i"), PngSuite(QLatin1String(file)), QStringLiteral("-o"), out});
-        EXPECT_EQ(r.out, QString()) << file;
-        const QString dds = out + u'/' + QFileInfo(QLatin1String(file)).completeBaseName() + QStringLiteral(".dds");
-        const DdsProbe probe = ProbeDds(dds);
-        ASSERT_TRUE(probe.ok) << file;
-        EXPECT_EQ(probe.width, 32) << file;
-        EXPECT_EQ(probe.height, 32) << file;
-        EXPECT_GT(probe.mean, 10.0) << file;  // a bright source never comes out black
+        const RunResult c = Run({QStringLiteral("-q"), QStringLiteral("-i"), PngSuite(QLatin1String(file)), QStringLiteral("-o"), out});
+        EXPECT_EQ(c.out, QString()) << file;
+        const QString name = out + u'/' + QFileInfo(QLatin1String(file)).completeBaseName() + QStringLiteral(".dds");
+        EXPECT_EQ(DdsProblems(ReadFile(name), 32, 32), QString()) << file;
     }
 }
 

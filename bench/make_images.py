@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+"""Writes the benchmark's photo-like PNGs: smooth gradients and soft blobs with
+mild noise, the content a texture converter usually sees (flat test patterns
+compress and block-encode unrealistically well).
+
+Usage: make_images.py OUT_DIR     (files that are already there are kept)
+
+photo_64.png, photo_1024.png, photo_4096.png    8-bit RGB
+photo16_2048.png                                16-bit RGB
+photo16_2048_ref8.png                           the 16-bit one reduced to 8 bits (v >> 8),
+                                                the reference its outputs are compared with
+"""
+
+import os
+import struct
+import sys
+import zlib
+
+import numpy as np
+from PIL import Image
+
+
+def photo(size, seed):
+    """Float32 RGB in [0, 1], shape (size, size, 3)."""
+    rng = np.random.default_rng(seed)
+    y = np.linspace(0.0, 1.0, size, dtype=np.float32)[:, None]
+    x = np.linspace(0.0, 1.0, size, dtype=np.float32)[None, :]
+    img = np.empty((size, size, 3), dtype=np.float32)
+    for c in range(3):
+        a, b = rng.uniform(-0.4, 0.4, 2)
+        ch = 0.5 + a * (x - 0.5) + b * (y - 0.5)
+        for _ in range(6):
+            cx, cy = rng.uniform(0.0, 1.0, 2)
+            sx, sy = rng.uniform(0.05, 0.3, 2)
+            amp = rng.uniform(-0.35, 0.35)
+            # Separable blob: an outer product of two 1-D Gaussians.
+            ch = ch + amp * (np.exp(-((y - cy) ** 2) / (2 * sy * sy)) * np.exp(-((x - cx) ** 2) / (2 * sx * sx)))
+        fx, fy = rng.uniform(1.0, 4.0, 2)
+        ch = ch + 0.05 * np.sin(2 * np.pi * fx * x) * np.cos(2 * np.pi * fy * y)
+        img[:, :, c] = ch
+    lo, hi = img.min(), img.max()
+    img = 0.05 + 0.9 * (img - lo) / (hi - lo)
+    img += rng.normal(0.0, 1.5 / 255.0, img.shape).astype(np.float32)
+    return np.clip(img, 0.0, 1.0)
+
+
+def write_png16(path, rgb16):
+    """A 16-bit RGB PNG; Pillow cannot write one."""
+    h, w, _ = rgb16.shape
+    rows = rgb16.astype(">u2").view(np.uint8).reshape(h, w * 6)
+    raw = np.concatenate([np.zeros((h, 1), dtype=np.uint8), rows], axis=1).tobytes()  # filter 0 per row
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    ihdr = struct.pack(">IIBBBBB", w, h, 16, 2, 0, 0, 0)
+    with open(path + ".part", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+    os.replace(path + ".part", path)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for size in (64, 1024, 4096):
+        path = os.path.join(out, f"photo_{size}.png")
+        if not os.path.exists(path):
+            rgb = (photo(size, size) * 255.0 + 0.5).astype(np.uint8)
+            Image.fromarray(rgb, "RGB").save(path + ".part.png")
+            os.replace(path + ".part.png", path)
+    path16 = os.path.join(out, "photo16_2048.png")
+    ref8 = os.path.join(out, "photo16_2048_ref8.png")
+    if not (os.path.exists(path16) and os.path.exists(ref8)):
+        rgb16 = (photo(2048, 16) * 65535.0 + 0.5).astype(np.uint16)
+        Image.fromarray((rgb16 >> 8).astype(np.uint8), "RGB").save(ref8)
+        write_png16(path16, rgb16)
+
+
+if __name__ == "__main__":
+    main()
