@@ -2,6 +2,7 @@
 // taken from the first bytes. Built for libFuzzer with clang, or with a replay
 // main that runs a corpus (the regression test).
 
+#include "engine/drawing.h"
 #include "engine/format_table.h"
 #include "engine/watermark.h"
 #include "engine/worker.h"
@@ -33,6 +34,7 @@ struct Harness {
         ilInit();
         iluInit();
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+        UseDrawing(&BuiltInDrawing());
         BuildInputFormats(Formats());
         BuildOutputFormats(Formats());
         input = dir.filePath(QStringLiteral("input.png"));

@@ -2,7 +2,7 @@
 
 #include "app/message_catalogue.h"
 #include "engine/format_table.h"
-#include "engine/watermark.h"
+#include "engine/drawing.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -121,7 +121,7 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Watermark offset (x/y): ") + N(s.textXOffset) + u'/' + N(s.textYOffset));
         Debug(QStringLiteral("Watermark rotation: ") + N(s.textRotation));
         Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.textSize));
-        if (!LoadWatermarkFont(s)) { Error("Invalid watermark font"); return false; }
+        if (!LoadRunFont(s)) { Error("Invalid watermark font"); return false; }
     }
     if (s.doWatermark == 2) {
         Debug(QStringLiteral("Watermark image: ") + s.image);
@@ -170,7 +170,7 @@ int Driver::Run()
         return 0;
     }
     if (!CheckSettings()) {
-        ReleaseWatermarkFont();
+        ReleaseRunFont();
         return 0;
     }
     job_.targetBpp = s_.ddsBpp;
@@ -185,7 +185,7 @@ int Driver::Run()
     if (queued == 0) {
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Empty input files")));
-        ReleaseWatermarkFont();
+        ReleaseRunFont();
         return 0;
     }
 
@@ -201,7 +201,7 @@ int Driver::Run()
     } else {
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
     }
-    if (s_.doWatermark == 1 && WatermarkFontLoaded()) ReleaseWatermarkFont();
+    if (s_.doWatermark == 1 && RunFontLoaded()) ReleaseRunFont();
     return 0;
 }
 

@@ -1,11 +1,10 @@
 // The per-file pipeline: PNG in, image operations, DDS with its mipmaps out.
 
 #include "engine/colour.h"
-#include "engine/frame.h"
+#include "engine/drawing.h"
 #include "engine/geometry.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
-#include "engine/watermark.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 
@@ -164,8 +163,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doImageColorCorrection) image = AdjustImageColors(image, s);
     if (s.doImageGreyscale) image = GreyscaleImage(image, s);
     if (s.doImageThreshold) image = ThresholdImage(image, s);
-    if (s.doFrame != 0) image = DrawFrame(image, width, height, s);
-    if (s.doWatermark != 0) image = DrawWatermark(image, width, height, s, job);
+    if (s.doFrame != 0) image = DrawFrameStep(image, width, height, s);
+    if (s.doWatermark != 0) image = DrawWatermarkStep(image, width, height, s, job);
     image = ApplyOutputBitDepth(image, job);
 
     const unsigned finalWidth = image ? FreeImage_GetWidth(image) : 0;

@@ -1,0 +1,82 @@
+#include "engine/drawing.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <dlfcn.h>
+#include <mutex>
+
+namespace quorvel {
+
+namespace {
+
+std::atomic<const DrawingFunctions*> chosen{nullptr};
+std::once_flag loadOnce;
+
+const DrawingFunctions* LoadModule()
+{
+    using Entry = const DrawingFunctions* (*)();
+    // Beside the executable in a build, in its library folder when installed.
+    const QString folder = ProgramFolder();
+    for (const QString& path : {folder + QStringLiteral("libquorvel_draw.so"),
+                                folder + QStringLiteral("../lib/quorvel/libquorvel_draw.so")}) {
+        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!module) continue;
+        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, DrawingEntryPoint))) return entry();
+        ::dlclose(module);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void UseDrawing(const DrawingFunctions* functions)
+{
+    chosen.store(functions);
+}
+
+const DrawingFunctions* Drawing()
+{
+    if (const DrawingFunctions* f = chosen.load()) return f;
+    // The module stays loaded for the life of the process.
+    std::call_once(loadOnce, [] {
+        const DrawingFunctions* loaded = LoadModule();
+        const DrawingFunctions* none = nullptr;
+        chosen.compare_exchange_strong(none, loaded);
+    });
+    return chosen.load();
+}
+
+bool LoadRunFont(const AppSettings& s)
+{
+    const DrawingFunctions* d = Drawing();
+    return d && d->loadWatermarkFont(s);
+}
+
+bool RunFontLoaded()
+{
+    const DrawingFunctions* d = Drawing();
+    return d && d->watermarkFontLoaded();
+}
+
+void ReleaseRunFont()
+{
+    // Nothing to release when nothing was loaded; never load the module for it.
+    if (const DrawingFunctions* d = chosen.load()) d->releaseWatermarkFont();
+}
+
+FIBITMAP* DrawFrameStep(FIBITMAP* image, int width, int height, const AppSettings& s)
+{
+    const DrawingFunctions* d = Drawing();
+    return d ? d->drawFrame(image, width, height, s) : image;
+}
+
+FIBITMAP* DrawWatermarkStep(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
+{
+    const DrawingFunctions* d = Drawing();
+    return d ? d->drawWatermark(image, width, height, s, job) : image;
+}
+
+}  // namespace quorvel
