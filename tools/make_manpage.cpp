@@ -114,10 +114,7 @@ QString RowHead(const OptionRow& row)
 QString KeywordList(int table)
 {
     QStringList names;
-    for (int code = 0; code < 32; ++code) {
-        const QString name = KeywordName(table, code);
-        if (!name.isEmpty()) names << Bold(name);
-    }
+    for (const QString& word : KeywordsOf(table)) names << Bold(word);
     return names.join(QLatin1String(", "));
 }
 

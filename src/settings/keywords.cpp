@@ -133,3 +133,17 @@ QString KeywordName(int table, int code)
 }
 
 }  // namespace quorvel
+
+namespace quorvel {
+
+QStringList KeywordsOf(int table)
+{
+    QStringList words;
+    if (table < 0 || table >= KeywordTableCount || !HasValueDirection(table)) return words;
+    for (const KeywordRow& row : kRows) {
+        if (row.table == table) words << QString::fromLatin1(row.keyword).toLower();
+    }
+    return words;
+}
+
+}  // namespace quorvel

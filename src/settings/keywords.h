@@ -3,6 +3,7 @@
 // profile files and in the debug dump.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace quorvel {
@@ -37,5 +38,8 @@ enum KeywordTable : int {
 uint8_t KeywordValue(int table, const QString& text);
 // Lower-case keyword of the first row with the code, or empty.
 QString KeywordName(int table, int code);
+// Every keyword the table accepts, lower case, in row order (empty for the
+// name-only tables).
+QStringList KeywordsOf(int table);
 
 }  // namespace quorvel

@@ -44,3 +44,19 @@ TEST(KeywordName, GivesTheFirstRowInLowerCase)
     for (const NameCase& c : cases)
         EXPECT_EQ(KeywordName(c.table, c.code), QString::fromLatin1(c.name)) << c.table << " " << c.code;
 }
+
+TEST(KeywordsOf, ListsEveryAcceptedWord)
+{
+    const QStringList compression = KeywordsOf(Compression);
+    EXPECT_EQ(compression.size(), 17);
+    EXPECT_TRUE(compression.contains(QStringLiteral("zip")));
+    EXPECT_TRUE(compression.contains(QStringLiteral("zlib9")));
+    EXPECT_EQ(KeywordsOf(Position).first(), QStringLiteral("topleft"));
+    EXPECT_TRUE(KeywordsOf(FrameType).isEmpty());  // name direction only
+    EXPECT_TRUE(KeywordsOf(99).isEmpty());
+    // Each listed word reads back to a code that has a name in its table.
+    for (int table = 0; table < KeywordTableCount; ++table) {
+        for (const QString& word : KeywordsOf(table))
+            EXPECT_FALSE(KeywordName(table, KeywordValue(table, word)).isEmpty()) << table << " " << word.toStdString();
+    }
+}

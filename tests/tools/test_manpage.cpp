@@ -82,14 +82,12 @@ TEST(ManPage, ListsEveryTableRowOnceWithItsKindScopeAndKeywords)
             EXPECT_TRUE(entry.contains(QLatin1String(row.alsoKey))) << entry.toStdString();
         }
         if (row.kind == OptionKind::Keyword) {
-            int listed = 0;
-            for (int code = 0; code < 32; ++code) {
-                const QString keyword = KeywordName(row.keywordTable, code);
-                if (keyword.isEmpty()) continue;
-                ++listed;
+            // Every word the option accepts, shared codes included ("zip" as well as "rle").
+            const QStringList words = KeywordsOf(row.keywordTable);
+            EXPECT_FALSE(words.isEmpty()) << row.name;
+            for (const QString& keyword : words) {
                 EXPECT_TRUE(entry.contains(BoldName(keyword))) << keyword.toStdString() << "\n" << entry.toStdString();
             }
-            EXPECT_GT(listed, 0);
         }
         EXPECT_EQ(entry.contains(QLatin1String("profile file only")), row.scope == OptionScope::Profile)
             << entry.toStdString();
