@@ -1,21 +1,10 @@
 #include "engine/colour.h"
 
+#include "engine/image_handoff.h"
+
 namespace quorvel {
 
 namespace {
-
-// Swaps `image` for `next`, freeing the old one; a failed call (NULL) leaves
-// no image, so the file fails cleanly further down the pipeline.
-FIBITMAP* Replace(FIBITMAP* image, FIBITMAP* next)
-{
-    if (next != image) FreeImage_Unload(image);
-    return next;
-}
-
-FIBITMAP* WidenTo24(FIBITMAP* image)
-{
-    return Replace(image, FreeImage_ConvertTo24Bits(image));
-}
 
 }  // namespace
 
@@ -24,7 +13,7 @@ FIBITMAP* AdjustImageColors(FIBITMAP* image, const AppSettings& s)
     if (!image || !s.doImageColorCorrection) return image;
     const unsigned bpp = FreeImage_GetBPP(image);
     if (bpp < 8 || bpp > 32) {
-        image = WidenTo24(image);
+        image = WidenTo24Bits(image);
         if (!image) return nullptr;
     }
     // An image the library cannot adjust passes unchanged.
@@ -38,20 +27,20 @@ FIBITMAP* GreyscaleImage(FIBITMAP* image, const AppSettings& s)
 {
     if (!image || !s.doImageGreyscale) return image;
     if (FreeImage_GetBPP(image) > 32) {
-        image = WidenTo24(image);
+        image = WidenTo24Bits(image);
         if (!image) return nullptr;
     }
-    return Replace(image, FreeImage_ConvertToGreyscale(image));
+    return ReplaceImage(image, FreeImage_ConvertToGreyscale(image));
 }
 
 FIBITMAP* ThresholdImage(FIBITMAP* image, const AppSettings& s)
 {
     if (!image || !s.doImageThreshold) return image;
     if (FreeImage_GetBPP(image) > 32) {
-        image = WidenTo24(image);
+        image = WidenTo24Bits(image);
         if (!image) return nullptr;
     }
-    return Replace(image, FreeImage_Threshold(image, static_cast<BYTE>(s.imageThreshold & 0xFF)));
+    return ReplaceImage(image, FreeImage_Threshold(image, static_cast<BYTE>(s.imageThreshold & 0xFF)));
 }
 
 }  // namespace quorvel

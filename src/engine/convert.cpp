@@ -3,6 +3,7 @@
 #include "engine/colour.h"
 #include "engine/drawing.h"
 #include "engine/geometry.h"
+#include "engine/image_handoff.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
@@ -96,14 +97,11 @@ bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString&
 // look beyond recognition and drop the alpha. Floating-point images are tone-mapped.
 FIBITMAP* ReduceDeepImage(FIBITMAP* image)
 {
-    FIBITMAP* reduced = nullptr;
     switch (FreeImage_GetImageType(image)) {
-    case FIT_RGB16: reduced = FreeImage_ConvertTo24Bits(image); break;
-    case FIT_RGBA16: reduced = FreeImage_ConvertTo32Bits(image); break;
-    default: reduced = FreeImage_TmoDrago03(image, 1.0, 0.0); break;
+    case FIT_RGB16: return WidenTo24Bits(image);
+    case FIT_RGBA16: return ReplaceImage(image, FreeImage_ConvertTo32Bits(image));
+    default: return ReplaceImage(image, FreeImage_TmoDrago03(image, 1.0, 0.0));
     }
-    FreeImage_Unload(image);
-    return reduced;
 }
 
 struct ImageName {
@@ -142,11 +140,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         return 0;
     }
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
-    if (FreeImage_GetImageType(image) == FIT_UINT16) {
-        FIBITMAP* grey = FreeImage_ConvertTo8Bits(image);
-        FreeImage_Unload(image);
-        image = grey;
-    }
+    if (FreeImage_GetImageType(image) == FIT_UINT16) image = ReplaceImage(image, FreeImage_ConvertTo8Bits(image));
 
     if (s.doImageRotation) {
         image = RotateImage(image, s);

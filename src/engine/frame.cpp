@@ -1,5 +1,7 @@
 #include "engine/frame.h"
 
+#include "engine/image_handoff.h"
+
 #include "draw/canvas.h"
 #include "draw/path_text.h"
 #include "draw/png_memory.h"
@@ -28,12 +30,8 @@ void FillBand(draw::Canvas& canvas, QRgb colour, const draw::PathTextWriter& ban
 FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s)
 {
     if (s.doFrame == 0 || !image) return image;
-    if (FreeImage_GetBPP(image) != 24) {
-        FIBITMAP* wide = FreeImage_ConvertTo24Bits(image);
-        if (!wide) return image;
-        FreeImage_Unload(image);
-        image = wide;
-    }
+    if (FreeImage_GetBPP(image) != 24) image = WidenTo24Bits(image);
+    if (!image) return image;
     if (s.doFrame != 1) return image;
 
     const int W = width;

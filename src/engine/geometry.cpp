@@ -1,5 +1,7 @@
 #include "engine/geometry.h"
 
+#include "engine/image_handoff.h"
+
 #include "engine/limits.h"
 
 #include <climits>
@@ -10,20 +12,12 @@ namespace quorvel {
 
 namespace {
 
-// Swaps `image` for `next`, freeing the old one; a failed call (NULL) leaves
-// no image, so the file fails cleanly further down the pipeline.
-FIBITMAP* Replace(FIBITMAP* image, FIBITMAP* next)
-{
-    if (next != image) FreeImage_Unload(image);
-    return next;
-}
-
 // Rotation needs 24 or 32 bits: palettes, greys, 16-bit and wide images are widened.
 FIBITMAP* WidenForRotation(FIBITMAP* image)
 {
     const unsigned bpp = FreeImage_GetBPP(image);
     if (bpp > 16 && bpp <= 32) return image;
-    return Replace(image, FreeImage_ConvertTo24Bits(image));
+    return WidenTo24Bits(image);
 }
 
 FREE_IMAGE_FILTER ResizeFilter(int algorithm)
@@ -102,7 +96,7 @@ FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
     default:
         return image;
     }
-    return Replace(image, rotated);
+    return ReplaceImage(image, rotated);
 }
 
 FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings& s)
@@ -130,7 +124,7 @@ FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings&
         FreeImage_Unload(image);
         return nullptr;
     }
-    return Replace(image, FreeImage_Rescale(image, newWidth, newHeight,
+    return ReplaceImage(image, FreeImage_Rescale(image, newWidth, newHeight,
                                             ResizeFilter(s.imageResizeAlgorithm)));
 }
 

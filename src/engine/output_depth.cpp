@@ -1,5 +1,7 @@
 #include "engine/output_depth.h"
 
+#include "engine/image_handoff.h"
+
 namespace quorvel {
 
 int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBpp)
@@ -17,9 +19,7 @@ FIBITMAP* ApplyOutputBitDepth(FIBITMAP* image, ConversionJob& job)
     if (job.autoBpp) job.targetBpp = ChooseAutoBitDepth(Formats(), job.outputFormat, job.loadedBpp);
     if (static_cast<int>(FreeImage_GetBPP(image)) == job.targetBpp) return image;
     if (job.targetBpp == 32) {
-        FIBITMAP* converted = FreeImage_ConvertTo32Bits(image);
-        FreeImage_Unload(image);
-        return converted;
+        return ReplaceImage(image, FreeImage_ConvertTo32Bits(image));
     }
     return image;
 }

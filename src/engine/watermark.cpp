@@ -1,5 +1,7 @@
 #include "engine/watermark.h"
 
+#include "engine/image_handoff.h"
+
 #include "draw/canvas.h"
 #include "draw/png_memory.h"
 #include "engine/naming.h"
@@ -298,12 +300,8 @@ QPoint PlaceWatermark(int width, int height, int wmWidth, int wmHeight, const Ap
 FIBITMAP* DrawWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
     if (s.doWatermark == 0 || !image) return image;
-    if (FreeImage_GetBPP(image) != 24) {
-        FIBITMAP* wide = FreeImage_ConvertTo24Bits(image);
-        if (!wide) return image;
-        FreeImage_Unload(image);
-        image = wide;
-    }
+    if (FreeImage_GetBPP(image) != 24) image = WidenTo24Bits(image);
+    if (!image) return image;
 
     FIBITMAP* mark = nullptr;
     if (s.doWatermark == 1) {
