@@ -14,6 +14,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 cp -n "$here"/fuzz/corpus/* "$work/corpus/" 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp"
 "$build/fuzz/fuzz_convert" "$work/corpus" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
   -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 40
 # Keep the kept corpus small: only inputs that add coverage.
