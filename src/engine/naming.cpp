@@ -24,12 +24,6 @@ QString Padded5(int32_t value)
     return QStringLiteral("%1").arg(value, 5, 10, QLatin1Char('0')).left(5);
 }
 
-QString ReplaceEvery(QString text, const QString& macro, const QString& value)
-{
-    if (text.contains(macro, Qt::CaseInsensitive)) text.replace(macro, value, Qt::CaseInsensitive);
-    return text;
-}
-
 }  // namespace
 
 const QStringList& NameMacros()
@@ -75,7 +69,8 @@ QString ApplyNameMask(const AppSettings& s, const ConversionJob& job)
     QString text = s.filenameMask.toLower();
     if (text.isEmpty()) text = QStringLiteral("%filename%.%ext%");
     for (const QString& macro : NameMacros()) {
-        if (text.contains(macro, Qt::CaseInsensitive)) text = ReplaceEvery(text, macro, NameMacroValue(job, macro));
+        // Values are only looked up (and the clock only read) for macros present.
+        if (text.contains(macro, Qt::CaseInsensitive)) text.replace(macro, NameMacroValue(job, macro), Qt::CaseInsensitive);
     }
     return text;
 }

@@ -45,8 +45,8 @@ def main():
             mse = ((src - rgba[:, :, :3]) ** 2).mean()
             out["psnr"] = 99.0 if mse == 0 else 10 * math.log10(255.0 ** 2 / mse)
     pixels = []
-    for spec in rest:
-        x, y = (int(v) for v in spec.split(","))
+    for point in rest:
+        x, y = (int(v) for v in point.split(","))
         pixels.append([int(v) for v in rgba[y, x]])
     out["pixels"] = pixels
     print(json.dumps(out))
