@@ -65,7 +65,7 @@ protected:
     }
 };
 
-constexpr QRgb Red = 0xffff0000, Blue = 0xff0000ff, Grey = 0xff808080, White = 0xffffffff, Black = 0xff000000;
+constexpr QRgb Red = 0xffff0000, Blue = 0xff0000ff, Grey = 0xff808080, White = 0xffffffff;
 
 TEST_F(ConsoleFrameWatermark, MitredFrameAndItsOpacity)
 {

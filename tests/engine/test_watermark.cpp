@@ -47,7 +47,7 @@ Rgba At(FIBITMAP* dib, int x, int y)
 int Width(FIBITMAP* dib) { return static_cast<int>(FreeImage_GetWidth(dib)); }
 int Height(FIBITMAP* dib) { return static_cast<int>(FreeImage_GetHeight(dib)); }
 
-constexpr Rgba Red{255, 0, 0}, Green{0, 255, 0}, Grey{128, 128, 128}, White{255, 255, 255}, Black{0, 0, 0};
+constexpr Rgba Red{255, 0, 0}, Grey{128, 128, 128}, White{255, 255, 255}, Black{0, 0, 0};
 
 struct Probe {
     int x, y;
