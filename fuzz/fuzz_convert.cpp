@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 using namespace quorvel;
 
@@ -57,11 +56,9 @@ Harness& TheHarness()
 // refused by the converter only above 2 GiB, far beyond a fuzzing run's memory.
 bool SmallEnough(const uint8_t* data, size_t size)
 {
-    if (size < 24 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0) return true;
-    auto be32 = [&](size_t at) {
-        return (uint64_t(data[at]) << 24) | (uint64_t(data[at + 1]) << 16) | (uint64_t(data[at + 2]) << 8) | data[at + 3];
-    };
-    return be32(16) * be32(20) <= 4'000'000;
+    uint32_t width = 0, height = 0;
+    if (!PngHeaderSize(data, size, width, height)) return true;
+    return uint64_t{width} * height <= 4'000'000;
 }
 
 void Configure(AppSettings& s, const uint8_t* p)

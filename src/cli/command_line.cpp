@@ -46,6 +46,16 @@ bool IsRunOption(OptionKind kind)
     return kind >= OptionKind::Input;
 }
 
+// Every console path opens the console, titles it and closes it when done.
+struct ConsoleSession {
+    ConsoleSession()
+    {
+        OpenConsole();
+        SetConsoleTitle(BuildTitleText());
+    }
+    ~ConsoleSession() { CloseConsole(); }
+};
+
 }  // namespace
 
 QString OptionName(const QString& parameter)
@@ -195,17 +205,13 @@ bool RunCommandLine(const QStringList& rawParameters)
 
     const QString first = OptionName(params[0]);
     if (first == QLatin1String("-V") || first == QLatin1String("--VERSION")) {
-        OpenConsole();
-        SetConsoleTitle(BuildTitleText());
+        ConsoleSession console;
         PrintLine(FormatVersionText(VersionCode));
-        CloseConsole();
         return false;
     }
     if (first == QLatin1String("-H") || first == QLatin1String("-?") || first == QLatin1String("--HELP")) {
-        OpenConsole();
-        SetConsoleTitle(BuildTitleText());
+        ConsoleSession console;
         for (const QString& line : HelpLines(ProgramBaseName())) PrintLine(line);
-        CloseConsole();
         return false;
     }
 
@@ -213,16 +219,13 @@ bool RunCommandLine(const QStringList& rawParameters)
     ParseOptions(params, s, job, state);
 
     if (!state.error.isEmpty()) {
-        OpenConsole();
-        SetConsoleTitle(BuildTitleText());
+        ConsoleSession console;
         PrintLine(QStringLiteral("Error: ") + state.error);
         if (state.pause) WaitForKey();
-        CloseConsole();
         return false;
     }
     if (job.consoleRun) {
-        OpenConsole();
-        SetConsoleTitle(BuildTitleText());
+        ConsoleSession console;
         if (!state.quiet) {
             for (const QString& line : BannerLines()) PrintLine(line);
         }
@@ -231,7 +234,6 @@ bool RunCommandLine(const QStringList& rawParameters)
             PrintLine(QStringLiteral("Press any key to exit."));
             WaitForKey();
         }
-        CloseConsole();
         return false;
     }
     return true;

@@ -27,6 +27,9 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
 // 1 when the output file was written, else 0; works on job.currentInput.
 int ConvertOneFile(const AppSettings& s, ConversionJob& job);
 
+// Width and height from a PNG signature and IHDR header; false when the bytes
+// do not start like a PNG.
+bool PngHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
 // PNG header check, before anything is decoded: false for a file that claims an
 // image too large to convert. Files that are not PNG pass (the loader refuses them).
 bool PngHeaderAcceptable(const QString& path);

@@ -151,12 +151,6 @@ const SettingRow kSettings[] = {
     {"Privacy", "Clean Recent Files", SettingType::Flag, &AppSettings::cleanRecentFiles, "0"},
 };
 
-template <class T>
-T& FieldRef(AppSettings& s, const SettingField& f)
-{
-    return s.*std::get<T AppSettings::*>(f);
-}
-
 int32_t NowSeconds()
 {
     return static_cast<int32_t>(LocalSecondsSinceEpoch());
@@ -186,10 +180,9 @@ bool IsTextSetting(const SettingRow& row)
 
 int64_t SettingNumber(const AppSettings& s, const SettingRow& row)
 {
-    auto& m = const_cast<AppSettings&>(s);
-    if (auto p = std::get_if<int8_t AppSettings::*>(&row.field)) return m.*(*p);
-    if (auto p = std::get_if<int32_t AppSettings::*>(&row.field)) return m.*(*p);
-    if (auto p = std::get_if<float AppSettings::*>(&row.field)) return static_cast<int64_t>(m.*(*p));
+    if (auto p = std::get_if<int8_t AppSettings::*>(&row.field)) return s.*(*p);
+    if (auto p = std::get_if<int32_t AppSettings::*>(&row.field)) return s.*(*p);
+    if (auto p = std::get_if<float AppSettings::*>(&row.field)) return static_cast<int64_t>(s.*(*p));
     return 0;
 }
 

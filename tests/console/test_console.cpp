@@ -1,6 +1,7 @@
 // Runs the built quorvel as a user would and checks what it prints and writes.
 
 #include "cli/command_line.h"
+#include "engine/worker.h"
 #include "console_fixture.h"
 #include "test_support.h"
 
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSize>
 #include <QThread>
 
 using namespace quorvel::test;
@@ -29,6 +31,15 @@ QStringList Lines(const QString& out)
 }
 
 QString Sample() { return SourceDir() + QStringLiteral("/assets/sample.png"); }
+
+// The size a PNG's header claims.
+QSize PngSize(const QString& path)
+{
+    const QByteArray head = ReadFile(path).left(24);
+    uint32_t width = 0, height = 0;
+    quorvel::PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height);
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+}
 
 using Console = ConsoleFixture;
 
@@ -323,9 +334,8 @@ TEST_F(Console, EveryValidCorpusFileConvertsAndReadsBack)
         const QByteArray bytes = ReadFile(dds);
         ASSERT_FALSE(bytes.isEmpty()) << name.toStdString();
         // The header's size must be the source's, as its PNG header gives it.
-        const QByteArray png = ReadFile(input);
-        const int w = (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
-        const int h = (uint8_t(png[20]) << 24) | (uint8_t(png[21]) << 16) | (uint8_t(png[22]) << 8) | uint8_t(png[23]);
+        const QSize size = PngSize(input);
+        const int w = size.width(), h = size.height();
         EXPECT_EQ(DdsProblems(bytes, w, h), QString()) << name.toStdString();
         const RunResult nv = RunProgram(QStringLiteral("nvddsinfo"), {dds});
         EXPECT_EQ(nv.exitCode, 0) << name.toStdString();
@@ -343,9 +353,7 @@ TEST_F(Console, EveryValidCorpusFileConvertsAndReadsBack)
         const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
         const std::string what = pairs[2 * i].toStdString();
         ASSERT_FALSE(o.contains(QStringLiteral("error"))) << what << " " << lines[i].toStdString();
-        const QByteArray png = ReadFile(pairs[2 * i + 1]);
-        const int w = (uint8_t(png[16]) << 24) | (uint8_t(png[17]) << 16) | (uint8_t(png[18]) << 8) | uint8_t(png[19]);
-        EXPECT_EQ(o.value(QStringLiteral("width")).toInt(), w) << what;
+        EXPECT_EQ(o.value(QStringLiteral("width")).toInt(), PngSize(pairs[2 * i + 1]).width()) << what;
         // No gross faults: a bright source never comes out black.
         if (o.value(QStringLiteral("source_mean")).toDouble() > 64) {
             EXPECT_GT(o.value(QStringLiteral("mean")).toDouble(), 16.0) << what;
