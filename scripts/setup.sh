@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   hyperfine time
   dpkg-dev groff-base
+  xvfb xauth xdotool desktop-file-utils
 )
 
 missing=()
