@@ -414,11 +414,19 @@ def shape_points(s):
     return list(s["pts"]), s["kind"] == "poly"
 
 
+def pastel(colour, by):
+    """Coloured pencil: the colour mixed with white."""
+    if not colour or not colour.startswith("#") or len(colour) != 7:
+        return colour
+    rgb = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+    return "#" + "".join("%02x" % round(c + (255 - c) * by) for c in rgb)
+
+
 def sketchy_icon(shapes, seed, small, grid=16):
     """small: the 16 px variant: one thicker pass, no hatching.
     grid: the drawing's units; wobble and hatching scale with it."""
     k = grid / 16.0
-    pen = Pencil(seed, (0.28 if small else 0.55) * k)
+    pen = Pencil(seed, (0.36 if small else 0.55) * k)
     body = ['<defs>']
     clip_id = 0
     parts = []
@@ -431,10 +439,10 @@ def sketchy_icon(shapes, seed, small, grid=16):
         if closed and s.get("fill"):
             # Fill a little off the outline, like a quick colouring-in.
             fill_pts = pen.jiggle(pen.wobble(pts, True), (0.15 if small else 0.3) * k)
-            shift = 0 if s.get("exact") else (0.25 if small else 0.5) * k
+            shift = 0 if s.get("exact") else (0.4 if small else 0.5) * k
             fill_pts = [(x + shift * 0.6, y + shift) for x, y in fill_pts]
             parts.append('<path d="%s" fill="%s" opacity="%s"/>' % (
-                path_d(fill_pts, True), s["fill"], "1" if small else "0.85"))
+                path_d(fill_pts, True), pastel(s["fill"], 0.12 if small else 0.2), "1" if small else "0.85"))
             if not small and stroke and s["fill"] not in (PAPER,):
                 clip_id += 1
                 body.append('<clipPath id="c%d"><path d="%s"/></clipPath>' % (clip_id, path_d(pts, True)))
