@@ -573,12 +573,15 @@ def picture():
 def app_icon(small):
     """The application icon: the picture and its mipmaps on a rounded square."""
     if small:
-        # At 16 px: one tile and two mip steps, on whole pixels.
-        body = ['<rect x="0" y="0" width="16" height="16" rx="3" fill="#17406e"/>']
-        body += [crisp_shape(s) for s in landscape(1.5, 1.5, 9, "#0b2038", 1)]
-        body += ['<rect x="11.5" y="6.5" width="3" height="4" fill="%s" stroke="#0b2038"/>' % HILL,
-                 '<rect x="12" y="12" width="3" height="3" fill="%s"/>' % SUN,
-                 '<rect x="1" y="12" width="10" height="2" fill="%s"/>' % GREEN]
+        # At 16 px: the picture, one mip step and the arrow, on whole pixels.
+        body = ['<rect x="0" y="0" width="16" height="16" rx="3" fill="#17406e"/>',
+                '<rect x="2" y="2" width="8" height="8" fill="%s"/>' % SKY,
+                '<rect x="7" y="3" width="2" height="2" fill="%s"/>' % SUN,
+                '<path d="M2 10 L2 7 L5 4.5 L7 7 L10 6 L10 10 Z" fill="%s"/>' % HILL,
+                '<rect x="11" y="6" width="4" height="4" fill="%s"/>' % SKY,
+                '<rect x="11" y="8" width="4" height="2" fill="%s"/>' % HILL,
+                '<rect x="2" y="12" width="8" height="2" fill="%s"/>' % GREEN,
+                '<path d="M10 10.5 L13.5 13 L10 15.5 Z" fill="%s"/>' % GREEN]
         return svg_doc(16, 16, body)
     body = ['<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
             '<stop offset="0" stop-color="#23588f"/><stop offset="1" stop-color="#123458"/></linearGradient></defs>',
