@@ -191,7 +191,7 @@ def _new():
 
 @icon("Add")
 def _add():
-    return page(1.5, 0.5, 11.5, 14.5) + [plus_badge(11.5, 11.5)]
+    return page(1.5, 0.5, 11.5, 14.5) + [plus_badge(12, 12)]
 
 
 @icon("OutFolder")
@@ -202,9 +202,9 @@ def _outfolder():
 @icon("OutFormat")
 def _outformat():
     s = []
-    for y, kx in ((3.5, 9.5), (8.5, 4.5), (13.5, 11.5)):
+    for y, kx in ((3.5, 9), (8.5, 4), (13.5, 11)):
         s.append(line([(1.5, y), (14.5, y)], GREY_INK, 1.0, "round"))
-        s.append(rect(kx - 1.5, y - 2.5, 3, 5, BLUE, BLUE_INK))
+        s.append(rect(kx - 1.5, y - 2, 3, 4, BLUE, BLUE_INK))
     return s
 
 
