@@ -126,13 +126,6 @@ def arrow_down(cx, y0, y1, half, head, fill, ink):
                  (cx - hh, hy), (cx - half, hy)], fill, ink)
 
 
-def arrow_up(cx, y0, y1, half, head, fill, ink):
-    hy = y1 + head
-    hh = half + 2.5
-    return poly([(cx - half, y0), (cx + half, y0), (cx + half, hy), (cx + hh, hy), (cx, y1),
-                 (cx - hh, hy), (cx - half, hy)], fill, ink)
-
-
 def plus_badge(cx, cy):
     a, b = 1.5, 3.5
     pts = [(cx - a, cy - b), (cx + a, cy - b), (cx + a, cy - a), (cx + b, cy - a), (cx + b, cy + a),
