@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -98,6 +99,9 @@ int RunWindowSequence(WindowRecords records)
     LoadBuiltInImages(records.registries, records.images);
     LoadInterfaceTheme(s, records.registries, records.images);
 
+    // The installed application icon; in a build tree, the Convert artwork.
+    QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(ProductShortName),
+                                                 records.images.Icon(records.registries.buttonImages, QStringLiteral("Convert"))));
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
