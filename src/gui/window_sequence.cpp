@@ -82,6 +82,11 @@ void CloseOnTerminationSignals(MainWindow* window)
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
 }
 
+void RunEventLoop()
+{
+    QApplication::exec();
+}
+
 QString WindowSettingsFilePath()
 {
     return ResolveUserDataFolder(QLatin1String(VendorFolderName), QLatin1String(ProductShortName)) +
@@ -106,7 +111,7 @@ int RunWindowSequence(WindowRecords records)
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
     window.InitMainWindow();
-    QApplication::exec();
+    RunEventLoop();
     CloseOnTerminationSignals(nullptr);
 
     StoreClosingWindow(s, window.ClosingState());
