@@ -2,12 +2,12 @@
 // About, converter search and uninstall: small dialogs that lead to the vendor's site.
 
 #include <QDialog>
+#include <QLabel>
 #include <QPixmap>
 
 #include <functional>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
