@@ -8,6 +8,7 @@
 #include "gui/small_dialogs.h"
 #include "gui/window_helpers.h"
 #include "platform/clock_random.h"
+#include "settings/format_lists.h"
 #include "update/update_check.h"
 
 #include <QApplication>
@@ -129,6 +130,10 @@ int RunScreenshotMode(WindowRecords records, const QString& folderText)
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     if (!QFileInfo(folder).isDir()) return 0;
 
+    // The images of a window start; the settings stay the defaults and are never written.
+    LoadBuiltInImages(records.registries, records.images);
+    LoadInterfaceTheme(records.settings, records.registries, records.images);
+
     MainWindow window(records);
     window.move(400, 400);
     window.resize(510, 260);
@@ -136,9 +141,7 @@ int RunScreenshotMode(WindowRecords records, const QString& folderText)
     window.activateWindow();
 
     // The sample content, in the form a Linux user would see it.
-    const QString firstInput = records.formats.supportedInputFormats.isEmpty()
-                                   ? QStringLiteral("png")
-                                   : records.formats.supportedInputFormats.first();
+    const QString firstInput = SupportedInputFormats().value(0, QStringLiteral("png"));
     window.InputField()->setText(QStringLiteral("/home/artist/images/tavrolin.") + firstInput);
     QComboBox* folders = window.OutputFolderList();
     folders->addItem(records.images.Icon(records.registries.menuIcons, QStringLiteral("FavFolder")),

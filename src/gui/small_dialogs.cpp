@@ -1,7 +1,7 @@
 #include "gui/small_dialogs.h"
 
-#include "app/identity.h"
-#include "app/message_catalogue.h"
+#include "core/identity.h"
+#include "core/message_catalogue.h"
 #include "gui/web_targets.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "gui/web_targets.h"
 
-#include "app/identity.h"
+#include "core/identity.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "update/update_check.h"
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "platform/tcp_client.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // The small dialogs, offscreen: what each control does and which page it opens.
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "gui/small_dialogs.h"
 #include "gui/web_targets.h"
 
@@ -30,10 +30,7 @@ struct Recorder {
     }
 };
 
-class SmallDialogs : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { BuildMessageCatalogue(); }
-};
+class SmallDialogs : public ::testing::Test {};
 
 TEST(WebTargets, CleanExtensionText)
 {
@@ -147,10 +144,3 @@ TEST_F(SmallDialogs, UninstallOpensThePageOnlyWhenChecked)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
