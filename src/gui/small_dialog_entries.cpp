@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -51,6 +52,10 @@ bool SaveJpeg(const QImage& image, const QString& path)
 {
     QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.quorvel-XXXXXX.jpg"));
     if (!temp.open()) return false;
+    // A temporary file is private; the picture gets the mode any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(temp.handle(), 0666 & ~mask);
     if (!image.save(&temp, "JPEG", 90) || !temp.flush()) return false;
     temp.close();
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) return false;
