@@ -21,7 +21,7 @@ EOS
 chmod +x "$root/bin/xdg-open"
 export PATH="$root/bin:$PATH"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; [ -s "$root/err" ] && cat "$root/err" >&2; exit 1; }
 wait_for() {
     local limit=$1; shift
     local end=$((SECONDS + limit))
@@ -42,9 +42,11 @@ finish() {
 }
 size_of() { /usr/bin/python3 -c 'import sys; from PIL import Image; w, h = Image.open(sys.argv[1]).size; print(w, h)' "$1"; }
 
-openbox >/dev/null 2>&1 &
+# The manager runs its start-up command once it manages windows; a window
+# mapped before that may be missed.
+openbox --startup "touch $root/wm-ready" >/dev/null 2>&1 &
 wm=$!
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "no window manager"
+wait_for 10 test -e "$root/wm-ready" || fail "no window manager"
 
 # The uninstall prompt: 300x100, Next with the box checked opens the page.
 "$bin" -U >"$root/out" 2>"$root/err" &
