@@ -16,6 +16,7 @@ PACKAGES=(
   hyperfine time
   dpkg-dev groff-base
   xvfb xauth xdotool desktop-file-utils
+  openbox
 )
 
 missing=()

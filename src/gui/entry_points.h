@@ -15,6 +15,7 @@ class QWidget;
 namespace quorvel {
 
 class MainWindow;
+struct WindowRecords;
 struct InterfaceImages;
 struct WindowRecords;
 
@@ -43,7 +44,7 @@ void CheckForUpdates(MainWindow& window);      // command 23
 void ShowAboutDialog(MainWindow& window);      // command 24
 void ShowConverterSearchDialog(MainWindow& window);  // command 16
 // "-U" and "-T" in position 0; each returns the exit code. The screenshot mode
-// gets the built-in and theme images already loaded, and `runMode` "T".
+// gets the console's records with `runMode` "T" and loads the images itself.
 int RunUninstallDialog();
 int RunScreenshotMode(WindowRecords records, const QString& folder);
 

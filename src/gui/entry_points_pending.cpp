@@ -21,11 +21,4 @@ void RefreshThemedGadgets(MainWindow&) {}
 void OpenPreferences(MainWindow&, int) {}
 void ApplyInterfaceChange(MainWindow&) {}
 
-void AutoUpdateCheck(MainWindow&) {}
-void CheckForUpdates(MainWindow&) {}
-void ShowAboutDialog(MainWindow&) {}
-void ShowConverterSearchDialog(MainWindow&) {}
-int RunUninstallDialog() { return 0; }
-int RunScreenshotMode(WindowRecords, const QString&) { return 0; }
-
 }  // namespace quorvel
