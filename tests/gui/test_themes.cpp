@@ -415,3 +415,33 @@ TEST(ThemePng, DecodesWithinTheHeaderCap)
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The default theme as the build packs it.
+TEST(DefaultTheme, HandDrawnReplacesEveryPicture)
+{
+    const QString folder = QFileInfo(test::BinaryPath()).absolutePath() + QStringLiteral("/gfx/");
+    const ThemeRegistry themes = DiscoverThemes(folder);
+    ASSERT_EQ(themes.count(QStringLiteral("handdrawn")), 1u);
+    EXPECT_EQ(themes.at(QStringLiteral("handdrawn")), QStringLiteral("Hand Drawn"));
+    ImageRegistries registries;
+    FillImageRegistryKeys(registries);
+    for (int uiSize = 0; uiSize < 5; ++uiSize) {
+        AppSettings settings;
+        settings.uiTheme = QStringLiteral("handdrawn");
+        settings.uiSize = uiSize;
+        ThemeImages images;
+        ASSERT_TRUE(LoadThemeImages(settings, themes, folder, registries, images, kAllThemeImages));
+        EXPECT_EQ(images.size(), 3u + 22u + 22u);
+        const int px = ThemeToolbarPixels(uiSize);
+        for (const auto& [key, n] : registries.toolbarIcons) EXPECT_EQ(images[n].size(), QSize(px, px)) << key.toStdString();
+        for (const auto& [key, n] : registries.menuIcons) EXPECT_EQ(images[n].size(), QSize(16, 16)) << key.toStdString();
+        EXPECT_EQ(images[registries.buttonImages.at(QStringLiteral("Convert"))].size(), QSize(64, 64));
+        EXPECT_EQ(images[registries.buttonImages.at(QStringLiteral("InFiles"))].size(), QSize(16, 16));
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
