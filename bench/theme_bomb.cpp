@@ -3,7 +3,7 @@
 // each one with every flag set, as start-up does.
 //   quorvel_theme_bomb <folder> [GiB]
 
-#include "app/image_registry.h"
+#include "core/image_registry.h"
 #include "gui/themes.h"
 #include "settings/app_settings.h"
 #include "theme_zip.h"

@@ -1,5 +1,6 @@
 #include "gui/themes.h"
 
+#include "gui/commands.h"
 #include "gui/theme_config.h"
 #include "gui/theme_png.h"
 #include "platform/files.h"
@@ -24,12 +25,6 @@ void ChooseFrom(const std::map<QString, int>& registry, const QString& section, 
 }
 
 }  // namespace
-
-int ThemeToolbarPixels(int uiSize)
-{
-    static constexpr int kPixels[] = {16, 24, 32, 48, 64};
-    return uiSize >= 0 && uiSize < 5 ? kPixels[uiSize] : 16;
-}
 
 QString ThemeFolderFor(const QString& programFolder)
 {
@@ -83,7 +78,7 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
         settings.uiTheme = themes.rbegin()->first;
     if (!IsThemeId(settings.uiTheme)) return false;
 
-    const int pixels = ThemeToolbarPixels(settings.uiSize);
+    const int pixels = UiIconSize(settings.uiSize);
     std::vector<ThemeImageChoice> choices;
     const auto choose = [&](const QByteArray& config) {
         choices = ChooseThemeImages(ThemeConfigText(config), flags, pixels, registries);

@@ -2,7 +2,7 @@
 // Interface themes: the registry of installed themes and the loading of a
 // theme's pictures into the image registries. Widget-free.
 
-#include "app/image_registry.h"
+#include "core/image_registry.h"
 #include "gui/theme_archive.h"
 
 #include <QImage>
@@ -29,9 +29,6 @@ struct ThemeFlags {
 };
 constexpr ThemeFlags kAllThemeImages{.buttons = true, .menuIcons = true, .toolbarIcons = true};
 
-// Toolbar edge in pixels of "UI Size": 0..4 -> 16, 24, 32, 48, 64; else 16.
-int ThemeToolbarPixels(int uiSize);
-
 // "gfx/" beside the executable when it is a folder, else the installed
 // share/quorvel/gfx/ beside the executable's bin folder. With a trailing "/".
 QString ThemeFolderFor(const QString& programFolder);
@@ -57,5 +54,13 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
 bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
                      const ThemeArchiveCaps& caps = {});
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+// The themes folder of this run, and the themes found there at start-up.
+const QString& ThemeFolder();
+const ThemeRegistry& InstalledThemes();
 
 }  // namespace quorvel

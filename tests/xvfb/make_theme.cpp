@@ -2,7 +2,7 @@
 //   make_theme <zip> solid <rrggbb> <display name>  every picture of one colour
 //   make_theme <zip> bomb <MiB>                     "convert" pictures inflating to MiB of zeros
 
-#include "app/image_registry.h"
+#include "core/image_registry.h"
 #include "theme_zip.h"
 
 #include <QColor>

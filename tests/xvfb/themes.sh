@@ -25,7 +25,7 @@ export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_RUNTIME_DIR="$tm
 mkdir -p "$XDG_CONFIG_HOME/Tavrolin/quorvel" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 ini="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
-title="Tavrolin PNG to DDS"
+title="Tavrolin PNG to DDS [0-9.]+"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

@@ -1,3 +1,4 @@
+#include "gui/commands.h"
 #include "gui/theme_png.h"
 #include "gui/themes.h"
 #include "settings/app_settings.h"
@@ -435,7 +436,7 @@ TEST(DefaultTheme, HandDrawnReplacesEveryPicture)
         ThemeImages images;
         ASSERT_TRUE(LoadThemeImages(settings, themes, folder, registries, images, kAllThemeImages));
         EXPECT_EQ(images.size(), 3u + 22u + 22u);
-        const int px = ThemeToolbarPixels(uiSize);
+        const int px = UiIconSize(uiSize);
         for (const auto& [key, n] : registries.toolbarIcons) EXPECT_EQ(images[n].size(), QSize(px, px)) << key.toStdString();
         for (const auto& [key, n] : registries.menuIcons) EXPECT_EQ(images[n].size(), QSize(16, 16)) << key.toStdString();
         EXPECT_EQ(images[registries.buttonImages.at(QStringLiteral("Convert"))].size(), QSize(64, 64));

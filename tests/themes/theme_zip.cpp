@@ -1,7 +1,6 @@
 #include "theme_zip.h"
 
-#include "draw/png_memory.h"
-
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <archive.h>
@@ -119,7 +118,11 @@ QByteArray SolidPng(int width, int height, QColor colour)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(colour);
-    return draw::EncodePng(image);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 QByteArray CrLfText(const std::vector<std::string>& lines)
