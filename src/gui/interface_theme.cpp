@@ -4,6 +4,7 @@
 #include "gui/built_in_images.h"
 #include "gui/entry_points.h"
 #include "gui/main_window.h"
+#include "gui/interface_theme.h"
 #include "gui/themes.h"
 #include "platform/files.h"
 
@@ -22,10 +23,11 @@ ThemeRegistry& Installed()
     return themes;
 }
 
-void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags)
+void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags,
+                       const ThemeRegistry& themes, const QString& folder)
 {
     ThemeImages loaded;
-    LoadThemeImages(s, Installed(), ThemeFolder(), registries, loaded, flags);
+    LoadThemeImages(s, themes, folder, registries, loaded, flags);
     // A theme picture has no twice-size form: the built-in one must not show through.
     for (auto& [number, picture] : loaded) images.byNumber[number] = InterfaceImage{std::move(picture), {}};
 }
@@ -48,7 +50,7 @@ void LoadInterfaceTheme(AppSettings& s, const ImageRegistries& registries, Inter
         Installed() = DiscoverThemes(ThemeFolder());
         discovered = true;
     }
-    ReloadThemeImages(s, registries, images, kAllThemeImages);
+    ReloadThemeImages(s, registries, images, kAllThemeImages, Installed(), ThemeFolder());
 }
 
 void RefreshThemedGadgets(MainWindow& window)
@@ -65,12 +67,17 @@ void RefreshThemedGadgets(MainWindow& window)
 
 void ReloadInterfaceTheme(MainWindow& window, ThemeReload what)
 {
+    ReloadInterfaceTheme(window, what, Installed(), ThemeFolder());
+}
+
+void ReloadInterfaceTheme(MainWindow& window, ThemeReload what, const ThemeRegistry& themes, const QString& folder)
+{
     WindowRecords& r = window.Records();
     if (what == ThemeReload::Toolbar) {
-        ReloadThemeImages(r.settings, r.registries, r.images, ThemeFlags{.toolbarIcons = true});
+        ReloadThemeImages(r.settings, r.registries, r.images, ThemeFlags{.toolbarIcons = true}, themes, folder);
         window.BuildToolbar();
     } else {
-        ReloadThemeImages(r.settings, r.registries, r.images, kAllThemeImages);
+        ReloadThemeImages(r.settings, r.registries, r.images, kAllThemeImages, themes, folder);
         window.BuildMenus();
         window.BuildToolbar();
         window.BuildFieldButtons();
