@@ -40,15 +40,14 @@ start=$(date +%s%N)
 "$exe" &
 pid=$!
 wid=""
-for _ in $(seq 1 200); do  # up to 20 s, polling
+for _ in $(seq 1 1000); do  # polls for up to 20 s
     wid=$(xdotool search --name "^$title\$" 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.02
 done
 [ -n "$wid" ] || { echo "no window" >&2; kill "$pid" 2>/dev/null; exit 1; }
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
-xdotool search --sync --onlyvisible --name "^$title\$" >/dev/null
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 # Wait until the window has been painted: the screenshot is no longer all one colour.
 for _ in $(seq 1 100); do
