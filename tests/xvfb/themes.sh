@@ -29,6 +29,10 @@ title="Tavrolin PNG to DDS [0-9.]+"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Under the sanitizers: libxkbcommon-x11 calls strndup on a buffer without a
+# terminating zero (legal within its bound), which strict_string_checks reports.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+
 # Runs the window with a given "UI Theme"; leaves a screenshot in $tmp/shot.png
 # and prints "<ms to title> <peak KiB>".
 run_window() {
@@ -56,7 +60,9 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 kill -TERM "$pid"
-wait "$pid" || true
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || { echo "exit code $rc" >&2; exit 1; }
 echo "$ms $peak"
 INNER
 }
