@@ -26,11 +26,13 @@ void ErrorLine(const QString& text)
 
 // Qt ends the process with an abort when no platform can be opened; here that
 // is one line on standard error and exit code 0.
-void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+// Its warnings on the way there say the same thing several times over.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&)
 {
     if (type != QtFatalMsg) return;
-    QString reason = message.section(u'\n', 0, 0).trimmed();
-    ErrorLine(QStringLiteral("cannot open the window: ") + (reason.isEmpty() ? QStringLiteral("no display") : reason));
+    const QString display = qEnvironmentVariable("DISPLAY");
+    ErrorLine(QStringLiteral("cannot open the window: no display could be opened") +
+              (display.isEmpty() ? QString() : QStringLiteral(" (DISPLAY=") + display + u')'));
     std::_Exit(0);
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 QPointer<MainWindow> signalTarget;
+bool closePending = false;  // a signal that came before there was a window to close
 
 void OnTerminationSignal(int)
 {
@@ -55,6 +56,10 @@ void PlaceWindow(MainWindow& window, const AppSettings& s)
 void CloseOnTerminationSignals(MainWindow* window)
 {
     signalTarget = window;
+    if (window && closePending) {
+        closePending = false;
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
@@ -67,6 +72,7 @@ void CloseOnTerminationSignals(MainWindow* window)
             QApplication::activeModalWidget()->close();
         }
         if (signalTarget) signalTarget->close();
+        else closePending = true;
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -83,6 +89,8 @@ QString WindowSettingsFilePath()
 
 int RunWindowSequence(WindowRecords records)
 {
+    // From here on a termination signal waits for the window and closes it.
+    CloseOnTerminationSignals(nullptr);
     AppSettings& s = records.settings;
     s.settingsFilePath = WindowSettingsFilePath();
     LoadSettings(s, PrimaryDesktop());
