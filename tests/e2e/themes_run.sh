@@ -29,10 +29,6 @@ title="Tavrolin PNG to DDS [0-9.]+"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Under the sanitizers: libxkbcommon-x11 calls strndup on a buffer without a
-# terminating zero (legal within its bound), which strict_string_checks reports.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-
 # Runs the window with a given "UI Theme"; leaves a screenshot in $tmp/shot.png
 # and prints "<ms to title> <peak KiB>".
 run_window() {
