@@ -13,9 +13,6 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-# libxkbcommon-x11 copies X atom names (not NUL-terminated) with a bounded
-# strndup, which strict string checks take for an overflow.
-if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 config="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
