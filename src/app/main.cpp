@@ -14,14 +14,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+#include <exception>
+
 namespace {
 
 // Decoder complaints about broken files are not the user's business; the result says enough.
 void QuietFreeImage(FREE_IMAGE_FORMAT, const char*) {}
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     using namespace quorvel;
     ConversionJob& job = Job();
@@ -35,9 +36,25 @@ int main(int argc, char** argv)
     if (!AcquireSingleInstance(BuildTitleText())) return 0;
 
     QStringList params;
-    for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
+    // Names are taken as the bytes they are; one that is no UTF-8 names no file.
+    for (int i = 1; i < argc; ++i) params << DecodeNativeName(QByteArray(argv[i]));
     if (!RunCommandLine(params)) return 0;
 
     // The window face is not part of this build yet: a start that would open it ends here.
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A file size limit makes a write fail with EFBIG instead of killing the
+    // process half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception&) {
+        // Out of memory or a thread that cannot start: end quietly, as every path does.
+    }
     return 0;
 }

@@ -2,8 +2,6 @@
 
 #include "platform/files.h"
 
-#include <QFile>
-
 #include <atomic>
 #include <dlfcn.h>
 #include <mutex>
@@ -18,11 +16,12 @@ std::once_flag loadOnce;
 const DrawingFunctions* LoadModule()
 {
     using Entry = const DrawingFunctions* (*)();
-    // Beside the executable in a build, in its library folder when installed.
-    const QString folder = ProgramFolder();
-    for (const QString& path : {folder + QStringLiteral("libquorvel_draw.so"),
-                                folder + QStringLiteral("../lib/quorvel/libquorvel_draw.so")}) {
-        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    // Beside the executable in a build, in its library folder when installed;
+    // only ever by an absolute path, never from the current folder.
+    const QByteArray folder = ExecutableFolderBytes();
+    if (!folder.startsWith('/')) return nullptr;
+    for (const QByteArray& path : {folder + "libquorvel_draw.so", folder + "../lib/quorvel/libquorvel_draw.so"}) {
+        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) continue;
         if (auto entry = reinterpret_cast<Entry>(::dlsym(module, DrawingEntryPoint))) return entry();
         ::dlclose(module);
@@ -67,16 +66,20 @@ void ReleaseRunFont()
     if (const DrawingFunctions* d = chosen.load()) d->releaseWatermarkFont();
 }
 
+// A step that cannot run fails the file: a texture without the frame or
+// watermark it was asked for is no conversion.
 FIBITMAP* DrawFrameStep(FIBITMAP* image, int width, int height, const AppSettings& s)
 {
-    const DrawingFunctions* d = Drawing();
-    return d ? d->drawFrame(image, width, height, s) : image;
+    if (const DrawingFunctions* d = Drawing()) return d->drawFrame(image, width, height, s);
+    if (image) FreeImage_Unload(image);
+    return nullptr;
 }
 
 FIBITMAP* DrawWatermarkStep(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
-    const DrawingFunctions* d = Drawing();
-    return d ? d->drawWatermark(image, width, height, s, job) : image;
+    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(image, width, height, s, job);
+    if (image) FreeImage_Unload(image);
+    return nullptr;
 }
 
 }  // namespace quorvel
