@@ -3,6 +3,7 @@
 #include "engine/image_handoff.h"
 
 #include "draw/canvas.h"
+#include "draw/drawing_thread.h"
 #include "draw/png_memory.h"
 #include "engine/limits.h"
 #include "engine/naming.h"
@@ -70,6 +71,9 @@ bool EnsureGuiApplication()
 
 void DropOwnedApplication()
 {
+    // With a pool thread that never started, the application's destructor
+    // would wait for it for ever; the process is ending, so it is left.
+    if (draw::DrawingThreadsFailed()) return;
     delete ownedApplication;
     ownedApplication = nullptr;
 }
