@@ -48,7 +48,7 @@ static RunResult Run(const QString& program, const QStringList& args, const QPro
     return r;
 }
 
-RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+static QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment)
 {
     QDir().mkpath(home + QStringLiteral("/config"));
     QDir().mkpath(home + QStringLiteral("/runtime"));
@@ -60,7 +60,19 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const QString& entry : extraEnvironment) env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    return Run(BinaryPath(), args, env, timeoutMs);
+    return env;
+}
+
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(BinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs);
+}
+
+RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
+                          const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(program, programArgs + QStringList{BinaryPath()} + args, QuorvelEnvironment(home, extraEnvironment),
+               timeoutMs);
 }
 
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)
