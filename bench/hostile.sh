@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the console face on inputs built to be slow: a profile of 100,000
-# keys, a non-antialiased text watermark of 1000 lines, and a huge text
-# padding on a small image. Prints one line per case: seconds and peak memory.
+# keys, non-antialiased text watermarks of 1000 lines and of 96 KB of
+# "x%eol%", and a huge text padding on a small image. Prints one line per case: seconds and peak memory.
 #
 # Usage: bench/hostile.sh [build-dir]     (default: build/ of the checkout)
 set -euo pipefail
@@ -32,6 +32,8 @@ with open(work + '/keys.ini', 'w') as f:
     f.write('--width = 128\n--height = 96\n')
 with open(work + '/lines.txt', 'w') as f:
     f.write('%eol%'.join('line %d' % i for i in range(1000)))
+with open(work + '/xeol.txt', 'w') as f:
+    f.write('x%eol%' * 16384)
 PY
 
 run() {
@@ -45,4 +47,5 @@ run() {
 
 run "profile 100000 keys" -i "$work/small.png" -o "$work/out" --profile="$work/keys.ini"
 run "watermark 1000 lines" -i "$work/small.png" -o "$work/out" --wm-text="$(cat "$work/lines.txt")" --wm-font=Arial --wm-font-size=8
+run "watermark 96 KB x%eol%" -i "$work/small.png" -o "$work/out" --wm-text="$(cat "$work/xeol.txt")" --wm-font=Arial --wm-font-size=8
 run "padding 10000" -i "$work/small.png" -o "$work/out" --wm-text=x --wm-font=Arial --wm-font-size=12 --wm-text-padding=10000
