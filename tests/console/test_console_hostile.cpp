@@ -100,25 +100,28 @@ TEST(ConsoleHostile, NameThatIsNoUtf8NeverReachesALookAlike)
     ASSERT_EQ(::mkdir(dir + "/out\xFF", 0755), 0);
     ASSERT_EQ(::mkdir(dir + "/plain", 0755), 0);
 
-    struct Case { const char* input; const char* output; const char* error; };
+    struct Case { const char* input; const char* output; const char* mask; const char* last; };
     const Case cases[] = {
-        {"a\\377.png", "plain", "Error: Invalid input file"},
-        {"a\\357\\277\\275.png", "out\\377", "Error: Invalid output folder"},
+        {"a\\377.png", "plain", "%%filename%%.%%ext%%", "Error: Invalid input file"},
+        {"a\\357\\277\\275.png", "out\\377", "%%filename%%.%%ext%%", "Error: Invalid output folder"},
+        // An output name that cannot be carried is a failed save, with nothing left behind.
+        {"a\\357\\277\\275.png", "plain", "b\\377.%%ext%%", "Conversion stopped"},
     };
+    const QList<QByteArray> folders = {dir, dir + "/plain", dir + "/out\xEF\xBF\xBD", dir + "/out\xFF"};
+    QList<QStringList> before;
+    for (const QByteArray& folder : folders) before << FilesIn(QFile::decodeName(folder));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         // The shell's printf builds the raw bytes; QProcess would encode them as UTF-8.
-        const QString script = QStringLiteral("exec \"$0\" -i \"$QV_DIR/$(printf '%1')\" -o \"$QV_DIR/$(printf '%2')\"")
-                                   .arg(QLatin1String(c.input), QLatin1String(c.output));
+        const QString script = QStringLiteral("exec \"$0\" -i \"$QV_DIR/$(printf '%1')\" -o \"$QV_DIR/$(printf '%2')\" "
+                                              "--filename-mask=\"$(printf '%3')\"")
+                                   .arg(QLatin1String(c.input), QLatin1String(c.output), QLatin1String(c.mask));
         const RunResult r = RunQuorvelUnder(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, home.path(),
                                             60000, {QStringLiteral("QV_DIR=") + work.path()});
-        EXPECT_EQ(LastLine(r), QLatin1String(c.error)) << r.out.toStdString();
+        EXPECT_EQ(LastLine(r), QLatin1String(c.last)) << r.out.toStdString();
     }
-    // Nothing was written anywhere: not beside the inputs, not in either folder.
-    for (const QByteArray& folder : {dir, dir + "/plain", dir + "/out\xEF\xBF\xBD", dir + "/out\xFF"}) {
-        const QStringList files = FilesIn(QFile::decodeName(folder));
-        for (const QString& name : files) EXPECT_FALSE(name.endsWith(QLatin1String(".dds"))) << name.toStdString();
-    }
+    // Nothing was written anywhere: not beside the inputs, not in any folder.
+    for (qsizetype i = 0; i < folders.size(); ++i) EXPECT_EQ(FilesIn(QFile::decodeName(folders[i])), before[i]) << i;
 
     // A valid name beyond ASCII still converts, into a folder named beyond ASCII.
     const QString photo = work.file(QStringLiteral("Bild äöü.png"));
@@ -191,6 +194,13 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
         SCOPED_TRACE(c.script);
         QFile::remove(work.file(QStringLiteral("a.dds")));
         RunResult r;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer runtime itself needs /proc to start.
+        if (c.hideProc) {
+            std::cout << "[  SKIPPED ] no /proc cases in a sanitizer build" << std::endl;
+            continue;
+        }
+#endif
         if (c.hideProc) {
             // A mount namespace of our own with an empty /proc (needs root).
             const QString script = QStringLiteral("mount -t tmpfs none /proc || exit 97; ") + QLatin1String(c.script);
