@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     try {
         return Run(argc, argv);
-    } catch (const std::exception&) {
+    } catch (...) {
         // Out of memory or a thread that cannot start: end quietly, as every path does.
     }
     return 0;
