@@ -15,7 +15,6 @@
 #include <QStringList>
 
 #include <csignal>
-#include <exception>
 
 namespace {
 
