@@ -5,6 +5,7 @@
 #include <QString>
 #include <QList>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <string>
 
@@ -38,6 +39,8 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
 // (prlimit, setpriv, a shell that builds arguments from raw bytes).
 RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
                           const QString& home, int timeoutMs = 120000, const QStringList& extraEnvironment = {});
+// The environment RunQuorvel gives the binary: no display, no Qt platform.
+QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
 // Runs any program; empty program name returns exitCode -1.
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
