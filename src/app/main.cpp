@@ -4,6 +4,7 @@
 #include "app/image_registry.h"
 #include "cli/command_line.h"
 #include "engine/conversion_job.h"
+#include "engine/failure_reason.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
 
@@ -14,13 +15,6 @@
 #include <QString>
 #include <QStringList>
 
-namespace {
-
-// Decoder complaints about broken files are not the user's business; the result says enough.
-void QuietFreeImage(FREE_IMAGE_FORMAT, const char*) {}
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     using namespace quorvel;
@@ -29,7 +23,8 @@ int main(int argc, char** argv)
 
     ilInit();
     iluInit();
-    FreeImage_SetOutputMessage(QuietFreeImage);
+    // The decoder's complaint becomes the reason a file failed, on stderr.
+    FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
     if (!AcquireSingleInstance(BuildTitleText())) return 0;

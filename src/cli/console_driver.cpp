@@ -194,6 +194,7 @@ int Driver::Run()
     std::thread worker = StartConversionWorker(progress, s_, job_);
     worker.join();
     const int converted = progress.convertedCount;
+    ReportFailedFiles(job_);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));
@@ -220,6 +221,18 @@ bool AddInputFile(ConversionJob& job, const QString& path)
     entry.subfolder = RelativeSubfolder(path, job.inputArgument);
     entry.queued = 1;
     return true;
+}
+
+int ReportFailedFiles(const ConversionJob& job)
+{
+    int failed = 0;
+    const QString program = ProgramBaseName();
+    for (const auto& [path, entry] : job.files) {
+        if (entry.failure.isEmpty()) continue;
+        PrintErrorLine(program + QStringLiteral(": ") + path + QStringLiteral(": ") + entry.failure);
+        ++failed;
+    }
+    return failed;
 }
 
 QString RelativeSubfolder(const QString& path, const QString& baseFolder)

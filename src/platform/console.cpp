@@ -28,6 +28,14 @@ void PrintLine(const QString& text)
     std::fflush(stdout);
 }
 
+void PrintErrorLine(const QString& text)
+{
+    std::fflush(stdout);
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 void WaitForKey()
 {
     if (!::isatty(STDIN_FILENO)) return;

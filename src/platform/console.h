@@ -9,6 +9,8 @@ void OpenConsole();
 void CloseConsole();
 void SetConsoleTitle(const QString& title);
 void PrintLine(const QString& text);
+// One UTF-8 line on standard error: what went wrong, also when stdout is quiet.
+void PrintErrorLine(const QString& text);
 // Waits for one key on a terminal; returns at once when standard input is not one.
 void WaitForKey();
 
