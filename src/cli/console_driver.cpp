@@ -16,19 +16,27 @@ namespace {
 
 class Driver {
 public:
-    Driver(bool quiet, AppSettings& s, ConversionJob& job)
-        : quiet_(quiet), debug_(job.runMode == QLatin1String("DEBUG")), s_(s), job_(job) {}
+    Driver(bool quiet, AppSettings& s, ConversionJob& job, bool printErrors = true)
+        : quiet_(quiet), printErrors_(printErrors), debug_(job.runMode == QLatin1String("DEBUG")), s_(s), job_(job) {}
 
     int Run();
+    bool CheckFormats();
+    bool CheckSettings();
+    const QString& error() const { return error_; }
 
 private:
     void Status(const QString& text) { if (!quiet_) PrintLine(text); }
     void Debug(const QString& text) { if (debug_) PrintLine(text); }
-    static void Error(const char* text) { PrintLine(QStringLiteral("Error: ") + QLatin1String(text)); }
-    bool CheckSettings();
+    void Error(const char* text)
+    {
+        error_ = QLatin1String(text);
+        if (printErrors_) PrintLine(QStringLiteral("Error: ") + error_);
+    }
     bool CheckOutputFolder();
 
     bool quiet_;
+    bool printErrors_;
+    QString error_;
     bool debug_;
     AppSettings& s_;
     ConversionJob& job_;
@@ -53,6 +61,23 @@ bool Driver::CheckOutputFolder()
     if (!folder.endsWith(u'/')) folder += u'/';
     if (!IsDirectory(folder)) {
         Error("Invalid output folder");
+        return false;
+    }
+    return true;
+}
+
+bool Driver::CheckFormats()
+{
+    if (job_.inputFormat.isEmpty()) job_.inputFormat = SupportedInputFormats().value(0);
+    if (job_.outputFormat.isEmpty()) job_.outputFormat = SupportedOutputFormats().value(0);
+    Debug(QStringLiteral("Conversion: ") + job_.outputFormat);
+    if (!IsSupportedOutputFormat(job_.outputFormat)) {
+        Error("Invalid conversion type");
+        return false;
+    }
+    Debug(QStringLiteral("DDS BPP: ") + N(s_.ddsBpp));
+    if (!IsValidBitDepth(Formats(), job_.outputFormat, s_.ddsBpp)) {
+        Error("Invalid dds-bpp value");
         return false;
     }
     return true;
@@ -157,18 +182,7 @@ int Driver::Run()
         return 0;
     }
     if (!CheckOutputFolder()) return 0;
-    if (job_.inputFormat.isEmpty()) job_.inputFormat = SupportedInputFormats().value(0);
-    if (job_.outputFormat.isEmpty()) job_.outputFormat = SupportedOutputFormats().value(0);
-    Debug(QStringLiteral("Conversion: ") + job_.outputFormat);
-    if (!IsSupportedOutputFormat(job_.outputFormat)) {
-        Error("Invalid conversion type");
-        return 0;
-    }
-    Debug(QStringLiteral("DDS BPP: ") + N(s_.ddsBpp));
-    if (!IsValidBitDepth(Formats(), job_.outputFormat, s_.ddsBpp)) {
-        Error("Invalid dds-bpp value");
-        return 0;
-    }
+    if (!CheckFormats()) return 0;
     if (!CheckSettings()) {
         ReleaseRunFont();
         return 0;
@@ -220,6 +234,20 @@ bool AddInputFile(ConversionJob& job, const QString& path)
     JobFileEntry& entry = job.files[path];
     entry.subfolder = RelativeSubfolder(path, job.inputArgument);
     entry.queued = 1;
+    return true;
+}
+
+bool CheckConsoleSettings(AppSettings& s, ConversionJob& job, QString& error)
+{
+    Driver checks(true, s, job, false);
+    const bool ok = checks.CheckFormats() && checks.CheckSettings();
+    error = checks.error();
+    if (!ok) {
+        ReleaseRunFont();
+        return false;
+    }
+    job.targetBpp = s.ddsBpp;
+    job.autoBpp = s.ddsBpp == 0 ? 1 : 0;
     return true;
 }
 

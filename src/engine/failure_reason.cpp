@@ -36,7 +36,7 @@ QString LoadFailureReason(const QString& path)
     const QString decoder = TakeFreeImageMessage();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return file.errorString();
     if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return QStringLiteral("not a PNG");
     if (!decoder.isEmpty()) return decoder;
     return QStringLiteral("cannot decode the PNG");

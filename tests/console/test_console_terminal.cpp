@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 using namespace quorvel::test;
 
@@ -23,11 +22,7 @@ using Terminal = ConsoleFixture;
 // Runs quorvel with a pseudo-terminal as its standard output (script(1)); the bytes it wrote there.
 QByteArray RunOnTerminal(const QString& home, const QString& args)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
-    env.insert(QStringLiteral("TMPDIR"), home);
+    QProcessEnvironment env = QuorvelEnvironment(home);
     env.insert(QStringLiteral("QV"), BinaryPath());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
     QProcess p;

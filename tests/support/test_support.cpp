@@ -25,11 +25,13 @@ TempDir::~TempDir()
     QDir(path_).removeRecursively();
 }
 
-static RunResult Run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+static RunResult Run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs,
+                     const QString& workingFolder = {})
 {
     RunResult r;
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
     p.setStandardInputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
@@ -48,7 +50,7 @@ static RunResult Run(const QString& program, const QStringList& args, const QPro
     return r;
 }
 
-RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment)
 {
     QDir().mkpath(home + QStringLiteral("/config"));
     QDir().mkpath(home + QStringLiteral("/runtime"));
@@ -60,7 +62,17 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const QString& entry : extraEnvironment) env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    return Run(BinaryPath(), args, env, timeoutMs);
+    return env;
+}
+
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(BinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs);
+}
+
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs)
+{
+    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, {}), timeoutMs, workingFolder);
 }
 
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)
@@ -71,6 +83,7 @@ RunResult RunProgram(const QString& program, const QStringList& args, int timeou
 
 QString PngSuite(const QString& name) { return QStringLiteral(QUORVEL_PNGSUITE) + u'/' + name; }
 QString BinaryPath() { return QStringLiteral(QUORVEL_BINARY); }
+QString BatchBinaryPath() { return QStringLiteral(QUORVEL_BATCH_BINARY); }
 QString SourceDir() { return QStringLiteral(QUORVEL_SOURCE_DIR); }
 
 void WriteFile(const QString& path, const QByteArray& bytes)
