@@ -11,6 +11,7 @@ BUILD_PACKAGES=(
   qt6-base-dev libgl-dev
   libfreeimage-dev libdevil-dev
   libpng-dev libjpeg-dev zlib1g-dev libarchive-dev
+  librsvg2-bin
   dpkg-dev
 )
 TEST_PACKAGES=(
