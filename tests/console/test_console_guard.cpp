@@ -79,6 +79,13 @@ const RuntimeCase kRuntimeCases[] = {
     {"relative", [](Guard&, const QString&) { return QStringLiteral("runtime"); }, Where::Fallback},
     {"a plain file", [](Guard&, const QString& f) { WriteFile(f, "x"); return f; }, Where::Fallback},
     {"open to others", [](Guard&, const QString& f) { return ChmodFolder(f, 0755); }, Where::Fallback},
+    {"lock name taken by a folder",
+     [](Guard&, const QString& f) {
+         ChmodFolder(f, 0700);
+         QDir().mkpath(f + u'/' + kLockName);
+         return f;
+     },
+     Where::Fallback},
     {"another user's (after su)",
      [](Guard&, const QString& f) {
          ChmodFolder(f, 0700);
@@ -104,7 +111,7 @@ TEST_F(Guard, LockGoesToAPrivateRuntimeFolderElseToOurFallback)
         // A start, -h and -v included, is never turned away by a folder it cannot use.
         EXPECT_EQ(RunWith(value).out, kVersion);
         EXPECT_TRUE(QFileInfo(lockFolder + u'/' + kLockName).isFile());
-        EXPECT_FALSE(QFileInfo::exists(otherFolder + u'/' + kLockName));
+        EXPECT_FALSE(QFileInfo(otherFolder + u'/' + kLockName).isFile());
         EXPECT_TRUE(RunWith(value, {QStringLiteral("-h")}).out.contains(QStringLiteral("Usage: quorvel -i")));
         if (c.lock == Where::Fallback) {
             QFileInfo info(fallback);
