@@ -203,7 +203,8 @@ TEST_F(Batch, ParallelXargsRunsLoseNoFile)
 
 TEST_F(Batch, ShowsAProgressLineOnATerminal)
 {
-    Good(QStringLiteral("a.png"));
+    // A texture that takes long enough for the line to be drawn at least once.
+    Good(QStringLiteral("a.png"), 2048);
     Good(QStringLiteral("b.png"));
     QProcessEnvironment env = QuorvelEnvironment(home.path());
     env.insert(QStringLiteral("QVB"), BatchBinaryPath());
@@ -217,7 +218,9 @@ TEST_F(Batch, ShowsAProgressLineOnATerminal)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString shown = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(shown.contains(QStringLiteral("quorvel-batch: 2 of 2 files converted"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[K[1/2] a.png"))) << shown.toStdString();
+    // The line is cleared before the summary.
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[Kquorvel-batch: 2 of 2 files converted"))) << shown.toStdString();
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));
     // Quiet: nothing at all on the terminal.
     p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
