@@ -20,7 +20,8 @@ TEST_PACKAGES=(
   libnvtt-bin imagemagick python3 python3-pil python3-numpy
   clang libclang-rt-14-dev
   hyperfine time util-linux
-  lintian
+  groff-base lintian
+  xvfb xauth xdotool desktop-file-utils openbox
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -1,7 +1,7 @@
 #include "batch/batch.h"
 
-#include "app/identity.h"
-#include "app/message_catalogue.h"
+#include "core/identity.h"
+#include "core/message_catalogue.h"
 #include "cli/command_line.h"
 #include "cli/console_driver.h"
 #include "cli/option_table.h"

@@ -61,6 +61,8 @@ QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& e
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // A platform from the caller's environment would open windows nobody closes.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString& entry : extraEnvironment) env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     return env;
 }

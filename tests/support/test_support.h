@@ -37,7 +37,8 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
                      const QStringList& extraEnvironment = {});  // "NAME=value" entries
 // The same surroundings for the batch converter, started in workingFolder.
 RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000);
-// The environment both get: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR below `home`.
+// The environment both get: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR below `home`;
+// no display, no Qt platform.
 QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
 // Runs any program; empty program name returns exitCode -1.
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
