@@ -63,6 +63,18 @@ TEST_F(Batch, EveryFileConvertsInOneRunWithRelativeNames)
     EXPECT_EQ(sized.exitCode, 0) << sized.err.toStdString();
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/a.dds")), 8, 4), QString());
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/b.dds")), 8, 4), QString());
+    // The drawing steps come from the module the batch loads, as the converter's do.
+    TempDir framed;
+    const RunResult f = RunIn({QStringLiteral("-o"), framed.path(), QStringLiteral("--fr-solid-left=4"),
+                               QStringLiteral("--fr-solid-left-color=FF0000"), QStringLiteral("a.png")});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    const DdsProbe probe = ProbeDds(framed.file(QStringLiteral("a.dds")), {}, {QPoint(0, 8), QPoint(1, 8)});
+    ASSERT_TRUE(probe.ok);
+    for (const QList<int>& rgba : probe.pixels) {
+        EXPECT_GT(rgba.value(0), 200);
+        EXPECT_LT(rgba.value(1), 60);
+        EXPECT_LT(rgba.value(2), 60);
+    }
 }
 
 TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
