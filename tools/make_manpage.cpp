@@ -276,6 +276,8 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral("run starts from the built-in defaults, changed only by options and profile files.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_draw.so\\fR");
     page << QStringLiteral("The drawing steps (frame, watermark), loaded only by runs that use them.");
+    page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_gui.so\\fR");
+    page << QStringLiteral("The window face, loaded only when the window opens.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/share/doc/quorvel/examples/sample.png\\fR");
     page << QStringLiteral("A sample image to try the converter on.");
 
@@ -337,6 +339,9 @@ Sections ConverterPage()
     page << QStringLiteral("Options act in the order they appear: a later option overrides an earlier one, and a");
     page << QStringLiteral("profile file overrides what came before it. Option names and keywords are matched");
     page << QStringLiteral("without regard to letter case; unknown options are ignored.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Started without arguments, or with options but without \\fB\\-i\\fR, quorvel opens its");
+    page << QStringLiteral("window instead.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("One copy runs at a time: a start while another copy of quorvel runs ends at once,");
     page << QStringLiteral("silently (see FILES). For many files use \\fBquorvel\\-batch\\fR(1).");
