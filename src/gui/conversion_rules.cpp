@@ -1,6 +1,6 @@
 #include "gui/conversion_rules.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "platform/files.h"
 
 #include <algorithm>
@@ -44,20 +44,20 @@ void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QStr
 
 ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont)
 {
-    if (job.files.empty()) return {.messageKey = QStringLiteral("Empty input files")};
-    if (job.outputFolder.isEmpty()) return {.messageKey = QStringLiteral("Empty output folder")};
+    if (job.files.empty()) return ConversionCheck::Failed(QStringLiteral("Empty input files"));
+    if (job.outputFolder.isEmpty()) return ConversionCheck::Failed(QStringLiteral("Empty output folder"));
     if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
     if (!IsDirectory(job.outputFolder))
-        return {.messageKey = QStringLiteral("Invalid output folder"), .argument = job.outputFolder};
-    if (s.doImageResize && s.imageWidth == 0) return {.messageKey = QStringLiteral("Invalid width")};
-    if (s.doImageResize && s.imageHeight == 0) return {.messageKey = QStringLiteral("Invalid height")};
+        return ConversionCheck::Failed(QStringLiteral("Invalid output folder"), job.outputFolder);
+    if (s.doImageResize && s.imageWidth == 0) return ConversionCheck::Failed(QStringLiteral("Invalid width"));
+    if (s.doImageResize && s.imageHeight == 0) return ConversionCheck::Failed(QStringLiteral("Invalid height"));
     if (s.doWatermark == 1 && (loadFont == nullptr || !loadFont(s)))
-        return {.messageKey = QStringLiteral("Invalid watermark font"), .argument = s.font};
+        return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
     if (s.doWatermark == 2) {
         if (s.image.isEmpty())
-            return {.messageKey = QStringLiteral("Empty watermark image"), .keepsPreparing = true};
+            return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
         if (FileSize(s.image) <= 0)
-            return {.messageKey = QStringLiteral("Invalid watermark image"), .argument = s.image};
+            return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
     }
     return {};
 }

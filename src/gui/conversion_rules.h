@@ -25,6 +25,14 @@ struct ConversionCheck {
     QString argument;     // fills %s1%
     bool keepsPreparing = false;  // the status bar stays at "Preparing..." (empty watermark image)
     bool Passed() const { return messageKey.isEmpty(); }
+    static ConversionCheck Failed(const QString& key, const QString& argument = {}, bool keepsPreparing = false)
+    {
+        ConversionCheck check;
+        check.messageKey = key;
+        check.argument = argument;
+        check.keepsPreparing = keepsPreparing;
+        return check;
+    }
 };
 
 using WatermarkFontLoader = bool (*)(const AppSettings&);

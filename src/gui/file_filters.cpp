@@ -1,6 +1,6 @@
 #include "gui/file_filters.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "gui/progress_dialog.h"
 
-#include "app/message_catalogue.h"
-#include "gui/pending_helpers.h"
+#include "core/message_catalogue.h"
+#include "gui/window_helpers.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

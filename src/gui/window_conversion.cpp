@@ -1,11 +1,13 @@
 #include "gui/window_conversion.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "cli/console_driver.h"
 #include "engine/drawing.h"
 #include "gui/conversion_rules.h"
+#include "gui/entry_points.h"
 #include "gui/file_filters.h"
-#include "gui/pending_helpers.h"
+#include "gui/main_window.h"
+#include "gui/window_helpers.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
 #include "platform/files.h"
@@ -152,6 +154,55 @@ bool SelectWatermarkImage(QWidget* parent, QLineEdit& field)
     field.setText(chosen);
     ServiceEvents();
     return true;
+}
+
+// The main window's entry points: its gadgets and its records.
+
+namespace {
+
+ConversionGadgets GadgetsOf(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    ConversionGadgets g;
+    g.window = &window;
+    g.inputField = window.InputField();
+    g.outputFolderList = window.OutputFolderList();
+    g.outputFormatList = window.OutputFormatList();
+    g.folderIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("FavFolder"));
+    g.setStatus = [&window](const QString& text) { window.SetStatusText(text); };
+    return g;
+}
+
+}  // namespace
+
+void ConvertFromWindow(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    ConvertFromWindow(GadgetsOf(window), r.settings, r.job, r.formats);
+}
+
+bool SelectInputFile(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    return SelectInputFile(GadgetsOf(window), r.settings, r.job, r.formats);
+}
+
+void SelectOutputFolder(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    SelectOutputFolder(GadgetsOf(window), r.settings, r.job);
+}
+
+void HandleDroppedFiles(MainWindow& window, const QMimeData& data)
+{
+    WindowRecords& r = window.Records();
+    DropInputFiles(GadgetsOf(window), r.settings, r.job, &data);
+}
+
+void FillOutputFolderList(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    FillOutputFolderList(GadgetsOf(window), r.settings, r.job);
 }
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 // The progress dialog: its gadgets, its states, the stop question (Yes and No).
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "gui/progress_dialog.h"
 #include "test_support.h"

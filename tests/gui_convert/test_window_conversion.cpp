@@ -1,7 +1,7 @@
 // Conversion from the window's fields: the checks and their messages, the full
 // run, recent folders in the list, drops and the requesters.
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/drawing.h"
 #include "engine/format_table.h"
 #include "gui/progress_dialog.h"

@@ -2,7 +2,7 @@
 // Helpers for the window tests: waiting with a time limit, answering message
 // boxes, small PNG inputs, and a stand-in main window with the conversion gadgets.
 
-#include "gui/pending_helpers.h"
+#include "gui/window_helpers.h"
 #include "gui/window_conversion.h"
 
 #include <QComboBox>

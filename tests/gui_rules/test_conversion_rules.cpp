@@ -1,6 +1,6 @@
 // The window's conversion rules, without widgets and without a QApplication.
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "gui/conversion_rules.h"
 #include "test_support.h"
@@ -169,20 +169,20 @@ TEST_F(WindowChecks, MessagesAreTheCatalogueTexts)
 {
     struct Case { ConversionCheck check; QString text; };
     const Case cases[] = {
-        {{.messageKey = QStringLiteral("Empty input files")},
+        {ConversionCheck::Failed(QStringLiteral("Empty input files")),
          QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!")},
-        {{.messageKey = QStringLiteral("Empty output folder")},
+        {ConversionCheck::Failed(QStringLiteral("Empty output folder")),
          QStringLiteral("The output folder's field is empty. Please, select existed output folder and try again!")},
-        {{.messageKey = QStringLiteral("Invalid output folder"), .argument = QStringLiteral("/x/")},
+        {ConversionCheck::Failed(QStringLiteral("Invalid output folder"), QStringLiteral("/x/")),
          QStringLiteral("The following output folder is invalid or doesn't exist:\r\n/x/\r\n\r\n"
                         "Please, correct the output path and try again!")},
-        {{.messageKey = QStringLiteral("Invalid width")}, QStringLiteral("Invalid resize width value!")},
-        {{.messageKey = QStringLiteral("Invalid height")}, QStringLiteral("Invalid resize height value!")},
-        {{.messageKey = QStringLiteral("Invalid watermark font"), .argument = QStringLiteral("Foo")},
+        {ConversionCheck::Failed(QStringLiteral("Invalid width")), QStringLiteral("Invalid resize width value!")},
+        {ConversionCheck::Failed(QStringLiteral("Invalid height")), QStringLiteral("Invalid resize height value!")},
+        {ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), QStringLiteral("Foo")),
          QStringLiteral("Unable to load selected font for a watermark: Foo")},
-        {{.messageKey = QStringLiteral("Empty watermark image")},
+        {ConversionCheck::Failed(QStringLiteral("Empty watermark image")),
          QStringLiteral("Selected watermark image is invalid/empty!")},
-        {{.messageKey = QStringLiteral("Invalid watermark image"), .argument = QStringLiteral("/w.png")},
+        {ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), QStringLiteral("/w.png")),
          QStringLiteral("Unable to load selected file as a watermark image: /w.png")},
     };
     for (const Case& c : cases) EXPECT_EQ(ConversionCheckMessage(c.check), c.text) << c.check.messageKey.toStdString();

@@ -1,6 +1,6 @@
 // Recent output folders and requester filters, without a QApplication.
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "gui/file_filters.h"
 #include "gui/recent_folders.h"
