@@ -2,6 +2,7 @@
 // Each one does nothing until its part replaces it.
 
 #include "gui/entry_points.h"
+#include "gui/main_window.h"
 
 namespace quorvel {
 
@@ -16,6 +17,6 @@ void CheckForUpdates(MainWindow&) {}
 void ShowAboutDialog(MainWindow&) {}
 void ShowConverterSearchDialog(MainWindow&) {}
 int RunUninstallDialog() { return 0; }
-int RunScreenshotMode(const QString&) { return 0; }
+int RunScreenshotMode(WindowRecords, const QString&) { return 0; }
 
 }  // namespace quorvel

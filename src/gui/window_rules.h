@@ -46,8 +46,8 @@ enum class WindowState { Normal, Maximized, Minimized };
 
 struct ClosingWindow {
     WindowState state = WindowState::Normal;
-    QPoint framePosition;  // outer frame on the desktop
-    QSize inner;           // client area with the menu bar
+    QPoint framePosition{};  // outer frame on the desktop
+    QSize inner{};           // client area with the menu bar
     bool positionKnown = true;  // false where the platform cannot tell (Wayland)
 };
 
