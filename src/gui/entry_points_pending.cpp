@@ -6,17 +6,7 @@
 
 namespace quorvel {
 
-void LoadInterfaceTheme(AppSettings&, const ImageRegistries&, InterfaceImages&) {}
-void RefreshThemedGadgets(MainWindow&) {}
-
 void OpenPreferences(MainWindow&, int) {}
 void ApplyInterfaceChange(MainWindow&) {}
-
-void AutoUpdateCheck(MainWindow&) {}
-void CheckForUpdates(MainWindow&) {}
-void ShowAboutDialog(MainWindow&) {}
-void ShowConverterSearchDialog(MainWindow&) {}
-int RunUninstallDialog() { return 0; }
-int RunScreenshotMode(WindowRecords, const QString&) { return 0; }
 
 }  // namespace quorvel

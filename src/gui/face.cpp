@@ -67,10 +67,7 @@ int RunFace(const WindowFaceRequest& request)
     case WindowFaceMode::UninstallDialog:
         return RunUninstallDialog();
     case WindowFaceMode::ScreenshotMode:
-        // The console settings of the command line, with the images a window shows.
-        LoadBuiltInImages(records.registries, records.images);
-        LoadInterfaceTheme(records.settings, records.registries, records.images);
-        return RunScreenshotMode(records, request.screenshotFolder);
+        return RunScreenshotMode({Settings(), Job(), Formats(), Registries(), Images()}, request.screenshotFolder);
     case WindowFaceMode::MainWindow:
         break;
     }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -59,19 +61,38 @@ TEST_F(WindowFace, UnreachableDisplayIsOneLineAndExitCodeZero)
     EXPECT_EQ(r.err, QStringLiteral("quorvel: cannot open the window: no display could be opened (DISPLAY=:9987)\n"));
 }
 
-TEST_F(WindowFace, UninstallAndScreenshotInPositionZeroEndAtOnce)
+TEST_F(WindowFace, ScreenshotModeWritesTwoPicturesOrNothing)
 {
-    const QStringList cases[] = {
-        {QStringLiteral("-U")}, {QStringLiteral("-u")}, {QStringLiteral("-T")},
-        {QStringLiteral("-T"), work.file(QStringLiteral("shots"))}, {QStringLiteral("-t"), QStringLiteral("--width=5")},
+    // A folder that does not exist (also one an option text names) writes nothing.
+    const QStringList nothing[] = {
+        {QStringLiteral("-T"), work.file(QStringLiteral("missing"))},
+        {QStringLiteral("-t"), QStringLiteral("--width=5")},
     };
-    for (const QStringList& args : cases) {
+    for (const QStringList& args : nothing) {
         const RunResult r = Offscreen(args);
         EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
-        EXPECT_EQ(r.out, QString()) << args.join(u' ').toStdString();
-        EXPECT_EQ(r.err, QString()) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.err, QString());
         EXPECT_FALSE(QFileInfo::exists(ConfigFile())) << "no settings are written";
     }
+    EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("missing/quorvel1.jpg"))));
+
+    const QString shots = work.file(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const RunResult r = Offscreen({QStringLiteral("-T"), shots});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile())) << "no settings are written";
+    QImage big(shots + QStringLiteral("/quorvel1.jpg"));
+    QImage small(shots + QStringLiteral("/quorvel1x.jpg"));
+    ASSERT_FALSE(big.isNull());
+    ASSERT_FALSE(small.isNull());
+    EXPECT_GE(big.width(), 510);
+    EXPECT_GE(big.height(), 260);
+    EXPECT_EQ(small.width(), 180);
+    EXPECT_EQ(small.height(), qRound(180.0 / (double(big.width()) / big.height())));
+    // Nothing but the two pictures: the temporary files are gone.
+    EXPECT_EQ(QDir(shots).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(WindowFace, ConsoleStartsNeverLoadTheWindowLibraries)
