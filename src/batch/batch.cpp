@@ -16,11 +16,13 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace quorvel {
@@ -144,6 +146,18 @@ BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const 
     return found;
 }
 
+// The current folder as the bytes it is (QDir::currentPath decodes lossily,
+// so relative names would resolve into a look-alike folder).
+static QString CurrentFolder()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() >= (size_t{1} << 20)) return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return DecodeNativeName(QByteArray(buffer.data()));
+}
+
 QStringList BatchHelpLines(const QString& programName)
 {
     static const char* const lines[] = {
@@ -206,7 +220,7 @@ int RunBatch(const QStringList& args)
     job.consoleRun = 1;
     if (job.outputFolder.isEmpty()) return Usage(program, QStringLiteral("no output folder (-o DIR)"));
     if (request.inputs.isEmpty()) return Usage(program, QStringLiteral("no input files"));
-    const QString current = QDir::currentPath();
+    const QString current = CurrentFolder();
     const QString given = job.outputFolder;
     job.outputFolder = AbsoluteClean(given, current);
     if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
