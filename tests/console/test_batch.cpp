@@ -132,6 +132,11 @@ TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
 TEST_F(Batch, NameThatIsNoUtf8NeverReachesALookAlike)
 {
     const QByteArray dir = QFile::encodeName(work.path());
+    // QTemporaryDir decodes names lossily and cannot remove these two itself.
+    struct RemoveRawNames {
+        QByteArray file, folder;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::rmdir(folder.constData()); }
+    } cleanup{dir + "/a\xFF.png", dir + "/o\xFF"};
     // "\xff" is no UTF-8; decoded lossily it becomes U+FFFD, whose UTF-8 is EF BF BD.
     Good(QStringLiteral("s1.png"));
     ASSERT_EQ(::rename(dir + "/s1.png", dir + "/a\xEF\xBF\xBD.png"), 0);
