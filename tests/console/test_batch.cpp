@@ -168,6 +168,25 @@ TEST_F(Batch, NameThatIsNoUtf8NeverReachesALookAlike)
     }
 }
 
+TEST_F(Batch, FolderWalkSaysSoWhenANameIsNoUtf8)
+{
+    const QByteArray art = QFile::encodeName(work.file(QStringLiteral("art")));
+    struct RemoveRawNames {
+        QByteArray file, folderFile, folder;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::unlink(folderFile.constData()); ::rmdir(folder.constData()); }
+    } cleanup{art + "/a\xFF.png", art + "/s\xFF/c.png", art + "/s\xFF"};
+    Good(QStringLiteral("art/b.png"));
+    Good(QStringLiteral("art/a.png"));
+    ASSERT_EQ(::rename(art + "/a.png", art + "/a\xFF.png"), 0);
+    Good(QStringLiteral("art/s/c.png"));
+    ASSERT_EQ(::rename(art + "/s", art + "/s\xFF"), 0);
+    const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")});
+    // Both files are named as failures; neither is skipped nor reaches a look-alike folder.
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err).size(), 2) << r.err.toStdString();
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("b.dds")});
+}
+
 TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)
 {
     Good(QStringLiteral("a.png"));
