@@ -62,6 +62,7 @@ int RunFace(const WindowFaceRequest& request)
     QApplication::setApplicationName(QLatin1String(ProductShortName));
     QApplication::setDesktopFileName(QLatin1String(ProductShortName));
 
+    const WindowRecords records{Settings(), Job(), Formats(), Registries(), Images()};
     switch (request.mode) {
     case WindowFaceMode::UninstallDialog:
         return RunUninstallDialog();
@@ -70,7 +71,7 @@ int RunFace(const WindowFaceRequest& request)
     case WindowFaceMode::MainWindow:
         break;
     }
-    return RunWindowSequence({Settings(), Job(), Formats(), Registries(), Images()});
+    return RunWindowSequence(records);
 }
 
 }  // namespace
