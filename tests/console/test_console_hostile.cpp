@@ -222,7 +222,9 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
         const bool converted = QLatin1String(c.last) == kConverted;
         EXPECT_EQ(QFile::exists(work.file(QStringLiteral("a.dds"))), converted);
         // The reason is named by the program, also when its own path is unknown.
-        if (!converted) EXPECT_TRUE(r.err.startsWith(QStringLiteral("quorvel: cannot load libquorvel_draw.so: "))) << r.err.toStdString();
+        if (!converted) {
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("quorvel: cannot load libquorvel_draw.so: "))) << r.err.toStdString();
+        }
     }
 }
 
