@@ -3,6 +3,7 @@
 #include "engine/image_handoff.h"
 
 #include "draw/canvas.h"
+#include "draw/font_faces.h"
 #include "draw/png_memory.h"
 #include "engine/naming.h"
 
@@ -151,7 +152,8 @@ bool LoadWatermarkFont(const AppSettings& s)
     if (!EnsureGuiApplication()) return false;
 
     WatermarkFontState next;
-    next.family = s.font;
+    // Windows faces of the default list load through their stand-ins.
+    next.family = InstalledFace(s.font);
     next.pixelSize = PointsToPixels(s.fontSize);
     next.bold = s.fontStyle == 1 || s.fontStyle == 3;
     next.italic = s.fontStyle == 2 || s.fontStyle == 3;
