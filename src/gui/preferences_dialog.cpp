@@ -763,6 +763,17 @@ int& PreferencesStartPage()
     return page;
 }
 
+void ClosePreferences(PreferencesDialog* dialog, QWidget* owner)
+{
+    dialog->hide();
+    dialog->deleteLater();
+    if (OpenInstance() == dialog) OpenInstance() = nullptr;
+    if (owner) {
+        owner->activateWindow();
+        owner->setFocus();
+    }
+}
+
 PreferencesDialog* OpenPreferencesDialogInstance()
 {
     return OpenInstance().data();
@@ -779,12 +790,11 @@ PreferencesDialog* OpenPreferencesDialog(QWidget* owner, AppSettings& settings, 
     auto* dialog = new PreferencesDialog(settings, formats, std::move(themes), std::move(hooks),
                                          PreferencesStartPage(), owner);
     PreferencesStartPage() = 0;
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Modal to the window, as disabling it would be; the window gets the focus back.
     dialog->setWindowModality(Qt::WindowModal);
     dialog->FillPreferences();
-    QObject::connect(dialog, &QDialog::finished, dialog, [owner = QPointer<QWidget>(owner)] {
-        if (owner) owner->activateWindow();
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, owner = QPointer<QWidget>(owner)] {
+        ClosePreferences(dialog, owner);
     });
     OpenInstance() = dialog;
     if (owner) {

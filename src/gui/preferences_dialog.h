@@ -165,5 +165,7 @@ int& PreferencesStartPage();
 PreferencesDialog* OpenPreferencesDialog(QWidget* owner, AppSettings& settings, const FormatTable& formats,
                                          std::vector<ThemeEntry> themes, PreferencesHooks hooks);
 PreferencesDialog* OpenPreferencesDialogInstance();
+// Hides and destroys the dialog and gives the owner the focus back.
+void ClosePreferences(PreferencesDialog* dialog, QWidget* owner);
 
 }  // namespace quorvel
