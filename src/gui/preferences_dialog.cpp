@@ -1,7 +1,7 @@
 #include "gui/preferences_dialog.h"
 
-#include "app/message_catalogue.h"
-#include "draw/font_faces.h"
+#include "core/message_catalogue.h"
+#include "core/font_faces.h"
 #include "engine/format_table.h"
 #include "settings/app_settings.h"
 #include "settings/format_lists.h"
@@ -11,6 +11,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -131,7 +132,7 @@ PreferencesHooks DefaultPreferencesHooks()
         return c;
     };
     h.pickFont = [](const QString& family, int pointSize, QWidget* parent) -> std::optional<FontChoice> {
-        const QString face = InstalledFace(family);
+        const QString face = InstalledFace(family, QFontDatabase::families());
         QFont initial(face);
         if (pointSize > 0) initial.setPointSize(pointSize);
         bool ok = false;

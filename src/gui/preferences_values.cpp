@@ -1,6 +1,6 @@
 #include "gui/preferences_values.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "settings/app_settings.h"
 
 #include <algorithm>

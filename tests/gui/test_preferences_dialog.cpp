@@ -1,6 +1,6 @@
 #include "gui/preferences_dialog.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"

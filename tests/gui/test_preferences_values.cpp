@@ -1,7 +1,7 @@
 #include "gui/preferences_pages.h"
 #include "gui/preferences_values.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "settings/app_settings.h"
 #include "settings/format_lists.h"
 

@@ -1,4 +1,4 @@
-#include "app/image_registry.h"
+#include "core/image_registry.h"
 
 namespace quorvel {
 

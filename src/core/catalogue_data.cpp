@@ -1,6 +1,6 @@
 // Built-in texts of the window and console faces, in data order.
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 
 namespace quorvel {
 

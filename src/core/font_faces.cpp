@@ -1,7 +1,4 @@
-#include "draw/font_faces.h"
-
-#include <QFontDatabase>
-#include <QStringList>
+#include "core/font_faces.h"
 
 namespace quorvel {
 
@@ -29,12 +26,11 @@ QString SubstituteFace(const QString& face)
     return {};
 }
 
-QString InstalledFace(const QString& face)
+QString InstalledFace(const QString& face, const QStringList& installedFamilies)
 {
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(face, Qt::CaseInsensitive)) return face;
+    if (installedFamilies.contains(face, Qt::CaseInsensitive)) return face;
     const QString substitute = SubstituteFace(face);
-    if (!substitute.isEmpty() && families.contains(substitute, Qt::CaseInsensitive)) return substitute;
+    if (!substitute.isEmpty() && installedFamilies.contains(substitute, Qt::CaseInsensitive)) return substitute;
     return face;
 }
 

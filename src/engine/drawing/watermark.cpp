@@ -1,9 +1,9 @@
-#include "engine/watermark.h"
+#include "engine/drawing/watermark.h"
 
 #include "engine/image_handoff.h"
 
+#include "core/font_faces.h"
 #include "draw/canvas.h"
-#include "draw/font_faces.h"
 #include "draw/png_memory.h"
 #include "engine/naming.h"
 
@@ -153,7 +153,7 @@ bool LoadWatermarkFont(const AppSettings& s)
 
     WatermarkFontState next;
     // Windows faces of the default list load through their stand-ins.
-    next.family = InstalledFace(s.font);
+    next.family = InstalledFace(s.font, QFontDatabase::families());
     next.pixelSize = PointsToPixels(s.fontSize);
     next.bold = s.fontStyle == 1 || s.fontStyle == 3;
     next.italic = s.fontStyle == 2 || s.fontStyle == 3;

@@ -2,8 +2,8 @@
 // what programs that link the steps in pass to UseDrawing.
 
 #include "engine/drawing.h"
-#include "engine/frame.h"
-#include "engine/watermark.h"
+#include "engine/drawing/frame.h"
+#include "engine/drawing/watermark.h"
 
 namespace quorvel {
 

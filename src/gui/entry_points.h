@@ -1,0 +1,48 @@
+#pragma once
+// What the main window and the window sequence call in the other window parts.
+// Each part defines its functions in its own file and takes its temporary
+// definition out of entry_points_pending.cpp.
+
+#include "core/image_registry.h"
+#include "settings/app_settings.h"
+
+#include <QString>
+
+class QLineEdit;
+class QMimeData;
+class QWidget;
+
+namespace quorvel {
+
+class MainWindow;
+struct InterfaceImages;
+
+// Conversion, input file and output folders.
+void ConvertFromWindow(MainWindow& window);                     // command 14
+bool SelectInputFile(MainWindow& window);                       // command 5; true when a file was taken
+void SelectOutputFolder(MainWindow& window);                    // command 7
+void HandleDroppedFiles(MainWindow& window, const QMimeData& data);
+void FillOutputFolderList(MainWindow& window);                  // from "Recent Out Folders"
+QString RecentOutFolderAt(const AppSettings& s, int index);     // empty when there is none
+bool AddRecentOutFolder(AppSettings& s, const QString& folder); // true when recorded
+bool SelectWatermarkImage(QWidget* parent, QLineEdit& field);   // true when a file was chosen
+
+// Themes. The window sequence's theme step runs after the built-in images are
+// loaded and before the window is built.
+void LoadInterfaceTheme(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images);
+void RefreshThemedGadgets(MainWindow& window);
+
+// Preferences: page 0 is General, page 3 Output.
+void OpenPreferences(MainWindow& window, int startPage);
+void ApplyInterfaceChange(MainWindow& window);
+
+// Update check and the small dialogs.
+void AutoUpdateCheck(MainWindow& window);
+void CheckForUpdates(MainWindow& window);      // command 23
+void ShowAboutDialog(MainWindow& window);      // command 24
+void ShowConverterSearchDialog(MainWindow& window);  // command 16
+// "-U" and "-T" in position 0; each returns the exit code.
+int RunUninstallDialog();
+int RunScreenshotMode(const QString& folder);
+
+}  // namespace quorvel
