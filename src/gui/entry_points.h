@@ -29,8 +29,15 @@ bool SelectWatermarkImage(QWidget* parent, QLineEdit& field);   // true when a f
 
 // Themes. The window sequence's theme step runs after the built-in images are
 // loaded and before the window is built.
+// It lists the installed themes, once per run (gui/themes.h: InstalledThemes).
 void LoadInterfaceTheme(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images);
 void RefreshThemedGadgets(MainWindow& window);
+// For ApplyInterfaceChange: Toolbar reloads the toolbar pictures at the new
+// "UI Size" and rebuilds the toolbar; Theme reloads every picture of "UI Theme"
+// and rebuilds menus, toolbar, field buttons and the themed gadgets. Both post
+// one resize event to the window.
+enum class ThemeReload { Toolbar, Theme };
+void ReloadInterfaceTheme(MainWindow& window, ThemeReload what);
 
 // Preferences: page 0 is General, page 3 Output.
 void OpenPreferences(MainWindow& window, int startPage);

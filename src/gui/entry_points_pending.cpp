@@ -14,9 +14,6 @@ QString RecentOutFolderAt(const AppSettings&, int) { return {}; }
 bool AddRecentOutFolder(AppSettings&, const QString&) { return false; }
 bool SelectWatermarkImage(QWidget*, QLineEdit&) { return false; }
 
-void LoadInterfaceTheme(AppSettings&, const ImageRegistries&, InterfaceImages&) {}
-void RefreshThemedGadgets(MainWindow&) {}
-
 void OpenPreferences(MainWindow&, int) {}
 void ApplyInterfaceChange(MainWindow&) {}
 
