@@ -5,15 +5,6 @@
 
 namespace quorvel {
 
-void ConvertFromWindow(MainWindow&) {}
-bool SelectInputFile(MainWindow&) { return false; }
-void SelectOutputFolder(MainWindow&) {}
-void HandleDroppedFiles(MainWindow&, const QMimeData&) {}
-void FillOutputFolderList(MainWindow&) {}
-QString RecentOutFolderAt(const AppSettings&, int) { return {}; }
-bool AddRecentOutFolder(AppSettings&, const QString&) { return false; }
-bool SelectWatermarkImage(QWidget*, QLineEdit&) { return false; }
-
 void OpenPreferences(MainWindow&, int) {}
 void ApplyInterfaceChange(MainWindow&) {}
 
