@@ -5,9 +5,6 @@
 
 namespace quorvel {
 
-void OpenPreferences(MainWindow&, int) {}
-void ApplyInterfaceChange(MainWindow&) {}
-
 void AutoUpdateCheck(MainWindow&) {}
 void CheckForUpdates(MainWindow&) {}
 void ShowAboutDialog(MainWindow&) {}

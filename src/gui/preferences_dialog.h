@@ -158,6 +158,10 @@ private:
     QPushButton* cancelButton_ = nullptr;
 };
 
+// What the main window must rebuild after the dialog stored the settings;
+// none whenever the dialog is not storing.
+InterfaceChange& PendingInterfaceChange();
+
 // The page the next opening shows; reset to 0 once used.
 int& PreferencesStartPage();
 
