@@ -15,7 +15,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   hyperfine time
   dpkg-dev groff-base
-  xvfb xdotool
+  xvfb xauth xdotool desktop-file-utils
+  openbox
 )
 
 missing=()

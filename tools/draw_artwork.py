@@ -6,7 +6,7 @@ turn it into SVG: a crisp one (outlines on half units, so 16 px and 32 px
 renders land on whole pixels) for the built-in images, and a sketchy one
 (wobbly doubled strokes, hatched fills) for the "handdrawn" theme.
 The build only renders the SVGs; run this by hand after changing a shape:
-    /usr/bin/python3 tools/draw_artwork.py
+    /usr/bin/python3 tools/draw_artwork.py   (needs python3-fonttools)
 Text is turned into outlines here (fontTools, DejaVu Sans Bold), so the
 build does not depend on the fonts installed.
 """
@@ -49,12 +49,14 @@ def poly(pts, fill, stroke=INK, width=1.0):
     return {"kind": "poly", "pts": pts, "fill": fill, "stroke": stroke, "width": width}
 
 
-def line(pts, stroke, width=1.0, cap="round"):
-    return {"kind": "line", "pts": pts, "stroke": stroke, "width": width, "cap": cap}
+def line(pts, stroke, width=1.0, cap="round", exact=False):
+    return {"kind": "line", "pts": pts, "stroke": stroke, "width": width, "cap": cap, "exact": exact}
 
 
-def rect(x, y, w, h, fill, stroke=INK, width=1.0):
-    return poly([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], fill, stroke, width)
+def rect(x, y, w, h, fill, stroke=INK, width=1.0, exact=False):
+    s = poly([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], fill, stroke, width)
+    s["exact"] = exact
+    return s
 
 
 def circle(cx, cy, r, fill, stroke=INK, width=1.0):
@@ -109,23 +111,16 @@ def star(cx, cy, ro, ri, fill, ink, n=5):
     return poly(pts, fill, ink)
 
 
-def arrow_right(x0, x1, cy, half, head, fill, ink):
+def arrow_right(x0, x1, cy, half, head, fill, ink, hh=None):
     """A bold arrow pointing right: shaft half-height `half`, head length `head`."""
     hx = x1 - head
-    hh = half + 2.5
+    hh = hh if hh is not None else half + 2.5
     return poly([(x0, cy - half), (hx, cy - half), (hx, cy - hh), (x1, cy), (hx, cy + hh),
                  (hx, cy + half), (x0, cy + half)], fill, ink)
 
 
 def arrow_down(cx, y0, y1, half, head, fill, ink):
     hy = y1 - head
-    hh = half + 2.5
-    return poly([(cx - half, y0), (cx + half, y0), (cx + half, hy), (cx + hh, hy), (cx, y1),
-                 (cx - hh, hy), (cx - half, hy)], fill, ink)
-
-
-def arrow_up(cx, y0, y1, half, head, fill, ink):
-    hy = y1 + head
     hh = half + 2.5
     return poly([(cx - half, y0), (cx + half, y0), (cx + half, hy), (cx + hh, hy), (cx, y1),
                  (cx - hh, hy), (cx - half, hy)], fill, ink)
@@ -153,7 +148,7 @@ def question_mark(cx, top, colour, width):
     hook = arc(cx, top + 2.2, 2.2, 180, 360 + 60, 16)
     end = hook[-1]
     stem = [end, (cx, top + 5.6), (cx, top + 6.6)]
-    return [line(hook + stem[1:], colour, width), rect(cx - 1, top + 8.3, 2, 2, colour, None)]
+    return [line(hook + stem[1:], colour, width, "round", True), rect(cx - 1, top + 8.3, 2, 2, colour, None, 1, True)]
 
 
 ICONS = {}
@@ -189,7 +184,7 @@ def _new():
 
 @icon("Add")
 def _add():
-    return page(1.5, 0.5, 11.5, 14.5) + [plus_badge(11.5, 11.5)]
+    return page(1.5, 0.5, 11.5, 14.5) + [plus_badge(12, 12)]
 
 
 @icon("OutFolder")
@@ -200,9 +195,9 @@ def _outfolder():
 @icon("OutFormat")
 def _outformat():
     s = []
-    for y, kx in ((3.5, 9.5), (8.5, 4.5), (13.5, 11.5)):
+    for y, kx in ((3.5, 9), (8.5, 4), (13.5, 11)):
         s.append(line([(1.5, y), (14.5, y)], GREY_INK, 1.0, "round"))
-        s.append(rect(kx - 1.5, y - 2.5, 3, 5, BLUE, BLUE_INK))
+        s.append(rect(kx - 1.5, y - 2, 3, 4, BLUE, BLUE_INK))
     return s
 
 
@@ -255,8 +250,8 @@ def _selectall():
 @icon("Error")
 def _error():
     return [circle(8, 8, 7, RED, RED_INK),
-            line([(8, 4), (8, 8.5)], PAPER, 2.0, "butt"),
-            rect(7, 10.5, 2, 2, PAPER, None)]
+            line([(8, 4), (8, 8.5)], PAPER, 2.0, "butt", True),
+            rect(7, 10.5, 2, 2, PAPER, None, 1, True)]
 
 
 @icon("Preferences")
@@ -295,16 +290,23 @@ def _web():
 
 @icon("Updates")
 def _updates():
-    pts = arc(8, 8, 5, -60, 210, 24)
-    head = poly([(13.3, 0.8), (13.8, 7.0), (8.2, 4.6)], GREEN, GREEN_INK)
-    return outlined(pts, GREEN, GREEN_INK, 2.0) + [head]
+    cx, cy, r = 8, 8.5, 5
+    a0, a1 = 40, 290
+    pts = arc(cx, cy, r, a0, a1, 24)
+    ex, ey = pts[-1]
+    t = math.radians(a1)
+    tx, ty = -math.sin(t), math.cos(t)     # clockwise direction at the end
+    nx, ny = math.cos(t), math.sin(t)      # outwards
+    head = poly([(ex + tx * 3.8, ey + ty * 3.8), (ex + nx * 3.4, ey + ny * 3.4), (ex - nx * 3.4, ey - ny * 3.4)],
+                GREEN, GREEN_INK)
+    return outlined(pts[:-2], GREEN, GREEN_INK, 2.0) + [head]
 
 
 @icon("About")
 def _about():
     return [circle(8, 8, 7, SLATE, INK),
-            rect(7, 3.5, 2, 2, PAPER, None),
-            line([(8, 7), (8, 12.5)], PAPER, 2.0, "butt")]
+            rect(7, 3, 2, 2, PAPER, None, 1, True),
+            line([(8, 7), (8, 12.5)], PAPER, 2.0, "butt", True)]
 
 
 # ---------------------------------------------------------------- crisp SVG
@@ -353,18 +355,19 @@ class Pencil:
     def __init__(self, seed, amp):
         self.rng = random.Random(seed)
         self.amp = amp
+        self.step = max(1.0, amp / 0.55)
 
     def wobble(self, pts, closed):
         # Walk the outline in short steps and push each point off the line.
         if closed:
             pts = pts + [pts[0]]
         out = []
-        waves = [(self.rng.uniform(0.15, 0.45), self.rng.uniform(0, 6.3)) for _ in range(2)]
+        waves = [(self.rng.uniform(0.15, 0.45) / self.step, self.rng.uniform(0, 6.3)) for _ in range(2)]
         dist = 0.0
         for i in range(len(pts) - 1):
             (x0, y0), (x1, y1) = pts[i], pts[i + 1]
             seg = math.hypot(x1 - x0, y1 - y0)
-            n = max(1, int(seg / 1.2))
+            n = max(1, int(seg / (1.2 * self.step)))
             nx, ny = ((y0 - y1) / seg, (x1 - x0) / seg) if seg else (0, 0)
             for k in range(n):
                 t = k / n
@@ -404,23 +407,35 @@ def shape_points(s):
     return list(s["pts"]), s["kind"] == "poly"
 
 
-def sketchy_icon(shapes, seed, small):
-    """small: the 16 px variant: one thicker pass, no hatching."""
-    pen = Pencil(seed, 0.28 if small else 0.55)
+def pastel(colour, by):
+    """Coloured pencil: the colour mixed with white."""
+    if not colour or not colour.startswith("#") or len(colour) != 7:
+        return colour
+    rgb = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+    return "#" + "".join("%02x" % round(c + (255 - c) * by) for c in rgb)
+
+
+def sketchy_icon(shapes, seed, small, grid=16):
+    """small: the 16 px variant: one thicker pass, no hatching.
+    grid: the drawing's units; wobble and hatching scale with it."""
+    k = grid / 16.0
+    pen = Pencil(seed, (0.36 if small else 0.55) * k)
     body = ['<defs>']
     clip_id = 0
     parts = []
+    base_amp = pen.amp
     for s in shapes:
+        pen.amp = base_amp * (0.4 if s.get("exact") else 1.0)
         pts, closed = shape_points(s)
         stroke = s.get("stroke")
-        width = s["width"] * (1.15 if small else 0.9)
+        width = s["width"] * (1.15 if small else 0.9) * max(1.0, k * 0.6)
         if closed and s.get("fill"):
             # Fill a little off the outline, like a quick colouring-in.
-            fill_pts = pen.jiggle(pen.wobble(pts, True), 0.15 if small else 0.3)
-            shift = 0.25 if small else 0.5
+            fill_pts = pen.jiggle(pen.wobble(pts, True), (0.15 if small else 0.3) * k)
+            shift = 0 if s.get("exact") else (0.4 if small else 0.5) * k
             fill_pts = [(x + shift * 0.6, y + shift) for x, y in fill_pts]
             parts.append('<path d="%s" fill="%s" opacity="%s"/>' % (
-                path_d(fill_pts, True), s["fill"], "1" if small else "0.85"))
+                path_d(fill_pts, True), pastel(s["fill"], 0.12 if small else 0.2), "1" if small else "0.85"))
             if not small and stroke and s["fill"] not in (PAPER,):
                 clip_id += 1
                 body.append('<clipPath id="c%d"><path d="%s"/></clipPath>' % (clip_id, path_d(pts, True)))
@@ -432,27 +447,28 @@ def sketchy_icon(shapes, seed, small):
                     a = (x, max(ys) + 0.5)
                     b = (x + (max(ys) - min(ys)) + 1, min(ys) - 0.5)
                     hatch.append(path_d(pen.wobble([a, b], False), False))
-                    x += 1.6
-                parts.append('<g clip-path="url(#c%d)" stroke="%s" stroke-width="0.3" fill="none" '
+                    x += 1.6 * k
+                parts.append('<g clip-path="url(#c%d)" stroke="%s" stroke-width="%s" fill="none" '
                              'stroke-linecap="round" opacity="0.45">%s</g>' % (
-                                 clip_id, stroke, "".join('<path d="%s"/>' % h for h in hatch)))
+                                 clip_id, stroke, fmt(0.3 * k), "".join('<path d="%s"/>' % h for h in hatch)))
         if not stroke:
             continue
         passes = 1 if small else 2
         for p in range(passes):
             wp = pen.wobble(pts, closed)
             if not closed and s["kind"] == "line":
-                wp = overshoot(wp, 0.0 if small else 0.4)
+                wp = overshoot(wp, 0.0 if small or s.get("exact") else 0.4 * k)
             elif closed and not small:
                 wp = wp + wp[1:3]  # the pencil runs on past the start
             dash = ' stroke-dasharray="%s"' % s["dash"] if s.get("dash") else ""
             op = "1" if p == 0 else "0.55"
             wdt = width if p == 0 else width * 0.55
-            parts.append('<path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linecap="round" '
+            cap = s.get("cap", "round") if s.get("exact") else "round"
+            parts.append('<path d="%s" fill="none" stroke="%s" stroke-width="%s" stroke-linecap="%s" '
                          'stroke-linejoin="round" opacity="%s"%s/>' % (
-                             path_d(wp, False), stroke, fmt(wdt), op, dash))
+                             path_d(wp, False), stroke, fmt(wdt), cap, op, dash))
     body.append('</defs>')
-    return svg_doc(16, 16, body + parts)
+    return svg_doc(grid, grid, body + parts)
 
 
 # ---------------------------------------------------------------- text outlines
@@ -479,104 +495,93 @@ def text_path(text, size, x, y, font="/usr/share/fonts/truetype/dejavu/DejaVuSan
 
 # ---------------------------------------------------------------- pictures
 
-def mip_chain(x, y, size, levels, colours):
-    """The motif of the product: an image and its halving mipmaps, side by side."""
+SKY = "#8fd0f5"
+SUN = "#ffd23f"
+HILL = "#46a352"
+HILL_DARK = "#2c7a37"
+
+
+def landscape(x, y, size, ink=INK, width=None):
+    """The product's motif: a small picture (sky, sun, two hills) on a square tile."""
+    w = width if width is not None else max(1.0, size / 20)
+    s = size
+    return [rect(x, y, s, s, SKY, None),
+            circle(x + s * 0.7, y + s * 0.3, s * 0.13, SUN, None),
+            poly([(x, y + s * 0.78), (x + s * 0.36, y + s * 0.42), (x + s * 0.62, y + s * 0.72),
+                  (x + s * 0.8, y + s * 0.56), (x + s, y + s * 0.74), (x + s, y + s), (x, y + s)], HILL, None),
+            poly([(x, y + s), (x, y + s * 0.86), (x + s * 0.3, y + s * 0.74), (x + s * 0.6, y + s)], HILL_DARK, None),
+            {"kind": "poly", "pts": [(x, y), (x + s, y), (x + s, y + s), (x, y + s)], "fill": None,
+             "stroke": ink, "width": w}]
+
+
+def mip_chain(x, bottom, size, levels, gap, ink=INK, width=None):
+    """A picture and its halving mipmaps, bottom-aligned, left to right."""
     out = []
     s = size
-    for i in range(levels):
-        c = colours[i % len(colours)]
-        out.append('<rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="%s" stroke="%s" stroke-width="%s"/>'
-                   % (fmt(x), fmt(y + size - s), fmt(s), fmt(s), fmt(max(0.5, s / 10)), c[0], c[1],
-                      fmt(max(0.5, s / 16))))
-        x += s + max(1.0, s / 8)
+    w = width if width is not None else max(1.0, size / 20)
+    for _ in range(levels):
+        out += landscape(x, bottom - s, s, ink, w)
+        x += s + gap
         s /= 2
     return out
 
 
-def landscape(x, y, w, h, rx):
-    """A small picture: sky, sun and hills, clipped to a rounded tile."""
-    cid = "l%d_%d" % (int(x * 10), int(y * 10))
-    return [
-        '<clipPath id="%s"><rect x="%s" y="%s" width="%s" height="%s" rx="%s"/></clipPath>' % (
-            cid, fmt(x), fmt(y), fmt(w), fmt(h), fmt(rx)),
-        '<g clip-path="url(#%s)">' % cid,
-        '<rect x="%s" y="%s" width="%s" height="%s" fill="#8fd0f5"/>' % (fmt(x), fmt(y), fmt(w), fmt(h)),
-        '<circle cx="%s" cy="%s" r="%s" fill="#ffd23f"/>' % (fmt(x + w * 0.72), fmt(y + h * 0.3), fmt(h * 0.14)),
-        '<path d="M%s %s L%s %s L%s %s L%s %s L%s %s Z" fill="#3f9f4a"/>' % (
-            fmt(x), fmt(y + h * 0.8), fmt(x + w * 0.35), fmt(y + h * 0.42), fmt(x + w * 0.62), fmt(y + h * 0.75),
-            fmt(x + w), fmt(y + h * 0.55), fmt(x + w), fmt(y + h)),
-        '<path d="M%s %s L%s %s L%s %s Z" fill="#2c7a37"/>' % (
-            fmt(x), fmt(y + h), fmt(x), fmt(y + h * 0.8), fmt(x + w * 0.6), fmt(y + h)),
-        '</g>',
-        '<rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="none" stroke="%s" stroke-width="%s"/>' % (
-            fmt(x), fmt(y), fmt(w), fmt(h), fmt(rx), INK, fmt(max(1, w / 24))),
-    ]
+def convert_button_shapes():
+    """The 64 x 64 Convert button: the picture and its mipmaps over a bold arrow."""
+    return mip_chain(3.5, 36.5, 30, 3, 2, INK, 1.0) + [arrow_right(4.5, 60.5, 50.5, 4, 12, GREEN, GREEN_INK, 10)]
 
 
-MIP_COLOURS = [("#3b7fd9", "#1c4b8c"), ("#45a849", "#1d5e22"), ("#ffc21a", "#9a6300"), ("#e23b35", "#8c1a16")]
-
-
-def convert_button(sketchy=False):
-    """The 64 x 64 Convert button: a picture, an arrow, its mipmap chain."""
-    body = landscape(2.5, 6.5, 32, 32, 3)
-    body.append(crisp_shape(arrow_right(36.5, 61.5, 22.5, 4, 11, GREEN, GREEN_INK)))
-    body += mip_chain(30.5, 44.5, 16, 4, MIP_COLOURS)
-    svg = svg_doc(64, 64, body)
-    return svg
+def fit_text(text, size, x, baseline, room, font=None):
+    """Text outlines, shrunk when they would not fit into `room` pixels."""
+    font = font or "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+    d, adv = text_path(text, size, x, baseline, font)
+    if adv > room:
+        d, adv = text_path(text, size * room / adv, x, baseline, font)
+    return d, adv
 
 
 def banner():
-    w, h = 360, 40
-    d, adv = text_path("Tavrolin PNG to DDS", 19, 52, 27)
-    body = [
-        '<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="0">'
-        '<stop offset="0" stop-color="#17406e"/><stop offset="1" stop-color="#2b86a8"/></linearGradient></defs>',
-        '<rect width="360" height="40" fill="url(#g)"/>',
-    ]
-    body += landscape(10.5, 6.5, 27, 27, 3)
-    body += mip_chain(300, 6, 28, 3, [("#ffffff33", "#ffffff88")])
+    body = ['<defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="0">'
+            '<stop offset="0" stop-color="#17406e"/><stop offset="1" stop-color="#2b86a8"/></linearGradient></defs>',
+            '<rect width="360" height="40" fill="url(#g)"/>']
+    body += [crisp_shape(s) for s in mip_chain(8.5, 33.5, 26, 2, 2, "#0e2a49")]
+    d, _ = fit_text("Tavrolin PNG to DDS", 19, 58, 27, 290)
     body.append('<path d="%s" fill="#ffffff"/>' % d)
     body.append('<rect y="39" width="360" height="1" fill="#0e2a49"/>')
-    return svg_doc(w, h, body), adv
+    return svg_doc(360, 40, body)
 
 
 def picture():
-    w, h = 270, 75
-    d, _ = text_path("Tavrolin PNG to DDS", 20, 96, 34)
-    d2, _ = text_path("PNG in, DDS with mipmaps out", 10.5, 96, 54,
-                      "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
-    body = [
-        '<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
-        '<stop offset="0" stop-color="#f4f8fc"/><stop offset="1" stop-color="#d9e6f2"/></linearGradient></defs>',
-        '<rect width="270" height="75" fill="url(#g)"/>',
-    ]
-    body += landscape(8.5, 8.5, 44, 44, 4)
-    body += mip_chain(56.5, 30.5, 22, 3, MIP_COLOURS)
+    body = ['<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="#f4f8fc"/><stop offset="1" stop-color="#d9e6f2"/></linearGradient></defs>',
+            '<rect width="270" height="75" fill="url(#g)"/>']
+    body += [crisp_shape(s) for s in mip_chain(10.5, 64.5, 52, 3, 4)]
+    d, _ = fit_text("Tavrolin", 26, 150, 34, 112)
+    d2, _ = fit_text("PNG to DDS", 17, 150, 58, 112)
     body.append('<path d="%s" fill="#17406e"/>' % d)
-    body.append('<path d="%s" fill="#44566a"/>' % d2)
-    return svg_doc(w, h, body)
+    body.append('<path d="%s" fill="#2b86a8"/>' % d2)
+    return svg_doc(270, 75, body)
 
 
 def app_icon(small):
-    """The application icon: a picture tile and its mip chain on a rounded square."""
+    """The application icon: the picture and its mipmaps on a rounded square."""
     if small:
-        body = ['<rect x="0.5" y="0.5" width="15" height="15" rx="2" fill="#17406e"/>',
-                '<rect x="2" y="2" width="8" height="8" fill="#8fd0f5"/>',
-                '<path d="M2 10 L5 6 L7 8 L10 5 L10 10 Z" fill="#3f9f4a"/>',
-                '<rect x="11" y="6" width="4" height="4" fill="#45a849"/>',
-                '<rect x="11" y="11" width="2" height="2" fill="#ffc21a"/>',
-                '<rect x="14" y="11" width="1" height="1" fill="#e23b35"/>',
-                '<rect x="2" y="11" width="8" height="3" fill="#ffffff"/>',
-                ]
+        # At 16 px: the picture, one mip step and the arrow, on whole pixels.
+        body = ['<rect x="0" y="0" width="16" height="16" rx="3" fill="#17406e"/>',
+                '<rect x="2" y="2" width="8" height="8" fill="%s"/>' % SKY,
+                '<rect x="7" y="3" width="2" height="2" fill="%s"/>' % SUN,
+                '<path d="M2 10 L2 7 L5 4.5 L7 7 L10 6 L10 10 Z" fill="%s"/>' % HILL,
+                '<rect x="11" y="6" width="4" height="4" fill="%s"/>' % SKY,
+                '<rect x="11" y="8" width="4" height="2" fill="%s"/>' % HILL,
+                '<rect x="2" y="12" width="8" height="2" fill="%s"/>' % GREEN,
+                '<path d="M10 10.5 L13.5 13 L10 15.5 Z" fill="%s"/>' % GREEN]
         return svg_doc(16, 16, body)
     body = ['<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
             '<stop offset="0" stop-color="#23588f"/><stop offset="1" stop-color="#123458"/></linearGradient></defs>',
-            '<rect x="8" y="8" width="240" height="240" rx="40" fill="url(#g)"/>']
-    body += landscape(28, 28, 128, 128, 12)
-    body += mip_chain(28, 172, 64, 1, [("#ffffff", INK)])
-    body += mip_chain(100, 92, 64, 3, MIP_COLOURS)
-    d, adv = text_path("DDS", 44, 0, 0)
-    body.append('<path transform="translate(%s 226)" d="%s" fill="#ffffff"/>' % (fmt(172 - adv / 2 + 20), d))
+            '<rect x="8" y="8" width="240" height="240" rx="44" fill="url(#g)"/>']
+    body += [crisp_shape(s) for s in mip_chain(24, 150, 112, 3, 10, "#0b2038")]
+    body.append(crisp_shape(arrow_right(28, 228, 198, 13, 40, GREEN, GREEN_INK, 32)).replace(
+        'stroke-width="1"', 'stroke-width="5"'))
     return svg_doc(256, 256, body)
 
 
@@ -611,9 +616,10 @@ def main():
         write(os.path.join(ASSETS, "icons", name + ".svg"), crisp_icon(shapes))
         write(os.path.join(ASSETS, "handdrawn", name.lower() + ".svg"), sketchy_icon(shapes, 1000 + i, False))
         write(os.path.join(ASSETS, "handdrawn", name.lower() + "_16.svg"), sketchy_icon(shapes, 1000 + i, True))
-    write(os.path.join(ASSETS, "icons", "Convert_64.svg"), convert_button())
-    write(os.path.join(ASSETS, "handdrawn", "convert_button.svg"), convert_button(True))
-    write(os.path.join(ASSETS, "icons", "Banner.svg"), banner()[0])
+    button = convert_button_shapes()
+    write(os.path.join(ASSETS, "icons", "Convert_64.svg"), svg_doc(64, 64, [crisp_shape(s) for s in button]))
+    write(os.path.join(ASSETS, "handdrawn", "convert_button.svg"), sketchy_icon(button, 77, False, 64))
+    write(os.path.join(ASSETS, "icons", "Banner.svg"), banner())
     write(os.path.join(ASSETS, "icons", "Picture.svg"), picture())
     write(os.path.join(ASSETS, "app", "quorvel.svg"), app_icon(False))
     write(os.path.join(ASSETS, "app", "quorvel_16.svg"), app_icon(True))

@@ -15,7 +15,9 @@ class QWidget;
 namespace quorvel {
 
 class MainWindow;
+struct WindowRecords;
 struct InterfaceImages;
+struct WindowRecords;
 
 // Conversion, input file and output folders.
 void ConvertFromWindow(MainWindow& window);                     // command 14
@@ -50,8 +52,9 @@ void AutoUpdateCheck(MainWindow& window);
 void CheckForUpdates(MainWindow& window);      // command 23
 void ShowAboutDialog(MainWindow& window);      // command 24
 void ShowConverterSearchDialog(MainWindow& window);  // command 16
-// "-U" and "-T" in position 0; each returns the exit code.
+// "-U" and "-T" in position 0; each returns the exit code. The screenshot mode
+// gets the console's records with `runMode` "T" and loads the images itself.
 int RunUninstallDialog();
-int RunScreenshotMode(const QString& folder);
+int RunScreenshotMode(WindowRecords records, const QString& folder);
 
 }  // namespace quorvel

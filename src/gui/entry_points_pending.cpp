@@ -2,14 +2,9 @@
 // Each one does nothing until its part replaces it.
 
 #include "gui/entry_points.h"
+#include "gui/main_window.h"
 
 namespace quorvel {
 
-void AutoUpdateCheck(MainWindow&) {}
-void CheckForUpdates(MainWindow&) {}
-void ShowAboutDialog(MainWindow&) {}
-void ShowConverterSearchDialog(MainWindow&) {}
-int RunUninstallDialog() { return 0; }
-int RunScreenshotMode(const QString&) { return 0; }
 
 }  // namespace quorvel

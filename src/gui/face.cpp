@@ -26,11 +26,13 @@ void ErrorLine(const QString& text)
 
 // Qt ends the process with an abort when no platform can be opened; here that
 // is one line on standard error and exit code 0.
-void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+// Its warnings on the way there say the same thing several times over.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&)
 {
     if (type != QtFatalMsg) return;
-    QString reason = message.section(u'\n', 0, 0).trimmed();
-    ErrorLine(QStringLiteral("cannot open the window: ") + (reason.isEmpty() ? QStringLiteral("no display") : reason));
+    const QString display = qEnvironmentVariable("DISPLAY");
+    ErrorLine(QStringLiteral("cannot open the window: no display could be opened") +
+              (display.isEmpty() ? QString() : QStringLiteral(" (DISPLAY=") + display + u')'));
     std::_Exit(0);
 }
 
@@ -60,15 +62,16 @@ int RunFace(const WindowFaceRequest& request)
     QApplication::setApplicationName(QLatin1String(ProductShortName));
     QApplication::setDesktopFileName(QLatin1String(ProductShortName));
 
+    const WindowRecords records{Settings(), Job(), Formats(), Registries(), Images()};
     switch (request.mode) {
     case WindowFaceMode::UninstallDialog:
         return RunUninstallDialog();
     case WindowFaceMode::ScreenshotMode:
-        return RunScreenshotMode(request.screenshotFolder);
+        return RunScreenshotMode(records, request.screenshotFolder);
     case WindowFaceMode::MainWindow:
         break;
     }
-    return RunWindowSequence({Settings(), Job(), Formats(), Registries(), Images()});
+    return RunWindowSequence(records);
 }
 
 }  // namespace

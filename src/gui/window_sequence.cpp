@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -22,6 +23,7 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 QPointer<MainWindow> signalTarget;
+bool closePending = false;  // a signal that came before there was a window to close
 
 void OnTerminationSignal(int)
 {
@@ -55,6 +57,10 @@ void PlaceWindow(MainWindow& window, const AppSettings& s)
 void CloseOnTerminationSignals(MainWindow* window)
 {
     signalTarget = window;
+    if (window && closePending) {
+        closePending = false;
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
@@ -67,12 +73,18 @@ void CloseOnTerminationSignals(MainWindow* window)
             QApplication::activeModalWidget()->close();
         }
         if (signalTarget) signalTarget->close();
+        else closePending = true;
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+void RunEventLoop()
+{
+    QApplication::exec();
 }
 
 QString WindowSettingsFilePath()
@@ -83,6 +95,8 @@ QString WindowSettingsFilePath()
 
 int RunWindowSequence(WindowRecords records)
 {
+    // From here on a termination signal waits for the window and closes it.
+    CloseOnTerminationSignals(nullptr);
     AppSettings& s = records.settings;
     s.settingsFilePath = WindowSettingsFilePath();
     LoadSettings(s, PrimaryDesktop());
@@ -90,11 +104,14 @@ int RunWindowSequence(WindowRecords records)
     LoadBuiltInImages(records.registries, records.images);
     LoadInterfaceTheme(s, records.registries, records.images);
 
+    // The installed application icon; in a build tree, the Convert artwork.
+    QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(ProductShortName),
+                                                 records.images.Icon(records.registries.buttonImages, QStringLiteral("Convert"))));
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
     window.InitMainWindow();
-    QApplication::exec();
+    RunEventLoop();
     CloseOnTerminationSignals(nullptr);
 
     StoreClosingWindow(s, window.ClosingState());

@@ -158,6 +158,21 @@ TEST_F(ThemeArchive, HoldsOnlyWhatTheLoaderAsksFor)
     EXPECT_EQ(Entries().size(), asked.size());
 }
 
+// Each key has its own drawing at every size.
+TEST_F(ThemeArchive, NoTwoKeysShareAPicture)
+{
+    for (int size : {16, 24, 32, 48, 64}) {
+        std::map<std::vector<std::uint8_t>, std::string> seen;
+        for (const std::string& key : ImageKeys()) {
+            const auto it = Entries().find(EntryFor(ConfigValue(Config(), "Icons", key), size));
+            ASSERT_NE(it, Entries().end()) << key << " " << size;
+            const Rgba png = DecodePng(it->second.data(), it->second.size());
+            const auto [where, fresh] = seen.emplace(png.pixels, key);
+            EXPECT_TRUE(fresh) << key << " looks the same as " << where->second << " at " << size;
+        }
+    }
+}
+
 // The lookup rule the tests above rely on, checked on texts with known answers.
 TEST(ThemeConfigRule, KnownTexts)
 {
