@@ -15,8 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   hyperfine time
   dpkg-dev groff-base
-  xvfb xauth xdotool desktop-file-utils
-  openbox
+  xvfb xauth xdotool desktop-file-utils openbox
 )
 
 missing=()

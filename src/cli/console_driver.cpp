@@ -10,6 +10,8 @@
 #include "settings/format_lists.h"
 #include "settings/keywords.h"
 
+#include <system_error>
+
 namespace quorvel {
 
 namespace {
@@ -89,6 +91,11 @@ bool Driver::CheckSettings()
     }
     Debug(QStringLiteral("Greyscale: ") + N(s.doImageGreyscale));
     if (s.doImageThreshold) Debug(QStringLiteral("Image Threshold: ") + N(s.imageThreshold));
+    // Said now, not found out file by file: without the module nothing can be framed or marked.
+    if ((s.doFrame != 0 || s.doWatermark != 0) && !Drawing()) {
+        Error("Frame and watermark drawing unavailable");
+        return false;
+    }
     Debug(QStringLiteral("Frame: ") + KeywordName(FrameType, s.doFrame));
     if (s.doFrame == 1) {
         Debug(QStringLiteral("Frame left: ") + N(s.solidLeft));
@@ -191,8 +198,13 @@ int Driver::Run()
 
     Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Converting")));
     ConversionProgress progress;
-    std::thread worker = StartConversionWorker(progress, s_, job_);
-    worker.join();
+    try {
+        std::thread worker = StartConversionWorker(progress, s_, job_);
+        worker.join();
+    } catch (const std::system_error&) {
+        // No thread to convert on (a process or memory limit): nothing was converted.
+        progress.convertedCount = 0;
+    }
     const int converted = progress.convertedCount;
 
     if (converted != 0) {

@@ -28,7 +28,8 @@ namespace {
 // Writes all bytes or nothing: a short write or a failed close removes the file.
 bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty()) return false;
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = true;
@@ -141,7 +142,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // Refuse a file that claims a huge image before the decoder allocates for it.
     if (!PngHeaderAcceptable(job.currentInput)) return 0;
 
-    FIBITMAP* image = FreeImage_Load(FIF_PNG, QFile::encodeName(job.currentInput).constData(), PNG_DEFAULT);
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT);
     int width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
     int height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
     job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image)) : 0;
@@ -202,12 +203,16 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.outputPath = BuildOutputPath(s, job);
     job.tempPath = BuildTempPath(s, job);
 
-    // An existing output is always replaced.
-    if (FileSize(job.outputPath) >= 0) DeleteFile(job.outputPath);
-
     if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath)) return 0;
+    // An existing output is always replaced, but only by the finished file: the
+    // rename swaps it in at once, so a failed conversion keeps the old one.
+    bool renamed = RenameFile(job.tempPath, job.outputPath);
+    if (!renamed && FileSize(job.outputPath) >= 0) {
+        // Some file systems want the old file gone first.
+        renamed = DeleteFile(job.outputPath) && RenameFile(job.tempPath, job.outputPath);
+    }
     // A file that cannot take its final name is no conversion, and leaves no temporary behind.
-    if (!RenameFile(job.tempPath, job.outputPath)) {
+    if (!renamed) {
         DeleteFile(job.tempPath);
         return 0;
     }

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <exception>
 #include <system_error>
 
 namespace quorvel {
@@ -128,7 +129,13 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             progress.currentFile = job.currentInput;
         }
         if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
-        const int result = ConvertOneFile(s, job);
+        int result = 0;
+        try {
+            result = ConvertOneFile(s, job);
+        } catch (const std::exception&) {
+            // Out of memory deep in a library: this file is not converted, the run goes on.
+            result = 0;
+        }
         if (debug) {
             PrintLine(QStringLiteral("Saving As: ") + job.outputPath);
             PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));

@@ -75,7 +75,8 @@ ThemeArchive ReadThemeArchive(const QString& path, const ThemeEntryChooser& choo
                               const ThemeArchiveCaps& caps)
 {
     ThemeArchive result;
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Non-blocking: a FIFO in the folder must not hang the start; only regular files pass below.
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) return result;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return result;

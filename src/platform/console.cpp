@@ -1,10 +1,31 @@
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
 
 namespace quorvel {
+
+namespace {
+
+// The terminal's modes while a key wait has changed them, for the signal handler.
+termios keyWaitSaved;
+volatile sig_atomic_t keyWaitActive = 0;
+constexpr int kKeyWaitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl+C or a kill at the prompt must not leave the shell without echo: put
+// the terminal back, then die of the signal as if we had not caught it.
+void RestoreTerminalAndDie(int signal)
+{
+    if (keyWaitActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &keyWaitSaved);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
 
 void OpenConsole() {}
 
@@ -37,11 +58,23 @@ void WaitForKey()
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+
+    keyWaitSaved = saved;
+    keyWaitActive = 1;
+    struct sigaction restore {};
+    restore.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[std::size(kKeyWaitSignals)];
+    for (size_t i = 0; i < std::size(kKeyWaitSignals); ++i) ::sigaction(kKeyWaitSignals[i], &restore, &previous[i]);
+
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     char c;
-    while (::read(STDIN_FILENO, &c, 1) < 0) {
+    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+
+    keyWaitActive = 0;
+    for (size_t i = 0; i < std::size(kKeyWaitSignals); ++i) ::sigaction(kKeyWaitSignals[i], &previous[i], nullptr);
 }
 
 }  // namespace quorvel

@@ -98,4 +98,23 @@ pid=$!
 finish
 [ ! -e "$root/missing" ] || fail "the missing folder appeared"
 [ ! -e "$config" ] || fail "the screenshot mode wrote config.ini"
+
+# The window asks for the update check when the interval has passed; No moves
+# "Update Date" to now, and the file says so after quitting.
+mkdir -p "$(dirname "$config")"
+before=$(/usr/bin/python3 -c 'import time; print(int(time.time() + time.localtime().tm_gmtoff))')
+printf '\r\n[General]\r\nUpdate Range = 1\r\nUpdate Date = %s\r\n' $((before - 8 * 86400)) >"$config"
+"$bin" >"$root/out" 2>"$root/err" &
+pid=$!
+wait_for 20 has_window "Check for Updates" || fail "no question 'Check for Updates'"
+ask="$(window_id "Check for Updates")"
+xdotool windowactivate --sync "$ask"
+xdotool key --clearmodifiers Escape
+wait_for 20 has_window "Tavrolin PNG to DDS 2.5" || fail "no main window"
+main="$(window_id "Tavrolin PNG to DDS 2.5")"
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers alt+x
+finish
+stored=$(tr -d '\r' <"$config" | awk '/^\[/{s=$0} s=="[General]" && $1=="Update" && $2=="Date" {print $4}')
+[ -n "$stored" ] && [ "$stored" -ge "$before" ] || fail "Update Date is '$stored', expected at least $before"
 echo "small modes: ok"

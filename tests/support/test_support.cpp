@@ -70,6 +70,13 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     return Run(BinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs);
 }
 
+RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
+                          const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(program, programArgs + QStringList{BinaryPath()} + args, QuorvelEnvironment(home, extraEnvironment),
+               timeoutMs);
+}
+
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)
 {
     if (program.isEmpty()) return {};

@@ -35,6 +35,10 @@ struct RunResult {
 // (below `home`), so parallel runs never meet the single-instance guard.
 RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000,
                      const QStringList& extraEnvironment = {});  // "NAME=value" entries
+// The same, started through another program: `program programArgs quorvel args`
+// (prlimit, setpriv, a shell that builds arguments from raw bytes).
+RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
+                          const QString& home, int timeoutMs = 120000, const QStringList& extraEnvironment = {});
 // The environment RunQuorvel gives the binary: no display, no Qt platform.
 QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
 // Runs any program; empty program name returns exitCode -1.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace quorvel {
@@ -298,6 +299,21 @@ TEST_F(Themes, DamagedArchivesChangeNothing)
         EXPECT_EQ(ChangedCount(), 0) << c.what;
         EXPECT_EQ(settings.uiTheme, QStringLiteral("bad")) << c.what;
     }
+}
+
+TEST_F(Themes, OnlyRegularFilesAreRead)
+{
+    Install(QStringLiteral("good"), ThemeEntries());
+    const QByteArray pipe = QFile::encodeName(folder() + QStringLiteral("pipe.zip"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("dir.zip")));
+    for (const char* id : {"pipe", "dir"}) {
+        SetUp();
+        EXPECT_FALSE(Load(QString::fromLatin1(id), kAllThemeImages)) << id;
+        EXPECT_EQ(settings.uiTheme, QString::fromLatin1(id));
+        EXPECT_EQ(ChangedCount(), 0) << id;
+    }
+    EXPECT_EQ(DiscoverThemes(folder()).count(QStringLiteral("pipe")), 0u);
 }
 
 TEST_F(Themes, TooManyEntriesChangeNothing)

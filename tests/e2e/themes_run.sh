@@ -5,7 +5,7 @@
 #  2. "handdrawn" chosen: no magenta on screen;
 #  3. the bomb chosen: the window still opens; time to its title and peak
 #     memory are printed (a measurement, not a limit).
-#   themes.sh <quorvel binary> <make_theme> [bomb MiB]
+#   themes_run.sh <quorvel binary> <make_theme> [bomb MiB]
 set -euo pipefail
 bin="$1"; make_theme="$2"; bomb_mib="${3:-1024}"
 build="$(dirname "$bin")"
@@ -56,7 +56,9 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 kill -TERM "$pid"
-wait "$pid" || true
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || { echo "exit code $rc" >&2; exit 1; }
 echo "$ms $peak"
 INNER
 }
