@@ -436,7 +436,11 @@ PreferencesDialog::RowWidgets* PreferencesDialog::MutableRow(const SettingRow* s
 const PreferencesDialog::RowWidgets* PreferencesDialog::Row(const QString& group, const QString& key) const
 {
     const SettingRow* setting = FindSetting(group, key);
-    return const_cast<PreferencesDialog*>(this)->MutableRow(setting);
+    if (!setting) return nullptr;
+    for (const RowWidgets& w : rows_) {
+        if (RowSetting(*w.row) == setting) return &w;
+    }
+    return nullptr;
 }
 
 QWidget* PreferencesDialog::Panel(PageIndex page, const QString& name) const
