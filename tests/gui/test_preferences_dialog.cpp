@@ -388,6 +388,21 @@ TEST_F(PreferencesDialogTest, TypedSpinValuesSettleClampedWithTheirSliders)
     EXPECT_EQ(s.doImageColorCorrection, 1);
 }
 
+TEST_F(PreferencesDialogTest, GammaArrowsStepInHundredthsWithinTheRange)
+{
+    struct Case { float gamma; int steps; int value; const char* shown; };
+    const Case cases[] = {{1.5f, 1, 151, "1.51"}, {9.99f, 1, 999, "9.99"}, {0.01f, -3, 1, "0.01"}, {1.0f, -2, 98, "0.98"}};
+    for (const Case& c : cases) {
+        s.imageGamma = c.gamma;
+        auto d = Make();
+        const auto& g = R(*d, "Adjustment", "Image Gamma");
+        g.spin->stepBy(c.steps);
+        EXPECT_EQ(g.spin->value(), c.value) << c.gamma;
+        EXPECT_EQ(g.spin->text(), QString::fromLatin1(c.shown)) << c.gamma;
+        EXPECT_EQ(g.slider->value(), c.value) << c.gamma;
+    }
+}
+
 TEST_F(PreferencesDialogTest, GammaFromTheFileIsClampedBeforeItReachesTheControl)
 {
     struct Case { float gamma; int spin; };
