@@ -3,7 +3,7 @@
 # then the worker, its progress record and the stop request under ThreadSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" --tests
 jobs="${QUORVEL_JOBS:-$(nproc)}"
 
 asan="$here/build-asan"

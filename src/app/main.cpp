@@ -5,6 +5,7 @@
 #include "core/identity.h"
 #include "core/image_registry.h"
 #include "engine/conversion_job.h"
+#include "engine/failure_reason.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
@@ -20,9 +21,6 @@
 #include <csignal>
 
 namespace {
-
-// Decoder complaints about broken files are not the user's business; the result says enough.
-void QuietFreeImage(FREE_IMAGE_FORMAT, const char*) {}
 
 int RunWindowFace(const quorvel::WindowFaceRequest& request)
 {
@@ -40,7 +38,8 @@ int Run(int argc, char** argv)
 
     ilInit();
     iluInit();
-    FreeImage_SetOutputMessage(QuietFreeImage);
+    // The decoder's complaint becomes the reason a file failed, on stderr.
+    FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
     if (!AcquireSingleInstance(BuildTitleText())) return 0;

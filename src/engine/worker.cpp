@@ -140,6 +140,7 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             PrintLine(QStringLiteral("Saving As: ") + job.outputPath);
             PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));
         }
+        it->second.failure = result == 1 ? QString() : job.failure;
         if (result == 1) {
             job.randomValue = RandomInRange(1, 99999);
             job.counter += 1;

@@ -25,21 +25,37 @@ void RestoreTerminalAndDie(int signal)
     ::raise(signal);
 }
 
+// Set once the terminal's title has been pushed on its stack, so that the end pops it.
+bool titlePushed = false;
+
+void WriteRaw(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void OpenConsole() {}
 
 void CloseConsole()
 {
-    std::fflush(stdout);
+    // The terminal gets back the title it had before the run.
+    if (titlePushed) {
+        WriteRaw("\033[23;0t");
+        titlePushed = false;
+    } else {
+        std::fflush(stdout);
+    }
 }
 
 void SetConsoleTitle(const QString& title)
 {
     if (!::isatty(STDOUT_FILENO)) return;
-    const QByteArray bytes = "\033]0;" + title.toUtf8() + "\007";
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    QByteArray bytes;
+    if (!titlePushed) bytes = "\033[22;0t";
+    titlePushed = true;
+    WriteRaw(bytes + "\033]0;" + title.toUtf8() + "\007");
 }
 
 void PrintLine(const QString& text)
@@ -47,6 +63,14 @@ void PrintLine(const QString& text)
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+void PrintErrorLine(const QString& text)
+{
+    std::fflush(stdout);
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 void WaitForKey()
