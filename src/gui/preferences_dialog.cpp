@@ -190,8 +190,7 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     pages_ = new QStackedWidget(this);
     pages_->setGeometry(135, 40, kPageWidth, kPageHeight);
 
-    size_t rowCount = AllPageRows().size();
-    rows_.reserve(rowCount);
+    rows_.reserve(AllPageRows().size());
     for (int p = 0; p < PageCount; ++p) pages_->addWidget(BuildPage(p));
 
     const QString dialogGroup = QStringLiteral("Dialog");
@@ -218,6 +217,7 @@ QWidget* PreferencesDialog::BuildPage(int index)
 {
     const PreferencesPage& page = PreferencesPages()[static_cast<size_t>(index)];
     auto* holder = new QWidget;
+    holder->resize(kPageWidth, kPageHeight);
     holder->setObjectName(QString::fromLatin1(page.name));
     QWidget* content = holder;
     QScrollArea* pageScroller = nullptr;
@@ -266,7 +266,7 @@ int PreferencesDialog::BuildRows(QWidget* parent, std::span<const PageRow> rows,
         w.row = &row;
         w.page = page;
         w.container = new QWidget(parent);
-        w.container->setGeometry(0, top, parent->width() > 0 ? parent->width() : kPageWidth, kRowHeight);
+        w.container->setGeometry(0, top, parent->width(), kRowHeight);
         w.label = new QLabel(Pref(row.label), w.container);
         w.label->setGeometry(5, (kRowHeight - kControlHeight) / 2, kLabelWidth - 5, kControlHeight);
         BuildControl(w, w.container);

@@ -190,6 +190,21 @@ TEST_F(PreferencesDialogTest, EveryControlIsTiedToItsLabel)
     }
 }
 
+TEST_F(PreferencesDialogTest, EveryControlLiesInsideItsRowAndItsPage)
+{
+    auto d = Make();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    for (const PreferencesDialog::RowWidgets& w : d->Rows()) {
+        const QRect row = w.container->rect();
+        for (QWidget* child : w.container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(row.contains(child->geometry())) << w.row->label << ": " << child->metaObject()->className();
+        // The row fits the page area (450 wide, less a scroll bar where it scrolls).
+        EXPECT_LE(w.container->width(), 450) << w.row->label;
+        EXPECT_GE(w.container->width(), 420) << w.row->label;
+    }
+}
+
 TEST_F(PreferencesDialogTest, TabReachesEveryControlOfEveryPage)
 {
     auto d = Make();
