@@ -6,5 +6,4 @@
 
 namespace quorvel {
 
-
 }  // namespace quorvel

@@ -20,6 +20,7 @@ ProgressDialogObserver& Observer()
 }
 
 WorkerLauncher workerLauncher = nullptr;
+ProgressDialog* openDialog = nullptr;
 
 }  // namespace
 
@@ -56,10 +57,12 @@ ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJ
 
     poll_.setInterval(PollInterval);
     connect(&poll_, &QTimer::timeout, this, &ProgressDialog::Poll);
+    openDialog = this;
 }
 
 ProgressDialog::~ProgressDialog()
 {
+    if (openDialog == this) openDialog = nullptr;
     // Never leave a running thread behind: ask it to stop and wait for it.
     if (worker_.joinable()) {
         {
@@ -81,7 +84,7 @@ bool ProgressDialog::StartWorker(WorkerLauncher launch)
 
 void ProgressDialog::Poll()
 {
-    if (asking_ || !view_.workerHeld) return;
+    if (asking_ || ending_ || !view_.workerHeld) return;
     const ProgressSnapshot snapshot = TakeProgressSnapshot(progress_);
     if (!ProgressPollStep(view_, snapshot)) return;
     if (!view_.workerHeld) {
@@ -120,22 +123,53 @@ void ProgressDialog::closeEvent(QCloseEvent* event)
 
 void ProgressDialog::RequestClose()
 {
+    if (ending_) {
+        done(QDialog::Accepted);
+        return;
+    }
     if (asking_) return;
     if (ProgressCloseRequest(view_, ConversionWorkerEnded(progress_)) == ProgressCloseAction::AskToStop) {
         asking_ = true;
         PauseConversionWorker(progress_);
-        view_.stopped = AskBreakConversion(this);
+        const bool yes = AskBreakConversion(this);
+        asking_ = false;
+        if (ending_) return;  // the session ended while the question was open
+        view_.stopped = yes;
         ResumeConversionWorker(progress_);
-        if (view_.stopped) {
+        if (yes) {
             std::lock_guard<std::mutex> guard(progress_.progressLock);
             progress_.running.store(0);
         }
-        asking_ = false;
         return;
     }
     // An end not yet polled still gets its final texts and status.
     if (view_.workerHeld) Poll();
     done(QDialog::Accepted);
+}
+
+void ProgressDialog::EndForShutdown()
+{
+    if (ending_) return;
+    ending_ = true;
+    poll_.stop();
+    if (view_.workerHeld) {
+        view_.stopped = true;
+        {
+            std::lock_guard<std::mutex> guard(progress_.progressLock);
+            progress_.running.store(0);
+        }
+        ResumeConversionWorker(progress_);
+        JoinWorker();
+        ProgressPollStep(view_, TakeProgressSnapshot(progress_));
+        Show(view_);
+        emit statusChanged(view_.statusText);
+    }
+    done(QDialog::Accepted);
+}
+
+void EndConversionForShutdown()
+{
+    if (openDialog) openDialog->EndForShutdown();
 }
 
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,

@@ -39,6 +39,9 @@ public:
     // Milliseconds without a poll before the next one.
     static constexpr int PollInterval = 15;
 
+    // The session ends: stop without asking, finish the file in hand, close.
+    void EndForShutdown();
+
 signals:
     // The main window's status text once the run has ended.
     void statusChanged(const QString& text);
@@ -62,6 +65,7 @@ private:
     ProgressView view_;
     QTimer poll_;
     bool asking_ = false;
+    bool ending_ = false;
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* ok_ = nullptr;
@@ -71,6 +75,10 @@ private:
 // setStatus receives the final status text.
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
                        const std::function<void(const QString&)>& setStatus);
+
+// Ends the conversion behind an open progress dialog, if there is one, without
+// the stop question: for termination signals, before open dialogs are closed.
+void EndConversionForShutdown();
 
 // Lets tests watch the dialog a run opens (called once it is shown, before the worker starts).
 using ProgressDialogObserver = std::function<void(ProgressDialog&)>;

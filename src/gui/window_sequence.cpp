@@ -3,6 +3,7 @@
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/entry_points.h"
+#include "gui/progress_dialog.h"
 #include "platform/files.h"
 #include "settings/settings_file.h"
 
@@ -68,7 +69,9 @@ void CloseOnTerminationSignals(MainWindow* window)
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        // Open dialogs end first, as they would when the session ends; then the window.
+        // A running conversion stops without its question; open dialogs end
+        // next, as they would when the session ends; then the window.
+        EndConversionForShutdown();
         for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
             QApplication::activeModalWidget()->close();
         }

@@ -255,7 +255,7 @@ TEST(MainWindowCommands, ConvertFromEverySource)
 {
     WindowFixture f;
     MainWindow& w = f.Open();
-    Answers answers;  // an empty input field makes each run warn
+    Answers answers;  // with the fields empty each conversion only warns
     QSignalSpy spy(&w, &MainWindow::commandRun);
     QTest::mouseClick(w.ConvertButton(), Qt::LeftButton);
     w.MenuAction(CmdConvert)->trigger();
@@ -264,6 +264,9 @@ TEST(MainWindowCommands, ConvertFromEverySource)
     }
     ASSERT_EQ(spy.count(), 3);
     for (const QList<QVariant>& call : spy) EXPECT_EQ(call.at(0).toInt(), 14);
+    ASSERT_EQ(answers.messages.size(), 3u);
+    for (const MessageRequest& m : answers.messages)
+        EXPECT_EQ(m.text, QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
 }
 
 TEST(MainWindowCommands, LinksOpenedThroughTheShell)

@@ -219,3 +219,47 @@ TEST_F(ProgressDialogTest, RunDisablesTheOwnerAndReportsTheStatus)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgressDialogTest, SessionEndStopsWithoutTheQuestion)
+{
+    Queue(4, 768);
+    ProgressDialog d(nullptr, s, job);
+    QStringList statuses;
+    QObject::connect(&d, &ProgressDialog::statusChanged, [&](const QString& t) { statuses << t; });
+    MessageRecorder messages;
+    d.show();
+    ASSERT_TRUE(d.StartWorker());
+    ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
+    EndConversionForShutdown();
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(ConversionWorkerEnded(d.Progress()));
+    EXPECT_LT(d.Progress().convertedCount, 4);
+    EXPECT_EQ(quorvel::test::FilesIn(out.path()).size(), d.Progress().convertedCount);
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("Conversion stopped")});
+}
+
+TEST_F(ProgressDialogTest, SessionEndWhileTheQuestionIsOpen)
+{
+    Queue(4, 768);
+    ProgressDialog d(nullptr, s, job);
+    MessageRecorder messages(false);
+    // The session ends while the user still has the question in front of them.
+    messages.during = [](const MessageRequest&) { EndConversionForShutdown(); };
+    d.show();
+    ASSERT_TRUE(d.StartWorker());
+    ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
+    d.close();
+    EXPECT_EQ(messages.requests.size(), 1u);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(d.View().stopped);  // the late No does not undo the stop
+    EXPECT_TRUE(ConversionWorkerEnded(d.Progress()));
+    EXPECT_FALSE(ConversionWorkerParked(d.Progress()));
+    EXPECT_EQ(d.FileLabel()->text(), QStringLiteral("Conversion stopped"));
+    d.close();
+    EXPECT_EQ(messages.requests.size(), 1u);
+}
+
+}  // namespace

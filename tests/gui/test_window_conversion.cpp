@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
+#include <system_error>
 
 using namespace quorvel;
 using quorvel::test::GadgetWindow;
@@ -91,6 +92,36 @@ TEST_F(WindowConversion, TypedPathAndFolderWriteTheDds)
     EXPECT_EQ(w.folders->currentText(), out.path() + u'/');
     EXPECT_EQ(job.outputFolder, out.path() + u'/');
     EXPECT_EQ(job.autoBpp, 1);
+    EXPECT_TRUE(w.window->isEnabled());
+}
+
+std::thread RefuseToLaunch(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST_F(WindowConversion, WorkerThatCannotStartLeavesTheDialogToItsCloseBox)
+{
+    w.input->setText(png);
+    w.folders->setItemText(0, out.path());
+    SetProgressWorkerLauncher(RefuseToLaunch);
+    bool okStayedDisabled = false;
+    SetProgressDialogObserver([&](ProgressDialog& d) {
+        auto* timer = new QTimer(&d);
+        QObject::connect(timer, &QTimer::timeout, &d, [&d, &okStayedDisabled] {
+            if (!d.isVisible()) return;
+            okStayedDisabled = !d.OkButton()->isEnabled() && d.windowTitle() == QLatin1String("Converting");
+            d.close();  // the close box: no worker, so no question
+        });
+        timer->start(3 * ProgressDialog::PollInterval);
+    });
+    MessageRecorder messages;
+    Convert();
+    SetProgressWorkerLauncher(nullptr);
+    EXPECT_TRUE(okStayedDisabled);
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_EQ(w.status, QStringLiteral("Converting..."));
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
     EXPECT_TRUE(w.window->isEnabled());
 }
 
