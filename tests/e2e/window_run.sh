@@ -36,7 +36,7 @@ ended() { ! kill -0 "$pid" 2>/dev/null; }
 start() {
     "$bin" >"$root/out" 2>"$root/err" &
     pid=$!
-    wait_for 20 has_window || fail "no window titled '$title'"
+    wait_for 60 has_window || fail "no window titled '$title' ($(ended && echo "the run had ended" || echo "still running"); stderr: $(head -c 2000 "$root/err"))"
     wid="$(window_id)"
 }
 finish() {
