@@ -7,24 +7,10 @@
 set -euo pipefail
 bin="$1"
 title="Tavrolin PNG to DDS 2.5"
-root="$(mktemp -d)"
+. "$(dirname "$0")/common.sh"
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-config="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
 named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(named "$title")" ]; }
 has_dialog() { [ -n "$(named 'Preferences\.\.\.')" ]; }
