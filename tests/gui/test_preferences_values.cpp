@@ -97,7 +97,7 @@ TEST_F(PreferencesValues, ColourCorrectionFlagFollowsTheFourAdjustments)
     for (const Case& c : cases) EXPECT_EQ(ColourCorrectionFlag(c.b, c.c, c.g, c.inv), c.flag);
 }
 
-TEST_F(PreferencesValues, ListEntriesCompareAsTheSpecSays)
+TEST_F(PreferencesValues, ListEntriesCompareByTheirLeadingCharacters)
 {
     const QStringList colours = SplitListSetting(QStringLiteral("000000, ff8000 ,FFFFFF"));
     EXPECT_EQ(colours.size(), 3);

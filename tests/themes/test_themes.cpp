@@ -27,7 +27,7 @@ constexpr int kSizes[] = {16, 24, 32, 48, 64};
 // size it was drawn for, blue 200 (built-in pictures have blue 1).
 QColor Mark(int tag, int pixels) { return QColor(tag, pixels, 200); }
 
-struct ThemeSpec {
+struct ThemeRecipe {
     int tag = 10;
     std::vector<std::string> without;  // keys with no picture and no line
     bool lfOnly = false;
@@ -36,16 +36,16 @@ struct ThemeSpec {
 
 std::vector<ZipEntry> ThemeEntries(int tag = 10, std::vector<std::string> without = {}, bool lfOnly = false)
 {
-    ThemeSpec spec;
-    spec.tag = tag;
-    spec.without = std::move(without);
-    spec.lfOnly = lfOnly;
+    ThemeRecipe recipe;
+    recipe.tag = tag;
+    recipe.without = std::move(without);
+    recipe.lfOnly = lfOnly;
     ImageRegistries r;
     FillImageRegistryKeys(r);
     const auto skipped = [&](const QString& k) {
-        return std::find(spec.without.begin(), spec.without.end(), k.toStdString()) != spec.without.end();
+        return std::find(recipe.without.begin(), recipe.without.end(), k.toStdString()) != recipe.without.end();
     };
-    std::vector<std::string> lines = {"[Theme]", "Name = " + spec.name, "[Buttons]"};
+    std::vector<std::string> lines = {"[Theme]", "Name = " + recipe.name, "[Buttons]"};
     for (const auto& [key, n] : r.buttonImages)
         if (!skipped(key)) lines.push_back(key.toStdString() + " = " + key.toLower().toStdString());
     lines.push_back("[Icons]");
@@ -55,10 +55,10 @@ std::vector<ZipEntry> ThemeEntries(int tag = 10, std::vector<std::string> withou
         lines.push_back(key.toStdString() + "=" + key.toLower().toStdString());
         for (int px : kSizes)
             entries.push_back({key.toLower().toStdString() + "_" + std::to_string(px) + ".png",
-                               SolidPng(px, px, Mark(spec.tag, px))});
+                               SolidPng(px, px, Mark(recipe.tag, px))});
     }
     QByteArray cfg = CrLfText(lines);
-    if (spec.lfOnly) cfg.replace("\r\n", "\n");
+    if (recipe.lfOnly) cfg.replace("\r\n", "\n");
     entries.insert(entries.begin(), {"theme.cfg", cfg});
     return entries;
 }
