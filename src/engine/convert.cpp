@@ -1,6 +1,7 @@
 // The per-file pipeline: PNG in, image operations, DDS with its mipmaps out.
 
 #include "engine/colour.h"
+#include "engine/dds_encoder.h"
 #include "engine/drawing.h"
 #include "engine/geometry.h"
 #include "engine/image_handoff.h"
@@ -49,8 +50,8 @@ uint32_t ReadLe32(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// DevIL writes a mipmap count but not the caps that announce a mipmap chain;
-// strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on such a texture.
+// Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
+// mipmap count; DevIL 1.7.8 writes them, older writers did not.
 void MarkMipmapChain(uint8_t* dds, size_t size)
 {
     constexpr size_t kMipCountAt = 28, kCapsAt = 108;
@@ -60,7 +61,8 @@ void MarkMipmapChain(uint8_t* dds, size_t size)
     for (int i = 0; i < 4; ++i) dds[kCapsAt + i] = static_cast<uint8_t>(caps >> (8 * i));
 }
 
-// DevIL builds the DDS in memory; we write it, so that every byte is accounted for.
+// DevIL's own writer, for what our encoder does not speak: it builds the DDS in
+// memory and we write it, so that every byte is accounted for.
 // More than DevIL's DDS writer can need for the chain: per level, the larger of
 // raw RGBA and one 16-byte block per 4 x 4 pixels. Fits 32 bits for every
 // texture below the size limit.
@@ -77,19 +79,29 @@ uint64_t DdsSizeBound(uint64_t width, uint64_t height)
 
 // One pass through the encoder, into a buffer that cannot be too small: asking
 // DevIL for the size first would encode the whole chain twice.
-bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 {
     const uint64_t bound = DdsSizeBound(width, height);
-    if (bound > UINT32_MAX) return false;
+    if (bound > UINT32_MAX) return {};
     // Not zeroed: pages the encoder never touches never become resident.
-    std::unique_ptr<uint8_t[]> lump(new (std::nothrow) uint8_t[bound]);
-    if (!lump) return false;
+    DdsBytes dds{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bound]), 0};
+    if (!dds.data) return {};
     // The DDS writer walks the mipmaps and leaves a lower level bound; it must start from the top.
     ilBindImage(name);
-    const ILuint written = ilSaveL(IL_DDS, lump.get(), static_cast<ILuint>(bound));
-    if (written == 0 || written >= bound) return false;
-    MarkMipmapChain(lump.get(), written);
-    return WriteWholeFile(path, lump.get(), written);
+    const ILuint written = ilSaveL(IL_DDS, dds.data.get(), static_cast<ILuint>(bound));
+    if (written == 0 || written >= bound) return {};
+    dds.size = written;
+    return dds;
+}
+
+// DevIL's bytes, made on every core by our encoder where it speaks the image.
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+{
+    DdsBytes dds = EncodeDdsLikeDevil(name);
+    if (!dds.data) dds = SaveWithDevil(name, width, height);
+    if (!dds.data) return false;
+    MarkMipmapChain(dds.data.get(), dds.size);
+    return WriteWholeFile(path, dds.data.get(), dds.size);
 }
 
 // Images deeper than 32 bits leave here as standard bitmaps. 16 bits per channel
