@@ -5,6 +5,7 @@
 #include <IL/ilu.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -296,6 +297,9 @@ bool ProbeDevil()
     return same;
 }
 
+std::atomic<DdsWriter> chosenWriter{DdsWriter::Ours};
+std::atomic<uint64_t> filesEncoded{0};
+
 }  // namespace
 
 void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
@@ -332,13 +336,25 @@ bool EncoderMatchesDevil()
     return matches;
 }
 
+void UseDdsWriter(DdsWriter writer)
+{
+    chosenWriter.store(writer);
+}
+
 DdsBytes EncodeDdsLikeDevil(ILuint name)
 {
-    if (!EncoderMatchesDevil()) {
+    if (chosenWriter.load() == DdsWriter::Devil || !EncoderMatchesDevil()) {
         ilBindImage(name);
         return {};
     }
-    return EncodeWithoutProbe(name);
+    DdsBytes dds = EncodeWithoutProbe(name);
+    if (dds.data) ++filesEncoded;
+    return dds;
+}
+
+uint64_t FilesEncodedByUs()
+{
+    return filesEncoded.load();
 }
 
 }  // namespace quorvel

@@ -44,10 +44,18 @@ struct DdsBytes {
 // The DDS file of the DevIL image `name` and its mipmaps, as DevIL's writer
 // makes it (before any fix-up of ours). Empty when the image is one our
 // encoder does not speak (another compression, format or type, a volume or a
-// cube map), when memory runs out, or when DevIL on this machine writes other
-// bytes than ours: the caller then saves with DevIL's writer. Leaves `name`
-// bound, at its top level. Uses DevIL: call it from the thread that owns DevIL.
+// cube map), when memory runs out, when DevIL on this machine writes other
+// bytes than ours, or when DevIL's writer is chosen: the caller then saves with
+// DevIL's writer. Leaves `name` bound, at its top level. Uses DevIL: call it
+// from the thread that owns DevIL.
 DdsBytes EncodeDdsLikeDevil(ILuint name);
+
+// Which writer makes the bytes of a file: ours wherever it applies (the
+// default), or DevIL's always, the reference that ours is compared with.
+enum class DdsWriter { Ours, Devil };
+void UseDdsWriter(DdsWriter writer);
+// Files our encoder has made in this process.
+uint64_t FilesEncodedByUs();
 
 // Our encoder against DevIL's writer on a small picture that covers the
 // encoder's cases; made once per process, on first use.
