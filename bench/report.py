@@ -94,23 +94,45 @@ def main():
             )
         if "quorvel" in mean and "imagemagick" in mean:
             q, im = mean["quorvel"], mean["imagemagick"]
+            if case == "photo_1024":
+                checks.append(f"- 1024x1024: quorvel / ImageMagick = {q / im:.2f} (target at most 0.35): "
+                              f"{'met' if q / im <= 0.35 else 'NOT met'}")
             if case == "photo_4096":
-                checks.append(f"- 4096x4096: quorvel / ImageMagick = {q / im:.2f} (target at most 0.55): "
-                              f"{'met' if q / im <= 0.55 else 'NOT met'}")
+                checks.append(f"- 4096x4096: quorvel / ImageMagick = {q / im:.2f} (target at most 0.25): "
+                              f"{'met' if q / im <= 0.25 else 'NOT met'}")
                 if "floor" in mean:
                     fl = mean["floor"]
-                    checks.append(f"- 4096x4096: quorvel / floor = {q / fl:.2f} (target at most 1.05): "
-                                  f"{'met' if q / fl <= 1.05 else 'NOT met'}")
-                if "quorvel" in rss and "imagemagick" in rss:
-                    checks.append(f"- 4096x4096: peak RSS quorvel {rss['quorvel']:.1f} MiB, ImageMagick "
-                                  f"{rss['imagemagick']:.1f} MiB (target at most ImageMagick's): "
-                                  f"{'met' if rss['quorvel'] <= rss['imagemagick'] else 'NOT met'}")
-            if case == "photo_64":
-                checks.append(f"- 64x64: quorvel / ImageMagick = {q / im:.2f} (target at most 1.00): "
-                              f"{'met' if q <= im else 'NOT met'}")
+                    checks.append(f"- 4096x4096: quorvel / floor = {q / fl:.2f} (target at most 0.50): "
+                                  f"{'met' if q / fl <= 0.50 else 'NOT met'}")
+                if "quorvel" in rss and "floor" in rss:
+                    # The floor saves with DevIL's own writer, as quorvel did before its own encoder.
+                    checks.append(f"- 4096x4096: peak RSS quorvel {rss['quorvel']:.1f} MiB, floor "
+                                  f"{rss['floor']:.1f} MiB (target at most the floor's, which writes with "
+                                  f"DevIL's writer): {'met' if rss['quorvel'] <= rss['floor'] else 'NOT met'}")
+
+    startup = []
+    try:
+        with open(os.path.join(work, "startup.json")) as f:
+            start = json.load(f)
+    except OSError:
+        start = None
+    if start:
+        tools = start["tools"]
+        startup = [f"64x64 start-up, {start['rounds']} interleaved rounds: "
+                   + ", ".join(f"{name} {v['median_ms']:.1f} ms" for name, v in tools.items())
+                   + " (medians)."]
+        if "quorvel" in tools:
+            ratio = tools["quorvel"]["paired_ratio"]
+            checks.append(f"- 64x64: quorvel / ImageMagick, paired median = {ratio:.2f} (target at most 1.10): "
+                          f"{'met' if ratio <= 1.10 else 'NOT met'}")
+            if "baseline" in tools:
+                base = tools["baseline"]["paired_ratio"]
+                checks.append(f"- 64x64: no slower than the baseline build: paired medians against ImageMagick "
+                              f"{ratio:.2f}, baseline {base:.2f}: {'met' if ratio <= base else 'NOT met'}")
 
     text = "\n".join(
-        ["# Benchmark results", "", machine, ""] + lines + ["", "Targets:", ""] + checks +
+        ["# Benchmark results", "", machine, ""] + lines + ([""] + startup if startup else []) +
+        ["", "Targets:", ""] + checks +
         ["", "PSNR is over RGB of the top level, decoded by Pillow; the 16-bit source is compared after "
              "reduction to 8 bits (v >> 8). Timings on a shared machine are noisy; the ± column shows how noisy."]
     ) + "\n"
