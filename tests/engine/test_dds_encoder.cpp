@@ -139,6 +139,9 @@ void ExpectSameAsDevil(const Picture& p, ILenum format = IL_BGRA, ILenum origin 
     // The mipmaps take the origin of the image they are built from.
     if (origin != 0) ilRegisterOrigin(origin);
     ASSERT_TRUE(iluBuildMipmaps());
+    if (origin != 0) {
+        ASSERT_EQ(ilGetInteger(IL_IMAGE_ORIGIN), static_cast<ILint>(origin));
+    }
     const DdsBytes ours = EncodeDdsLikeDevil(il.name);
     ASSERT_TRUE(ours.data) << p.width << "x" << p.height << ": our encoder declined";
     EXPECT_EQ(ilGetInteger(IL_CUR_IMAGE), static_cast<ILint>(il.name)) << "the image must stay bound";
@@ -201,6 +204,37 @@ TEST_F(DdsEncoder, RgbaImagesAndTopDownOrigin)
     ExpectSameAsDevil(MakePicture(37, 21, Fill::Holes, 6), IL_RGBA);
     ExpectSameAsDevil(MakePicture(37, 21, Fill::Noise, 7), IL_BGRA, IL_ORIGIN_UPPER_LEFT);
     ExpectSameAsDevil(MakePicture(9, 30, Fill::Holes, 8), IL_RGBA, IL_ORIGIN_UPPER_LEFT);
+}
+
+// What ours does not speak it leaves to DevIL's writer, and says so by
+// returning nothing; the image stays bound.
+TEST_F(DdsEncoder, DeclinesWhatItDoesNotSpeak)
+{
+    Picture p = MakePicture(9, 7, Fill::Noise, 9);
+    auto bgra = [&] { return ilTexImage(p.width, p.height, 1, 4, IL_BGRA, IL_UNSIGNED_BYTE, p.bgra.data()) == IL_TRUE; };
+    auto declined = [&](const std::function<bool()>& make) {
+        DevilImage il;
+        if (!make()) return false;
+        const DdsBytes ours = EncodeDdsLikeDevil(il.name);
+        return !ours.data && ilGetInteger(IL_CUR_IMAGE) == static_cast<ILint>(il.name);
+    };
+    std::vector<uint8_t> rgb(size_t{p.width} * p.height * 3, 90);
+    EXPECT_TRUE(declined([&] { return ilTexImage(p.width, p.height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, rgb.data()); }));
+    std::vector<uint16_t> wide(size_t{p.width} * p.height * 4, 900);
+    EXPECT_TRUE(declined([&] { return ilTexImage(p.width, p.height, 1, 4, IL_BGRA, IL_UNSIGNED_SHORT, wide.data()); }));
+    EXPECT_TRUE(declined([&] {
+        return ilTexImage(p.width, p.height, 2, 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) == IL_TRUE;
+    }));
+    // Another compression than DevIL's default.
+    ilSetInteger(IL_DXTC_FORMAT, IL_DXT5);
+    EXPECT_TRUE(declined(bgra));
+    ilSetInteger(IL_DXTC_FORMAT, IL_DXT1);
+    // DevIL's writer is chosen.
+    UseDdsWriter(DdsWriter::Devil);
+    EXPECT_TRUE(declined(bgra));
+    UseDdsWriter(DdsWriter::Ours);
+    // And the same image as ours speaks it is taken.
+    EXPECT_FALSE(declined(bgra));
 }
 
 }  // namespace
