@@ -51,7 +51,7 @@ uint32_t ReadLe32(const uint8_t* p)
 }
 
 // Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
-// mipmap count; DevIL 1.7.8 writes them, older writers did not.
+// mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
 void MarkMipmapChain(uint8_t* dds, size_t size)
 {
     constexpr size_t kMipCountAt = 28, kCapsAt = 108;
