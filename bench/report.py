@@ -110,6 +110,19 @@ def main():
                                   f"{rss['floor']:.1f} MiB (target at most the floor's, which writes with "
                                   f"DevIL's writer): {'met' if rss['quorvel'] <= rss['floor'] else 'NOT met'}")
 
+    # Our encoder makes DevIL's bytes: the floor writes with DevIL's own writer.
+    same = []
+    for case, label, _source, _reference in cases:
+        paths = [os.path.join(work, "out", t, case + ".dds") for t in ("quorvel", "floor")]
+        if all(os.path.exists(p) for p in paths):
+            with open(paths[0], "rb") as a, open(paths[1], "rb") as b:
+                same.append((label, a.read() == b.read()))
+    if same:
+        equal = [label for label, ok in same if ok]
+        differ = [label for label, ok in same if not ok]
+        checks.append(f"- quorvel's files byte for byte the floor's (DevIL's writer): {len(equal)} of {len(same)} images"
+                      + (f"; differ: {', '.join(differ)}" if differ else "") + f": {'met' if not differ else 'NOT met'}")
+
     startup = []
     try:
         with open(os.path.join(work, "startup.json")) as f:
