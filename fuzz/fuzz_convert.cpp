@@ -4,7 +4,7 @@
 
 #include "engine/drawing.h"
 #include "engine/format_table.h"
-#include "engine/watermark.h"
+#include "engine/drawing/watermark.h"
 #include "engine/worker.h"
 #include "settings/app_settings.h"
 

@@ -9,11 +9,13 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libfreeimage-dev libdevil-dev
   libpng-dev libjpeg-dev zlib1g-dev libarchive-dev
+  librsvg2-bin
   fonts-liberation fonts-dejavu-core fontconfig
   libnvtt-bin imagemagick python3 python3-pil python3-numpy
   clang libclang-rt-14-dev
   hyperfine time
   dpkg-dev groff-base
+  xvfb xauth xdotool desktop-file-utils openbox
 )
 
 missing=()

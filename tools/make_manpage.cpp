@@ -6,7 +6,7 @@
 // Every row of OptionTable() gets one entry whose head names it once in bold
 // ("\fB\-\-width\fR"); the page's test counts those heads.
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "cli/command_line.h"
 #include "cli/option_table.h"
 #include "settings/keywords.h"

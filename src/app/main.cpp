@@ -1,11 +1,14 @@
-// Start-up: what both faces share, the single-instance guard, then the command line.
+// Start-up: what both faces share, the single-instance guard, the command line,
+// then the window face when the command line asks for it.
 
-#include "app/identity.h"
-#include "app/image_registry.h"
 #include "cli/command_line.h"
+#include "core/identity.h"
+#include "core/image_registry.h"
 #include "engine/conversion_job.h"
+#include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
+#include "platform/modules.h"
 
 #include <FreeImage.h>
 #include <IL/il.h>
@@ -18,6 +21,14 @@ namespace {
 
 // Decoder complaints about broken files are not the user's business; the result says enough.
 void QuietFreeImage(FREE_IMAGE_FORMAT, const char*) {}
+
+int RunWindowFace(const quorvel::WindowFaceRequest& request)
+{
+    using Entry = int (*)(const quorvel::WindowFaceRequest*);
+    auto entry = reinterpret_cast<Entry>(quorvel::LoadModuleEntry(QStringLiteral("libquorvel_gui.so"),
+                                                                  quorvel::WindowFaceEntryPoint));
+    return entry ? entry(&request) : 0;
+}
 
 }  // namespace
 
@@ -36,8 +47,27 @@ int main(int argc, char** argv)
 
     QStringList params;
     for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
-    if (!RunCommandLine(params)) return 0;
+    const CommandLineOutcome outcome = RunCommandLine(params);
 
-    // The window face is not part of this build yet: a start that would open it ends here.
+    WindowFaceRequest request;
+    request.argc = argc;
+    request.argv = argv;
+    request.records = RecordsInUse();
+    switch (outcome.next) {
+    case CommandLineOutcome::Next::Done:
+        return 0;
+    case CommandLineOutcome::Next::Window:
+        request.mode = WindowFaceMode::MainWindow;
+        break;
+    case CommandLineOutcome::Next::UninstallDialog:
+        request.mode = WindowFaceMode::UninstallDialog;
+        break;
+    case CommandLineOutcome::Next::ScreenshotMode:
+        request.mode = WindowFaceMode::ScreenshotMode;
+        request.screenshotFolder = outcome.screenshotFolder;
+        break;
+    }
+    RunWindowFace(request);
+    // Every path ends with exit code 0.
     return 0;
 }

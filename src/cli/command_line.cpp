@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 
-#include "app/identity.h"
-#include "app/message_catalogue.h"
+#include "core/identity.h"
+#include "core/message_catalogue.h"
 #include "cli/console_driver.h"
 #include "cli/option_table.h"
 #include "cli/profile_file.h"
@@ -190,10 +190,23 @@ QStringList BannerLines()
     return {BuildTitleText(), notice, QString::fromLatin1(WebAddress), QStringLiteral(" ")};
 }
 
-bool RunCommandLine(const QStringList& rawParameters)
+namespace {
+
+CommandLineOutcome Outcome(CommandLineOutcome::Next next, const QString& folder = {})
 {
+    CommandLineOutcome outcome;
+    outcome.next = next;
+    outcome.screenshotFolder = folder;
+    return outcome;
+}
+
+}  // namespace
+
+CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
+{
+    using Next = CommandLineOutcome::Next;
     const QStringList params = CleanParameters(rawParameters);
-    if (params.isEmpty()) return true;
+    if (params.isEmpty()) return Outcome(Next::Window);
 
     AppSettings& s = Settings();
     ConversionJob& job = Job();
@@ -204,15 +217,20 @@ bool RunCommandLine(const QStringList& rawParameters)
     BuildMessageCatalogue();
 
     const QString first = OptionName(params[0]);
+    if (first == QLatin1String("-U")) return Outcome(Next::UninstallDialog);
+    if (first == QLatin1String("-T")) {
+        job.runMode = QStringLiteral("T");
+        return Outcome(Next::ScreenshotMode, params.size() > 1 ? OptionValue(params[1]) : QString());
+    }
     if (first == QLatin1String("-V") || first == QLatin1String("--VERSION")) {
         ConsoleSession console;
         PrintLine(FormatVersionText(VersionCode));
-        return false;
+        return {};
     }
     if (first == QLatin1String("-H") || first == QLatin1String("-?") || first == QLatin1String("--HELP")) {
         ConsoleSession console;
         for (const QString& line : HelpLines(ProgramBaseName())) PrintLine(line);
-        return false;
+        return {};
     }
 
     ParseState state;
@@ -222,7 +240,7 @@ bool RunCommandLine(const QStringList& rawParameters)
         ConsoleSession console;
         PrintLine(QStringLiteral("Error: ") + state.error);
         if (state.pause) WaitForKey();
-        return false;
+        return {};
     }
     if (job.consoleRun) {
         ConsoleSession console;
@@ -234,9 +252,9 @@ bool RunCommandLine(const QStringList& rawParameters)
             PrintLine(QStringLiteral("Press any key to exit."));
             WaitForKey();
         }
-        return false;
+        return {};
     }
-    return true;
+    return Outcome(Next::Window);
 }
 
 }  // namespace quorvel

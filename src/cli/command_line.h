@@ -28,7 +28,15 @@ void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job,
 QStringList HelpLines(const QString& programName);
 QStringList BannerLines();
 
-// Returns true when the window is to open; false when the console was served.
-bool RunCommandLine(const QStringList& rawParameters);
+// What start-up does once the command line has been handled.
+struct CommandLineOutcome {
+    enum class Next { Done, Window, UninstallDialog, ScreenshotMode };
+    Next next = Next::Done;
+    QString screenshotFolder;  // ScreenshotMode: the option value of parameter 1
+};
+
+// Serves the console itself (Done); the window, the uninstall dialog and the
+// screenshot mode belong to the window face, which start-up loads.
+CommandLineOutcome RunCommandLine(const QStringList& rawParameters);
 
 }  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "cli/console_driver.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "engine/drawing.h"
 #include "engine/worker.h"

@@ -1,11 +1,8 @@
 #include "engine/drawing.h"
 
-#include "platform/files.h"
-
-#include <QFile>
+#include "platform/modules.h"
 
 #include <atomic>
-#include <dlfcn.h>
 #include <mutex>
 
 namespace quorvel {
@@ -18,16 +15,8 @@ std::once_flag loadOnce;
 const DrawingFunctions* LoadModule()
 {
     using Entry = const DrawingFunctions* (*)();
-    // Beside the executable in a build, in its library folder when installed.
-    const QString folder = ProgramFolder();
-    for (const QString& path : {folder + QStringLiteral("libquorvel_draw.so"),
-                                folder + QStringLiteral("../lib/quorvel/libquorvel_draw.so")}) {
-        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) continue;
-        if (auto entry = reinterpret_cast<Entry>(::dlsym(module, DrawingEntryPoint))) return entry();
-        ::dlclose(module);
-    }
-    return nullptr;
+    auto entry = reinterpret_cast<Entry>(LoadModuleEntry(QStringLiteral("libquorvel_draw.so"), DrawingEntryPoint));
+    return entry ? entry() : nullptr;
 }
 
 }  // namespace

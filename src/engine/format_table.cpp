@@ -1,6 +1,6 @@
 #include "engine/format_table.h"
 
-#include "app/message_catalogue.h"
+#include "core/message_catalogue.h"
 #include "settings/format_lists.h"
 
 #include <FreeImage.h>

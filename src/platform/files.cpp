@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,20 +69,32 @@ QString ProgramBaseName()
 
 QString SpecialFolderPath()
 {
-    QString path = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
-    if (path.isEmpty()) {
-        const QString home = qEnvironmentVariable("HOME").trimmed();
-        if (!home.isEmpty()) path = home + QStringLiteral("/.config");
+    // A relative XDG_CONFIG_HOME is to be ignored (XDG base directory rules).
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
+    if (config.startsWith(u'/')) return config;
+    QString home = qEnvironmentVariable("HOME").trimmed();
+    if (!home.startsWith(u'/')) {
+        // No usable HOME (a service, a stripped environment): the account's own home.
+        const struct passwd* account = ::getpwuid(::getuid());
+        home = account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
     }
-    return path.trimmed();
+    if (!home.startsWith(u'/')) return {};
+    if (!home.endsWith(u'/')) home += u'/';
+    return home + QStringLiteral(".config");
 }
 
 QString ResolveUserDataFolder(const QString& vendor, const QString& product)
 {
     QString path = SpecialFolderPath();
     if (!path.endsWith(u'/')) path += u'/';
+    // Missing parents too, private to the user as the XDG rules ask.
+    QString parent;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        parent += u'/' + part;
+        if (FileSize(parent) == -1) ::mkdir(Native(parent).constData(), 0700);
+    }
     for (const QString& component : {vendor, product}) {
-        if (FileSize(path + component + u'/') == -1) CreateDirectory(path + component);
+        if (FileSize(path + component + u'/') == -1) ::mkdir(Native(path + component).constData(), 0700);
         path += component + u'/';
     }
     return path;

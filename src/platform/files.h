@@ -17,9 +17,11 @@ bool RenameFile(const QString& from, const QString& to);
 QString ProgramFolder();
 // The running executable's file name without folder and extension.
 QString ProgramBaseName();
-// $XDG_CONFIG_HOME, else $HOME/.config; empty when neither is known.
+// $XDG_CONFIG_HOME when absolute, else <home>/.config (HOME, else the account's
+// home); empty when no home is known.
 QString SpecialFolderPath();
-// The per-user data folder: <config>/<vendor>/<product>/, created as needed.
+// The per-user data folder: <config>/<vendor>/<product>/, created (mode 0700,
+// missing parents too) as needed.
 QString ResolveUserDataFolder(const QString& vendor, const QString& product);
 
 // Last-write time in whole seconds since the epoch (UTC); false when it cannot be read or set.

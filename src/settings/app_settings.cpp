@@ -1,6 +1,6 @@
 #include "settings/app_settings.h"
 
-#include "app/identity.h"
+#include "core/identity.h"
 #include "settings/format_lists.h"
 
 #include "platform/clock_random.h"

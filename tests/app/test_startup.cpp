@@ -1,5 +1,5 @@
-#include "app/identity.h"
-#include "app/image_registry.h"
+#include "core/identity.h"
+#include "core/image_registry.h"
 #include "platform/files.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/frame.h"
+#include "engine/drawing/frame.h"
 
 #include "image_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/watermark.h"
+#include "engine/drawing/watermark.h"
 
 #include "test_support.h"
 

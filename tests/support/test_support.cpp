@@ -48,7 +48,7 @@ static RunResult Run(const QString& program, const QStringList& args, const QPro
     return r;
 }
 
-RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment)
 {
     QDir().mkpath(home + QStringLiteral("/config"));
     QDir().mkpath(home + QStringLiteral("/runtime"));
@@ -59,8 +59,15 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // A platform from the caller's environment would open windows nobody closes.
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     for (const QString& entry : extraEnvironment) env.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
-    return Run(BinaryPath(), args, env, timeoutMs);
+    return env;
+}
+
+RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(BinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs);
 }
 
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QList>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <string>
 
@@ -34,6 +35,8 @@ struct RunResult {
 // (below `home`), so parallel runs never meet the single-instance guard.
 RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000,
                      const QStringList& extraEnvironment = {});  // "NAME=value" entries
+// The environment RunQuorvel gives the binary: no display, no Qt platform.
+QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
 // Runs any program; empty program name returns exitCode -1.
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 

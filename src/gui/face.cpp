@@ -1,0 +1,88 @@
+// The window face's entry points, called by start-up through the module loader.
+
+#include "gui/face.h"
+
+#include "core/identity.h"
+#include "gui/entry_points.h"
+#include "gui/window_sequence.h"
+#include "platform/files.h"
+
+#include <QApplication>
+#include <QByteArray>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorvel {
+
+namespace {
+
+void ErrorLine(const QString& text)
+{
+    const QByteArray line = (ProgramBaseName() + QStringLiteral(": ") + text + u'\n').toLocal8Bit();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Qt ends the process with an abort when no platform can be opened; here that
+// is one line on standard error and exit code 0.
+// Its warnings on the way there say the same thing several times over.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg) return;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    ErrorLine(QStringLiteral("cannot open the window: no display could be opened") +
+              (display.isEmpty() ? QString() : QStringLiteral(" (DISPLAY=") + display + u')'));
+    std::_Exit(0);
+}
+
+bool DisplayNamed()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int RunFace(const WindowFaceRequest& request)
+{
+    if (RecordsInUse() != request.records) {
+        ErrorLine(QStringLiteral("the window module does not share the program's records; reinstall the program"));
+        return 0;
+    }
+    if (!DisplayNamed()) {
+        ErrorLine(QStringLiteral("cannot open the window: no display (DISPLAY is not set)"));
+        return 0;
+    }
+    // Qt reads its own options from the arguments; ours are no business of it.
+    static int appArgc = 1;
+    static char appName[] = "quorvel";
+    static char* appArgv[] = {request.argc > 0 && request.argv ? request.argv[0] : appName, nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+    QApplication app(appArgc, appArgv);
+    qInstallMessageHandler(previous);
+    QApplication::setApplicationName(QLatin1String(ProductShortName));
+    QApplication::setDesktopFileName(QLatin1String(ProductShortName));
+
+    switch (request.mode) {
+    case WindowFaceMode::UninstallDialog:
+        return RunUninstallDialog();
+    case WindowFaceMode::ScreenshotMode:
+        return RunScreenshotMode({Settings(), Job(), Formats(), Registries(), Images()}, request.screenshotFolder);
+    case WindowFaceMode::MainWindow:
+        break;
+    }
+    return RunWindowSequence({Settings(), Job(), Formats(), Registries(), Images()});
+}
+
+}  // namespace
+
+}  // namespace quorvel
+
+extern "C" __attribute__((visibility("default"))) int quorvel_window_face(const quorvel::WindowFaceRequest* request)
+{
+    return request ? quorvel::RunFace(*request) : 0;
+}
+
+extern "C" __attribute__((visibility("default"))) quorvel::SharedRecords quorvel_window_face_records()
+{
+    return quorvel::RecordsInUse();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The window face as start-up sees it: a module with one entry point. This
+// header includes no widget; the executable and the module both read it.
+
+#include "core/image_registry.h"
+#include "core/message_catalogue.h"
+#include "engine/conversion_job.h"
+#include "engine/format_table.h"
+#include "settings/app_settings.h"
+
+#include <QString>
+
+namespace quorvel {
+
+// The process-wide records as one side of the module boundary sees them. The
+// module refuses to run when its view differs from the executable's: it would
+// then work on copies that start-up never filled.
+struct SharedRecords {
+    const void* settings = nullptr;
+    const void* job = nullptr;
+    const void* formats = nullptr;
+    const void* catalogue = nullptr;
+    const void* registries = nullptr;
+    friend bool operator==(const SharedRecords&, const SharedRecords&) = default;
+};
+
+inline SharedRecords RecordsInUse()
+{
+    return {&Settings(), &Job(), &Formats(), &Catalogue(), &Registries()};
+}
+
+enum class WindowFaceMode { MainWindow, UninstallDialog, ScreenshotMode };
+
+struct WindowFaceRequest {
+    WindowFaceMode mode = WindowFaceMode::MainWindow;
+    QString screenshotFolder;
+    int argc = 0;
+    char** argv = nullptr;
+    SharedRecords records;  // the executable's view, RecordsInUse()
+};
+
+// extern "C" int quorvel_window_face(const WindowFaceRequest*): runs the
+// requested face and returns the exit code (always 0).
+inline constexpr const char* WindowFaceEntryPoint = "quorvel_window_face";
+// extern "C" SharedRecords quorvel_window_face_records(): the module's view.
+inline constexpr const char* WindowFaceRecordsEntryPoint = "quorvel_window_face_records";
+
+}  // namespace quorvel

@@ -1,0 +1,192 @@
+// The update check's boxes, the small dialogs' commands, the uninstall prompt
+// and the screenshot mode, as the main window and start-up call them.
+
+#include "core/identity.h"
+#include "core/message_catalogue.h"
+#include "gui/entry_points.h"
+#include "gui/main_window.h"
+#include "gui/small_dialogs.h"
+#include "gui/window_helpers.h"
+#include "platform/clock_random.h"
+#include "settings/format_lists.h"
+#include "update/update_check.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace quorvel {
+
+namespace {
+
+QString Msg(const char* key)
+{
+    return CatalogueText(QStringLiteral("Msg"), QString::fromLatin1(key));
+}
+
+DialogActions WindowActions()
+{
+    return {.openUrl = [](const QString& url) { OpenWithShell(url); },
+            .warn = [](QWidget* parent, const QString& text) { ShowWarning(parent, text); }};
+}
+
+// Written under a temporary name in the same folder and renamed: a failed save
+// leaves nothing, and a link planted at the final name is replaced, not followed.
+bool SaveJpeg(const QImage& image, const QString& path)
+{
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.quorvel-XXXXXX.jpg"));
+    if (!temp.open()) return false;
+    // A temporary file is private; the picture gets the mode any new file would.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(temp.handle(), 0666 & ~mask);
+    if (!image.save(&temp, "JPEG", 90) || !temp.flush()) return false;
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0) return false;
+    temp.setAutoRemove(false);
+    return true;
+}
+
+// What the screen shows of the window, frame included; the window's own
+// picture where the platform cannot read the screen.
+QImage CaptureWindow(MainWindow& window)
+{
+    const QRect frame = window.frameGeometry();
+    if (QScreen* screen = window.screen()) {
+        QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        if (!shot.isNull() && shot.size() == frame.size()) return shot.toImage();
+    }
+    return window.grab().toImage();
+}
+
+}  // namespace
+
+void CheckForUpdates(MainWindow& window)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const UpdateAnswer answer = QueryUpdate();
+    QApplication::restoreOverrideCursor();
+    switch (answer) {
+    case UpdateAnswer::ConnectionProblem:
+        ShowError(&window, Msg("Internet connection problems"));
+        break;
+    case UpdateAnswer::NoUpdate:
+        ShowInformation(&window, Msg("No Update"), Msg("No Update Text"));
+        break;
+    case UpdateAnswer::NewUpdate:
+        if (AskQuestion(&window, Msg("New Update"), Msg("New Update Text"))) OpenWithShell(ProductPageUrl());
+        break;
+    }
+}
+
+void AutoUpdateCheck(MainWindow& window)
+{
+    AppSettings& s = window.Records().settings;
+    const int64_t now = LocalSecondsSinceEpoch();
+    if (!UpdateCheckDue(s.updateRange, s.updateDate, now)) return;
+    if (AskQuestion(&window, Msg("Check for Updates"), Msg("Ask check for updates"))) CheckForUpdates(window);
+    // Whatever the answer, the next question waits a full interval.
+    s.updateDate = static_cast<int32_t>(LocalSecondsSinceEpoch());
+}
+
+void ShowAboutDialog(MainWindow& window)
+{
+    QPixmap banner;
+    if (const InterfaceImage* image = window.Records().images.Find(AboutBannerNumber)) {
+        banner = QPixmap::fromImage(image->normal);
+        if (!image->doubled.isNull() && window.devicePixelRatioF() > 1.0) {
+            banner = QPixmap::fromImage(image->doubled);
+            banner.setDevicePixelRatio(2.0);
+        }
+    }
+    OpenAboutDialog(banner, WindowActions(), &window);
+}
+
+void ShowConverterSearchDialog(MainWindow& window)
+{
+    OpenConverterSearchDialog(WindowActions(), &window);
+}
+
+int RunUninstallDialog()
+{
+    RunUninstallDialogLoop(WindowActions());
+    return 0;
+}
+
+int RunScreenshotMode(WindowRecords records, const QString& folderText)
+{
+    QString folder = folderText.isEmpty() ? records.job.programFolder : folderText;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    if (!QFileInfo(folder).isDir()) return 0;
+
+    // The images of a window start; the settings stay the defaults and are never written.
+    LoadBuiltInImages(records.registries, records.images);
+    LoadInterfaceTheme(records.settings, records.registries, records.images);
+
+    MainWindow window(records);
+    window.move(400, 400);
+    window.resize(510, 260);
+    window.InitMainWindow();
+    window.activateWindow();
+
+    // The sample content, in the form a Linux user would see it.
+    const QString firstInput = SupportedInputFormats().value(0, QStringLiteral("png"));
+    window.InputField()->setText(QStringLiteral("/home/artist/images/tavrolin.") + firstInput);
+    QComboBox* folders = window.OutputFolderList();
+    folders->addItem(records.images.Icon(records.registries.menuIcons, QStringLiteral("FavFolder")),
+                     QStringLiteral("/home/artist/converted/"));
+    folders->setCurrentIndex(folders->count() - 1);
+    window.OutputFormatList()->setFocus();
+    folders->setFocus();
+    window.ConvertButton()->setFocus();
+
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    QPointer<MainWindow> alive(&window);
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!alive || !window.isVisible()) return 0;
+
+    QImage shot = CaptureWindow(window).convertToFormat(QImage::Format_RGB32);
+    const int w = shot.width();
+    const int h = shot.height();
+    if (w <= 0 || h <= 0) return 0;
+    {
+        QPainter painter(&shot);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPixelSize(11);  // 8 points at 96 dpi, whatever the screen says
+        font.setStyleStrategy(QFont::PreferQuality);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QString address = QString::fromLatin1(WebAddress);
+        const QFontMetrics metrics(font);
+        const int textWidth = metrics.horizontalAdvance(address);
+        painter.drawText(QRect(w - textWidth - 35, h - 26, textWidth, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         address);
+    }
+    SaveJpeg(shot, folder + QStringLiteral("quorvel1.jpg"));
+    const int smallHeight = static_cast<int>(std::lround(180.0 / (static_cast<double>(w) / h)));
+    SaveJpeg(shot.scaled(180, std::max(1, smallHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+             folder + QStringLiteral("quorvel1x.jpg"));
+    window.hide();
+    return 0;
+}
+
+}  // namespace quorvel

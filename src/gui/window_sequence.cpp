@@ -1,0 +1,113 @@
+#include "gui/window_sequence.h"
+
+#include "core/identity.h"
+#include "core/message_catalogue.h"
+#include "gui/entry_points.h"
+#include "platform/files.h"
+#include "settings/settings_file.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+QPointer<MainWindow> signalTarget;
+bool closePending = false;  // a signal that came before there was a window to close
+
+void OnTerminationSignal(int)
+{
+    // Only the byte here; the window closes on its own thread.
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &byte, 1);
+}
+
+DesktopSize PrimaryDesktop()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect r = screen->availableGeometry();
+    return {r.width(), r.height()};
+}
+
+// Where the stored rectangle meets no screen any more, the window is centred again.
+void PlaceWindow(MainWindow& window, const AppSettings& s)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return;
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    const QRect stored(s.x, s.y, std::max(1, window.width()), std::max(1, window.height()));
+    const QRect place = PlaceStoredWindow(stored, screens, primary->availableGeometry());
+    if (place.topLeft() != stored.topLeft()) window.move(place.topLeft());
+}
+
+}  // namespace
+
+void CloseOnTerminationSignals(MainWindow* window)
+{
+    signalTarget = window;
+    if (window && closePending) {
+        closePending = false;
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    }
+    if (signalPipe[0] >= 0) return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char buffer[16];
+        while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        // Open dialogs end first, as they would when the session ends; then the window.
+        for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
+            QApplication::activeModalWidget()->close();
+        }
+        if (signalTarget) signalTarget->close();
+        else closePending = true;
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+QString WindowSettingsFilePath()
+{
+    return ResolveUserDataFolder(QLatin1String(VendorFolderName), QLatin1String(ProductShortName)) +
+           QStringLiteral("config.ini");
+}
+
+int RunWindowSequence(WindowRecords records)
+{
+    // From here on a termination signal waits for the window and closes it.
+    CloseOnTerminationSignals(nullptr);
+    AppSettings& s = records.settings;
+    s.settingsFilePath = WindowSettingsFilePath();
+    LoadSettings(s, PrimaryDesktop());
+    BuildMessageCatalogue();
+    LoadBuiltInImages(records.registries, records.images);
+    LoadInterfaceTheme(s, records.registries, records.images);
+
+    MainWindow window(records);
+    PlaceWindow(window, s);
+    CloseOnTerminationSignals(&window);
+    window.InitMainWindow();
+    QApplication::exec();
+    CloseOnTerminationSignals(nullptr);
+
+    StoreClosingWindow(s, window.ClosingState());
+    SaveSettings(s);
+    return 0;
+}
+
+}  // namespace quorvel

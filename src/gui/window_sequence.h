@@ -1,0 +1,19 @@
+#pragma once
+// The window run from the data folder to the saved settings.
+
+#include "gui/main_window.h"
+
+namespace quorvel {
+
+// Resolves the data folder, loads "config.ini", builds the catalogue, the
+// images and the theme, opens the main window and runs it until it closes;
+// then stores the geometry and writes the settings back.
+int RunWindowSequence(WindowRecords records);
+
+// Folder and file name of the settings of a window run.
+QString WindowSettingsFilePath();
+
+// SIGTERM, SIGHUP and SIGINT as a close request of `window` (nullptr: none).
+void CloseOnTerminationSignals(MainWindow* window);
+
+}  // namespace quorvel

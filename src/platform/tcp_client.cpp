@@ -1,0 +1,118 @@
+#include "platform/tcp_client.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+int MillisecondsLeft(TcpClient::Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TcpClient::Clock::now()).count();
+    if (left <= 0) return 0;
+    return left > 1000000 ? 1000000 : static_cast<int>(left);
+}
+
+struct AddrInfoDeleter {
+    void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
+};
+
+}  // namespace
+
+TcpClient::~TcpClient()
+{
+    Close();
+}
+
+void TcpClient::Close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool TcpClient::Connect(const std::string& host, int port, Clock::time_point deadline)
+{
+    Close();
+    if (host.empty() || port <= 0 || port > 65535) return false;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+    std::unique_ptr<addrinfo, AddrInfoDeleter> list(found);
+
+    for (addrinfo* a = list.get(); a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!connected && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int r;
+            do {
+                r = ::poll(&p, 1, MillisecondsLeft(deadline));
+            } while (r < 0 && errno == EINTR);
+            int error = 0;
+            socklen_t len = sizeof error;
+            connected = r == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+        }
+        if (connected) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+        if (MillisecondsLeft(deadline) == 0) break;
+    }
+    return false;
+}
+
+bool TcpClient::SendAll(const std::string& bytes, Clock::time_point deadline)
+{
+    if (fd_ < 0) return false;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const int left = MillisecondsLeft(deadline);
+            if (left == 0) return false;
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, left);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool TcpClient::WaitReadable(int pollMs)
+{
+    if (fd_ < 0) return false;
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, pollMs);
+    return r == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+long TcpClient::ReadSome(char* buffer, std::size_t size)
+{
+    if (fd_ < 0) return -1;
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, size, 0);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -2;
+        return -1;
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,137 @@
+// Starts of the binary that lead to the window face, without a display and
+// on Qt's offscreen platform.
+
+#include "console_fixture.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+
+using namespace quorvel::test;
+
+namespace {
+
+class WindowFace : public ConsoleFixture {
+protected:
+    QString DataFolder() const { return home.path() + QStringLiteral("/config/Tavrolin/quorvel"); }
+    QString ConfigFile() const { return DataFolder() + QStringLiteral("/config.ini"); }
+    RunResult Offscreen(const QStringList& args)
+    {
+        return RunQuorvel(args, home.path(), 60000, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    }
+};
+
+// Polls for a condition up to a time limit.
+template <typename Condition>
+bool WaitFor(Condition condition, int millis = 20000)
+{
+    QDeadlineTimer deadline(millis);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(WindowFace, NoDisplayIsOneLineAndExitCodeZero)
+{
+    const RunResult r = Run({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QStringLiteral("quorvel: cannot open the window: no display (DISPLAY is not set)\n"));
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile()));
+}
+
+TEST_F(WindowFace, UnreachableDisplayIsOneLineAndExitCodeZero)
+{
+    // Options that ask nothing of the console lead to the window too.
+    const RunResult r = RunQuorvel({QStringLiteral("-q")}, home.path(), 60000, {QStringLiteral("DISPLAY=:9987")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QStringLiteral("quorvel: cannot open the window: no display could be opened (DISPLAY=:9987)\n"));
+}
+
+TEST_F(WindowFace, ScreenshotModeWritesTwoPicturesOrNothing)
+{
+    // A folder that does not exist (also one an option text names) writes nothing.
+    const QStringList nothing[] = {
+        {QStringLiteral("-T"), work.file(QStringLiteral("missing"))},
+        {QStringLiteral("-t"), QStringLiteral("--width=5")},
+    };
+    for (const QStringList& args : nothing) {
+        const RunResult r = Offscreen(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(r.err, QString());
+        EXPECT_FALSE(QFileInfo::exists(ConfigFile())) << "no settings are written";
+    }
+    EXPECT_FALSE(QFileInfo::exists(work.file(QStringLiteral("missing/quorvel1.jpg"))));
+
+    const QString shots = work.file(QStringLiteral("shots"));
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const RunResult r = Offscreen({QStringLiteral("-T"), shots});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile())) << "no settings are written";
+    QImage big(shots + QStringLiteral("/quorvel1.jpg"));
+    QImage small(shots + QStringLiteral("/quorvel1x.jpg"));
+    ASSERT_FALSE(big.isNull());
+    ASSERT_FALSE(small.isNull());
+    EXPECT_GE(big.width(), 510);
+    EXPECT_GE(big.height(), 260);
+    EXPECT_EQ(small.width(), 180);
+    EXPECT_EQ(small.height(), qRound(180.0 / (double(big.width()) / big.height())));
+    // Nothing but the two pictures: the temporary files are gone.
+    EXPECT_EQ(QDir(shots).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(WindowFace, ConsoleStartsNeverLoadTheWindowLibraries)
+{
+    // The dynamic loader names every library it maps.
+    const QStringList starts[] = {
+        {QStringLiteral("-v")},
+        {QStringLiteral("-h")},
+        {QStringLiteral("-q"), QStringLiteral("-i"), SourceDir() + QStringLiteral("/assets/sample.png"), QStringLiteral("-o"), out},
+    };
+    for (const QStringList& args : starts) {
+        const RunResult r = RunQuorvel(args, home.path(), 60000, {QStringLiteral("LD_DEBUG=libs")});
+        EXPECT_EQ(r.exitCode, 0);
+        ASSERT_TRUE(r.err.contains(QLatin1String("libQt6Core"))) << "LD_DEBUG gave no list";
+        for (const char* library : {"libQt6Gui", "libQt6Widgets", "libquorvel_gui", "libquorvel_draw"}) {
+            EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " for " << args.join(u' ').toStdString();
+        }
+    }
+}
+
+TEST_F(WindowFace, TerminationSignalsCloseTheWindowAndSaveTheSettings)
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        // A home of its own each time: the data folder must be new to tell the run has begun.
+        TempDir own;
+        const QString dataFolder = own.path() + QStringLiteral("/config/Tavrolin/quorvel");
+        QProcess process;
+        process.setProcessEnvironment(QuorvelEnvironment(own.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
+        // "-U" in another position is ignored: this opens the window.
+        process.start(BinaryPath(), {QStringLiteral("-q"), QStringLiteral("-U")});
+        ASSERT_TRUE(process.waitForStarted());
+        // The data folder appears once the window run has begun.
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo(dataFolder).isDir(); })) << signal;
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(20000)) << signal;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << signal;
+        EXPECT_EQ(process.exitCode(), 0) << signal;
+        const QByteArray config = ReadFile(dataFolder + QStringLiteral("/config.ini"));
+        EXPECT_TRUE(config.startsWith("\xEF\xBB\xBF\r\n")) << signal;
+        EXPECT_TRUE(config.contains("[Window]\r\nIsMaximized = 0\r\nWidth = 510\r\nHeight = 260\r\n")) << signal;
+    }
+}

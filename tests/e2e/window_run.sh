@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The real binary on a real (virtual) display: a fresh start opens centred,
+# Alt+X quits with exit code 0 and stores the geometry, the next start opens
+# where the window was, a second start while it is open ends silently, and a
+# stored rectangle off every screen is centred again.
+# Usage (under xvfb-run with a 1280x1024 screen): window_run.sh path/to/quorvel
+set -euo pipefail
+bin="$1"
+title="Tavrolin PNG to DDS 2.5"
+root="$(mktemp -d)"
+trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
+export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/runtime"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+config="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
+window_id() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window_id)" ]; }
+# "x y width height" of the window on the screen.
+geometry() {
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
+}
+geometry_is() { [ "$(geometry "$1")" = "$2" ]; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+start() {
+    "$bin" >"$root/out" 2>"$root/err" &
+    pid=$!
+    wait_for 20 has_window || fail "no window titled '$title'"
+    wid="$(window_id)"
+}
+finish() {
+    wait_for 20 ended || fail "the window run did not end"
+    local rc=0
+    wait "$pid" || rc=$?
+    [ "$rc" -eq 0 ] || fail "exit code $rc"
+    [ ! -s "$root/out" ] || fail "printed: $(cat "$root/out")"
+}
+window_value() { tr -d '\r' <"$config" | awk -v k="$1" '/^\[/{s=$0} s=="[Window]" && $1==k {print $3}'; }
+
+# A fresh account: 510x260, centred on the 1280x1024 screen.
+start
+geometry_is "$wid" "385 382 510 260" || fail "fresh window at $(geometry "$wid")"
+
+# While it is open, every further start prints nothing and ends with 0.
+for args in "" "-v" "-h"; do
+    # shellcheck disable=SC2086
+    second="$("$bin" $args 2>&1)" || fail "second start '$args' failed"
+    [ -z "$second" ] || fail "second start '$args' printed: $second"
+done
+
+# Moved and widened by the user, then Alt+X.
+xdotool windowmove "$wid" 200 150
+xdotool windowsize "$wid" 700 260
+wait_for 10 geometry_is "$wid" "200 150 700 260" || fail "window did not move: $(geometry "$wid")"
+xdotool windowfocus --sync "$wid"
+xdotool key --clearmodifiers alt+x
+finish
+
+[ -f "$config" ] || fail "no config.ini"
+[ "$(head -c 5 "$config" | od -An -tx1 | tr -d ' \n')" = "efbbbf0d0a" ] || fail "config.ini does not start with BOM and CR LF"
+[ "$(tr -cd '\n' <"$config" | wc -c)" -eq "$(grep -c $'\r$' "$config")" ] || fail "a line of config.ini lacks CR LF"
+for pair in "IsMaximized 0" "X 200" "Y 150" "Width 700" "Height 260"; do
+    set -- $pair
+    [ "$(window_value "$1")" = "$2" ] || fail "$1 = $(window_value "$1"), expected $2"
+done
+
+# Started again, it opens where it was; a termination signal closes it like the close box.
+start
+geometry_is "$wid" "200 150 700 260" || fail "reopened at $(geometry "$wid")"
+kill -TERM "$pid"
+finish
+[ "$(window_value X)" = 200 ] && [ "$(window_value Width)" = 700 ] || fail "geometry lost on SIGTERM"
+
+# A stored place that no screen shows any more: centred again.
+sed -i -e 's/^X = .*\r$/X = 9000\r/' -e 's/^Y = .*\r$/Y = 9000\r/' "$config"
+start
+geometry_is "$wid" "290 382 700 260" || fail "off-screen rectangle opened at $(geometry "$wid")"
+kill -TERM "$pid"
+finish
+echo "window run: all checks passed"

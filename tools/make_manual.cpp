@@ -1,0 +1,121 @@
+// Writes the user manual "quorvel.html" that F1 opens. The menus, their
+// shortcuts and the console's help come from the program's own tables, so the
+// manual cannot drift from what the program shows.
+//
+// Usage: quorvel_manual_gen out-file
+
+#include "cli/command_line.h"
+#include "core/identity.h"
+#include "core/message_catalogue.h"
+#include "gui/commands.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+using namespace quorvel;
+
+QString Html(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString Menu(const char* key)
+{
+    return Html(CatalogueText(QStringLiteral("Menu"), QLatin1String(key)));
+}
+
+QStringList MenuTable()
+{
+    QStringList rows;
+    rows << QStringLiteral("<table>") << QStringLiteral("<tr><th>Menu</th><th>Command</th><th>Key</th></tr>");
+    for (const MenuRow& menu : MainMenus()) {
+        for (int item : menu.items) {
+            if (item == SeparatorItem) continue;
+            const CommandRow* row = FindCommand(item);
+            rows << QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                        .arg(Menu(menu.titleKey), Menu(row->menuKey),
+                             row->shortcut ? QStringLiteral("<kbd>%1</kbd>").arg(Html(QLatin1String(row->shortcut))) : QString());
+        }
+    }
+    rows << QStringLiteral("</table>");
+    return rows;
+}
+
+QStringList Page()
+{
+    BuildMessageCatalogue();
+    const QString title = Html(BuildTitleText());
+    const QString product = Html(QString::fromLatin1(ProductName));
+    QStringList help;
+    for (const QString& line : HelpLines(QString::fromLatin1(ProductShortName))) help << Html(line.trimmed().isEmpty() ? QString() : line);
+
+    QStringList page;
+    page << QStringLiteral("<!DOCTYPE html>") << QStringLiteral("<html lang=\"en\">") << QStringLiteral("<head>")
+         << QStringLiteral("<meta charset=\"utf-8\">") << QStringLiteral("<title>%1 &ndash; User Manual</title>").arg(title)
+         << QStringLiteral("<style>body{font-family:sans-serif;max-width:46em;margin:2em auto;padding:0 1em;line-height:1.45}"
+                           "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:.2em .6em;text-align:left}"
+                           "pre,code,kbd{font-family:monospace}pre{background:#f4f4f4;padding:.6em;overflow:auto}</style>")
+         << QStringLiteral("</head>") << QStringLiteral("<body>");
+    page << QStringLiteral("<h1>%1</h1>").arg(title);
+    page << QStringLiteral("<p>%1 turns PNG images into DDS textures with a full mipmap chain. Each image can be rotated, "
+                           "resized, flipped, colour-corrected, turned grey, thresholded, framed and watermarked on the way. "
+                           "The program has two faces: a small window for converting one image at a time, and a console "
+                           "converter for scripts and build pipelines.</p>").arg(product);
+
+    page << QStringLiteral("<h2>The window</h2>");
+    page << QStringLiteral("<p>Started without an input file, the program opens its window. Type the path of a PNG file into "
+                           "<b>Input File</b>, or choose it with the button beside the field, or drop the file on the "
+                           "window. Choose the <b>Output Folder</b>; the list keeps the folders used last. Then press "
+                           "<b>Convert</b> (<kbd>F5</kbd>). A progress window shows the file being converted; closing it "
+                           "asks whether to stop.</p>");
+    page << QStringLiteral("<p>The button beside <b>Output Format</b> opens the Preferences on the output page; "
+                           "<b>Preferences...</b> in the Converter menu edits every other setting: size, rotation, colour, "
+                           "frame, watermark, file names and the look of the window.</p>");
+    page << MenuTable();
+
+    page << QStringLiteral("<h2>The console</h2>");
+    page << QStringLiteral("<p>Started with <code>-i</code> and a file, the program converts that one file and ends; it "
+                           "never reads the window's settings but starts from the built-in defaults, changed by the "
+                           "options and by profile files in the order given. Every run ends with exit code 0; a failure "
+                           "prints one line beginning with <code>Error:</code>. What <code>quorvel -h</code> prints:</p>");
+    page << QStringLiteral("<pre>") + help.join(u'\n') + QStringLiteral("</pre>");
+    page << QStringLiteral("<p>Every option, with its values and the setting it changes, is listed in the manual page: "
+                           "<code>man quorvel</code>.</p>");
+
+    page << QStringLiteral("<h2>Where the settings live</h2>");
+    page << QStringLiteral("<p>The window keeps its settings in <code>~/.config/Tavrolin/quorvel/config.ini</code> (under "
+                           "<code>$XDG_CONFIG_HOME</code> when that is set). The file is written when the window closes "
+                           "and when the Preferences are confirmed; it is plain text and may be edited while the program "
+                           "is not running. Deleting it brings back the defaults.</p>");
+    page << QStringLiteral("<p>Only one copy of the program runs at a time: while the window is open, any further start "
+                           "ends at once without output.</p>");
+
+    page << QStringLiteral("<h2>Contact</h2>");
+    page << QStringLiteral("<p><a href=\"%1\">%1</a> &middot; <a href=\"mailto:%2\">%2</a></p>")
+                .arg(Html(QString::fromLatin1(WebAddress)), Html(QString::fromLatin1(SupportAddress)));
+    page << QStringLiteral("<p>%1</p>").arg(Html(QString::fromUtf16(NoticeLine)));
+    page << QStringLiteral("</body>") << QStringLiteral("</html>");
+    return page;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorvel_manual_gen out-file\n");
+        return 1;
+    }
+    QFile out(QFile::decodeName(argv[1]));
+    const QByteArray text = Page().join(u'\n').toUtf8() + '\n';
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() || !out.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
