@@ -32,7 +32,8 @@ def main():
     for name, _ in commands:
         ratios = [a / b for a, b in zip(times[name], times[reference])]
         result["tools"][name] = {"median_ms": statistics.median(times[name]),
-                                 "paired_ratio": statistics.median(ratios)}
+                                 "paired_ratio": statistics.median(ratios),
+                                 "times_ms": times[name]}
     with open(out, "w") as f:
         json.dump(result, f, indent=1)
 

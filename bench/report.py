@@ -11,6 +11,7 @@ rss/CASE.TOOL (KiB) and out/TOOL/CASE.dds, as run.sh leaves them.
 import json
 import math
 import os
+import statistics
 import struct
 import sys
 
@@ -139,9 +140,11 @@ def main():
             checks.append(f"- 64x64: quorvel / ImageMagick, paired median = {ratio:.2f} (target at most 1.10): "
                           f"{'met' if ratio <= 1.10 else 'NOT met'}")
             if "baseline" in tools:
-                base = tools["baseline"]["paired_ratio"]
-                checks.append(f"- 64x64: no slower than the baseline build: paired medians against ImageMagick "
-                              f"{ratio:.2f}, baseline {base:.2f}: {'met' if ratio <= base else 'NOT met'}")
+                # Paired with the baseline's run of the same round.
+                pairs = zip(tools["quorvel"]["times_ms"], tools["baseline"]["times_ms"])
+                vs_base = statistics.median(a / b for a, b in pairs)
+                checks.append(f"- 64x64: no slower than the baseline build: quorvel / baseline, paired median = "
+                              f"{vs_base:.3f}: {'met' if vs_base <= 1.0 else 'NOT met'}")
 
     text = "\n".join(
         ["# Benchmark results", "", machine, ""] + lines + ([""] + startup if startup else []) +
