@@ -1,34 +1,39 @@
 #!/usr/bin/env bash
-# Builds a libFuzzer target with clang and fuzzes it.
-#   scripts/fuzz.sh [seconds] [target]    fuzz for that long (default 1800), then
-#   merge what was found into the target's minimised corpus. Targets:
-#     convert  ConvertOneFile on the bytes as an input file (fuzz/corpus, the default)
-#     dds      our DDS encoder against DevIL's writer (fuzz/corpus-dds)
+# Builds the libFuzzer targets with clang and fuzzes them.
+#   scripts/fuzz.sh [seconds] [targets]   fuzz each target for that long
+#   (default 1800; targets default to "convert profile"), then merge what was
+#   found into its minimised corpus:
+#     convert  ConvertOneFile on bytes as the input file   fuzz/corpus
+#     profile  the profile reader on bytes as a profile     fuzz/corpus-profile
+#     dds      our DDS encoder against DevIL's writer       fuzz/corpus-dds
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${1:-1800}"
-target="${2:-convert}"
-case "$target" in
-  convert) corpus="$here/fuzz/corpus" ;;
-  dds) corpus="$here/fuzz/corpus-dds" ;;
-  *) echo "fuzz: unknown target $target (convert or dds)" >&2; exit 2 ;;
-esac
-"$here/scripts/setup.sh"
+targets="${2:-convert profile}"
+"$here/scripts/setup.sh" --tests
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
-ninja -C "$build" "fuzz_$target" >/dev/null
-work="$build/fuzz-work-$target"
-mkdir -p "$work/corpus" "$work/artifacts"
-cp -n "$corpus"/* "$work/corpus/" 2>/dev/null || true
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions="$here/scripts/lsan.supp"
-"$build/fuzz/fuzz_$target" "$work/corpus" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-  -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 40
-# Keep the kept corpus small: only inputs that add coverage.
-mkdir -p "$work/min"
-rm -f "$work/min"/*
-"$build/fuzz/fuzz_$target" -merge=1 "$work/min" "$corpus" "$work/corpus" >/dev/null 2>&1
-rm -f "$corpus"/*
-cp "$work/min"/* "$corpus/"
-echo "${corpus#$here/}: $(ls "$corpus" | wc -l) inputs"
+for target in $targets; do
+  case "$target" in
+    convert) corpus="$here/fuzz/corpus"; max_len=65536 ;;
+    profile) corpus="$here/fuzz/corpus-profile"; max_len=16384 ;;
+    dds) corpus="$here/fuzz/corpus-dds"; max_len=65536 ;;
+    *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
+  esac
+  ninja -C "$build" "fuzz_$target" >/dev/null
+  work="$build/fuzz-work/$target"
+  mkdir -p "$work/corpus" "$work/artifacts" "$corpus"
+  cp -n "$corpus"/* "$work/corpus/" 2>/dev/null || true
+  "$build/fuzz/fuzz_$target" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+    -rss_limit_mb=2048 -artifact_prefix="$work/artifacts/" -print_final_stats=1 2>&1 | tail -n 40
+  # Keep the kept corpus small: only inputs that add coverage.
+  mkdir -p "$work/min"
+  rm -f "$work/min"/*
+  "$build/fuzz/fuzz_$target" -merge=1 "$work/min" "$corpus" "$work/corpus" >/dev/null 2>&1
+  rm -f "$corpus"/*
+  cp "$work/min"/* "$corpus/"
+  echo "$(realpath --relative-to="$here" "$corpus"): $(ls "$corpus" | wc -l) inputs"
+done

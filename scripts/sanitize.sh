@@ -4,7 +4,7 @@
 # the DDS encoder on every core under ThreadSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" --tests
 jobs="$(nproc)"
 
 asan="$here/build-asan"

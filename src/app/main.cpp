@@ -5,6 +5,7 @@
 #include "core/identity.h"
 #include "core/image_registry.h"
 #include "engine/conversion_job.h"
+#include "engine/failure_reason.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
@@ -17,10 +18,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace {
+#include <csignal>
 
-// Decoder complaints about broken files are not the user's business; the result says enough.
-void QuietFreeImage(FREE_IMAGE_FORMAT, const char*) {}
+namespace {
 
 int RunWindowFace(const quorvel::WindowFaceRequest& request)
 {
@@ -30,9 +30,7 @@ int RunWindowFace(const quorvel::WindowFaceRequest& request)
     return entry ? entry(&request) : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     using namespace quorvel;
     ConversionJob& job = Job();
@@ -40,13 +38,15 @@ int main(int argc, char** argv)
 
     ilInit();
     iluInit();
-    FreeImage_SetOutputMessage(QuietFreeImage);
+    // The decoder's complaint becomes the reason a file failed, on stderr.
+    FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
     if (!AcquireSingleInstance(BuildTitleText())) return 0;
 
     QStringList params;
-    for (int i = 1; i < argc; ++i) params << QString::fromLocal8Bit(argv[i]);
+    // Names are taken as the bytes they are; one that is no UTF-8 names no file.
+    for (int i = 1; i < argc; ++i) params << DecodeNativeName(QByteArray(argv[i]));
     const CommandLineOutcome outcome = RunCommandLine(params);
 
     WindowFaceRequest request;
@@ -69,5 +69,20 @@ int main(int argc, char** argv)
     }
     RunWindowFace(request);
     // Every path ends with exit code 0.
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A file size limit makes a write fail with EFBIG instead of killing the
+    // process half-way through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return Run(argc, argv);
+    } catch (...) {
+        // Out of memory or a thread that cannot start: end quietly, as every path does.
+    }
     return 0;
 }

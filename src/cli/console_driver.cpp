@@ -10,25 +10,35 @@
 #include "settings/format_lists.h"
 #include "settings/keywords.h"
 
+#include <system_error>
+
 namespace quorvel {
 
 namespace {
 
 class Driver {
 public:
-    Driver(bool quiet, AppSettings& s, ConversionJob& job)
-        : quiet_(quiet), debug_(job.runMode == QLatin1String("DEBUG")), s_(s), job_(job) {}
+    Driver(bool quiet, AppSettings& s, ConversionJob& job, bool printErrors = true)
+        : quiet_(quiet), printErrors_(printErrors), debug_(job.runMode == QLatin1String("DEBUG")), s_(s), job_(job) {}
 
     int Run();
+    bool CheckFormats();
+    bool CheckSettings();
+    const QString& error() const { return error_; }
 
 private:
     void Status(const QString& text) { if (!quiet_) PrintLine(text); }
     void Debug(const QString& text) { if (debug_) PrintLine(text); }
-    static void Error(const char* text) { PrintLine(QStringLiteral("Error: ") + QLatin1String(text)); }
-    bool CheckSettings();
+    void Error(const char* text)
+    {
+        error_ = QLatin1String(text);
+        if (printErrors_) PrintLine(QStringLiteral("Error: ") + error_);
+    }
     bool CheckOutputFolder();
 
     bool quiet_;
+    bool printErrors_;
+    QString error_;
     bool debug_;
     AppSettings& s_;
     ConversionJob& job_;
@@ -53,6 +63,23 @@ bool Driver::CheckOutputFolder()
     if (!folder.endsWith(u'/')) folder += u'/';
     if (!IsDirectory(folder)) {
         Error("Invalid output folder");
+        return false;
+    }
+    return true;
+}
+
+bool Driver::CheckFormats()
+{
+    if (job_.inputFormat.isEmpty()) job_.inputFormat = SupportedInputFormats().value(0);
+    if (job_.outputFormat.isEmpty()) job_.outputFormat = SupportedOutputFormats().value(0);
+    Debug(QStringLiteral("Conversion: ") + job_.outputFormat);
+    if (!IsSupportedOutputFormat(job_.outputFormat)) {
+        Error("Invalid conversion type");
+        return false;
+    }
+    Debug(QStringLiteral("DDS BPP: ") + N(s_.ddsBpp));
+    if (!IsValidBitDepth(Formats(), job_.outputFormat, s_.ddsBpp)) {
+        Error("Invalid dds-bpp value");
         return false;
     }
     return true;
@@ -89,6 +116,11 @@ bool Driver::CheckSettings()
     }
     Debug(QStringLiteral("Greyscale: ") + N(s.doImageGreyscale));
     if (s.doImageThreshold) Debug(QStringLiteral("Image Threshold: ") + N(s.imageThreshold));
+    // Said now, not found out file by file: without the module nothing can be framed or marked.
+    if ((s.doFrame != 0 || s.doWatermark != 0) && !Drawing()) {
+        Error("Frame and watermark drawing unavailable");
+        return false;
+    }
     Debug(QStringLiteral("Frame: ") + KeywordName(FrameType, s.doFrame));
     if (s.doFrame == 1) {
         Debug(QStringLiteral("Frame left: ") + N(s.solidLeft));
@@ -157,18 +189,7 @@ int Driver::Run()
         return 0;
     }
     if (!CheckOutputFolder()) return 0;
-    if (job_.inputFormat.isEmpty()) job_.inputFormat = SupportedInputFormats().value(0);
-    if (job_.outputFormat.isEmpty()) job_.outputFormat = SupportedOutputFormats().value(0);
-    Debug(QStringLiteral("Conversion: ") + job_.outputFormat);
-    if (!IsSupportedOutputFormat(job_.outputFormat)) {
-        Error("Invalid conversion type");
-        return 0;
-    }
-    Debug(QStringLiteral("DDS BPP: ") + N(s_.ddsBpp));
-    if (!IsValidBitDepth(Formats(), job_.outputFormat, s_.ddsBpp)) {
-        Error("Invalid dds-bpp value");
-        return 0;
-    }
+    if (!CheckFormats()) return 0;
     if (!CheckSettings()) {
         ReleaseRunFont();
         return 0;
@@ -191,9 +212,15 @@ int Driver::Run()
 
     Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Converting")));
     ConversionProgress progress;
-    std::thread worker = StartConversionWorker(progress, s_, job_);
-    worker.join();
+    try {
+        std::thread worker = StartConversionWorker(progress, s_, job_);
+        worker.join();
+    } catch (const std::system_error&) {
+        // No thread to convert on (a process or memory limit): nothing was converted.
+        progress.convertedCount = 0;
+    }
     const int converted = progress.convertedCount;
+    ReportFailedFiles(job_);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));
@@ -220,6 +247,32 @@ bool AddInputFile(ConversionJob& job, const QString& path)
     entry.subfolder = RelativeSubfolder(path, job.inputArgument);
     entry.queued = 1;
     return true;
+}
+
+bool CheckConsoleSettings(AppSettings& s, ConversionJob& job, QString& error)
+{
+    Driver checks(true, s, job, false);
+    const bool ok = checks.CheckFormats() && checks.CheckSettings();
+    error = checks.error();
+    if (!ok) {
+        ReleaseRunFont();
+        return false;
+    }
+    job.targetBpp = s.ddsBpp;
+    job.autoBpp = s.ddsBpp == 0 ? 1 : 0;
+    return true;
+}
+
+int ReportFailedFiles(const ConversionJob& job)
+{
+    int failed = 0;
+    const QString program = ProgramBaseName();
+    for (const auto& [path, entry] : job.files) {
+        if (entry.failure.isEmpty()) continue;
+        PrintErrorLine(program + QStringLiteral(": ") + path + QStringLiteral(": ") + entry.failure);
+        ++failed;
+    }
+    return failed;
 }
 
 QString RelativeSubfolder(const QString& path, const QString& baseFolder)

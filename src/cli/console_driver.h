@@ -2,6 +2,7 @@
 // The console conversion driver: checks, the debug dump, one queued file, the run, the summary.
 
 #include "engine/conversion_job.h"
+#include "settings/app_settings.h"
 
 #include <QString>
 
@@ -10,5 +11,13 @@ namespace quorvel {
 int RunConsoleConversion(bool quiet);
 bool AddInputFile(ConversionJob& job, const QString& path);
 QString RelativeSubfolder(const QString& path, const QString& baseFolder);
+// The checks of a console run past its input file and output folder: output
+// format, bit depth and every operation's values, printing nothing; false with
+// the catalogue's error text. A text watermark's font stays loaded until
+// ReleaseRunFont.
+bool CheckConsoleSettings(AppSettings& s, ConversionJob& job, QString& error);
+// One line on standard error per file of the job that did not convert:
+// "<program>: <file>: <reason>". Returns how many there were.
+int ReportFailedFiles(const ConversionJob& job);
 
 }  // namespace quorvel

@@ -46,24 +46,33 @@ void Canvas::DrawTextLine(const QString& line, int x, int y, const QFont& font, 
 {
     if (!IsValid() || line.isEmpty()) return;
     // Glyphs are rendered as a two-level mask first, so the colour and alpha
-    // land in the picture unblended.
-    QImage mask(image_.size(), QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull()) return;
-    mask.fill(Qt::transparent);
+    // land in the picture unblended. The mask covers the line only, with a
+    // margin for glyphs that reach past their advance, never the whole picture.
     QFont crisp(font);
     crisp.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(crisp);
+    const qint64 margin = 2 * std::max(metrics.height(), 16);
+    const qint64 left = std::max<qint64>(0, qint64{x} - margin);
+    const qint64 top = std::max<qint64>(0, qint64{y} - margin);
+    const qint64 right = std::min<qint64>(image_.width(), qint64{x} + metrics.horizontalAdvance(line) + margin);
+    const qint64 bottom = std::min<qint64>(image_.height(), qint64{y} + metrics.height() + margin);
+    if (left >= right || top >= bottom) return;
+
+    QImage mask(static_cast<int>(right - left), static_cast<int>(bottom - top), QImage::Format_ARGB32_Premultiplied);
+    if (mask.isNull()) return;
+    mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setFont(crisp);
         painter.setPen(Qt::white);
-        painter.drawText(x, y + QFontMetrics(crisp).ascent(), line);
+        painter.drawText(QPointF(static_cast<qreal>(qint64{x} - left), static_cast<qreal>(qint64{y} - top + metrics.ascent())), line);
     }
-    for (int row = 0; row < image_.height(); ++row) {
+    for (int row = 0; row < mask.height(); ++row) {
         const QRgb* in = reinterpret_cast<const QRgb*>(mask.constScanLine(row));
-        QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(row));
-        for (int col = 0; col < image_.width(); ++col) {
+        QRgb* out = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(top) + row)) + left;
+        for (int col = 0; col < mask.width(); ++col) {
             if (qAlpha(in[col]) >= 128) out[col] = front;
         }
     }

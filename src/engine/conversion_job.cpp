@@ -24,6 +24,7 @@ void ResetConversionJob(ConversionJob& job)
     job.targetBpp = 0;
     job.autoBpp = 0;
     job.files.clear();
+    job.failure.clear();
     BuildAcceptedInputExtensions(Formats());
 }
 

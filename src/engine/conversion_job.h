@@ -11,6 +11,7 @@ namespace quorvel {
 struct JobFileEntry {
     int32_t queued = 0;
     QString subfolder;
+    QString failure;  // why the file did not convert; empty when it did or was not taken
 };
 
 struct ConversionJob {
@@ -33,6 +34,7 @@ struct ConversionJob {
     int32_t finalHeight = 0;
     int8_t consoleRun = 0;
     QString runMode;
+    QString failure;  // why the last file did not convert
 };
 
 void ResetConversionJob(ConversionJob& job);

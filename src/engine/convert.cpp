@@ -3,6 +3,7 @@
 #include "engine/colour.h"
 #include "engine/dds_encoder.h"
 #include "engine/drawing.h"
+#include "engine/failure_reason.h"
 #include "engine/geometry.h"
 #include "engine/image_handoff.h"
 #include "engine/naming.h"
@@ -29,7 +30,8 @@ namespace {
 // Writes all bytes or nothing: a short write or a failed close removes the file.
 bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty()) return false;
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = true;
@@ -41,7 +43,11 @@ bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
         else ok = false;
     }
     if (::close(fd) != 0) ok = false;
-    if (!ok) ::unlink(native.constData());
+    if (!ok) {
+        const int why = errno;  // for the failure reason, past the clean-up
+        ::unlink(native.constData());
+        errno = why;
+    }
     return ok;
 }
 
@@ -116,6 +122,13 @@ FIBITMAP* ReduceDeepImage(FIBITMAP* image)
     }
 }
 
+// Keeps why the file failed; the result is the failed conversion's 0.
+int Failed(ConversionJob& job, const QString& why)
+{
+    job.failure = why;
+    return 0;
+}
+
 struct ImageName {
     ILuint name = 0;
     ImageName() { ilGenImages(1, &name); ilBindImage(name); }
@@ -151,15 +164,17 @@ bool PngHeaderAcceptable(const QString& path)
 int ConvertOneFile(const AppSettings& s, ConversionJob& job)
 {
     // Refuse a file that claims a huge image before the decoder allocates for it.
-    if (!PngHeaderAcceptable(job.currentInput)) return 0;
+    job.failure.clear();
+    if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
-    FIBITMAP* image = FreeImage_Load(FIF_PNG, QFile::encodeName(job.currentInput).constData(), PNG_DEFAULT);
+    TakeFreeImageMessage();
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT);
     int width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
     int height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
     job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image)) : 0;
     if (width == 0 || height == 0) {
         if (image) FreeImage_Unload(image);
-        return 0;
+        return Failed(job, LoadFailureReason(job.currentInput));
     }
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (FreeImage_GetImageType(image) == FIT_UINT16) image = ReplaceImage(image, FreeImage_ConvertTo8Bits(image));
@@ -189,12 +204,13 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     const size_t bytes = pitch * finalHeight;
     if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight)) {
         if (image) FreeImage_Unload(image);
-        return 0;
+        return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
+                                      : TooLargeReason(finalWidth, finalHeight));
     }
     std::unique_ptr<uint8_t, decltype(&std::free)> pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
     if (!pixels) {
         FreeImage_Unload(image);
-        return 0;
+        return Failed(job, QStringLiteral("out of memory"));
     }
     FreeImage_ConvertToRawBits(pixels.get(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
@@ -205,7 +221,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     ImageName il;
     const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
     if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, pixels.get()))
-        return 0;
+        return Failed(job, QStringLiteral("out of memory"));
     pixels.reset();  // DevIL holds its own copy now
     iluBuildMipmaps();
 
@@ -214,14 +230,22 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.outputPath = BuildOutputPath(s, job);
     job.tempPath = BuildTempPath(s, job);
 
-    // An existing output is always replaced.
-    if (FileSize(job.outputPath) >= 0) DeleteFile(job.outputPath);
-
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath)) return 0;
+    errno = 0;
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath))
+        return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
+    // An existing output is always replaced, but only by the finished file: the
+    // rename swaps it in at once, so a failed conversion keeps the old one.
+    bool renamed = RenameFile(job.tempPath, job.outputPath);
+    int why = errno;
+    if (!renamed && FileSize(job.outputPath) >= 0) {
+        // Some file systems want the old file gone first.
+        renamed = DeleteFile(job.outputPath) && RenameFile(job.tempPath, job.outputPath);
+        if (!renamed) why = errno;
+    }
     // A file that cannot take its final name is no conversion, and leaves no temporary behind.
-    if (!RenameFile(job.tempPath, job.outputPath)) {
+    if (!renamed) {
         DeleteFile(job.tempPath);
-        return 0;
+        return Failed(job, WriteFailureReason(job.outputPath, why));
     }
     return 1;
 }

@@ -56,16 +56,20 @@ void ReleaseRunFont()
     if (const DrawingFunctions* d = chosen.load()) d->releaseWatermarkFont();
 }
 
+// A step that cannot run fails the file: a texture without the frame or
+// watermark it was asked for is no conversion.
 FIBITMAP* DrawFrameStep(FIBITMAP* image, int width, int height, const AppSettings& s)
 {
-    const DrawingFunctions* d = Drawing();
-    return d ? d->drawFrame(image, width, height, s) : image;
+    if (const DrawingFunctions* d = Drawing()) return d->drawFrame(image, width, height, s);
+    if (image) FreeImage_Unload(image);
+    return nullptr;
 }
 
 FIBITMAP* DrawWatermarkStep(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
-    const DrawingFunctions* d = Drawing();
-    return d ? d->drawWatermark(image, width, height, s, job) : image;
+    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(image, width, height, s, job);
+    if (image) FreeImage_Unload(image);
+    return nullptr;
 }
 
 }  // namespace quorvel

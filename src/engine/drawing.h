@@ -32,7 +32,7 @@ void UseDrawing(const DrawingFunctions* functions);
 const DrawingFunctions* Drawing();
 
 // The pipeline's and the driver's way in. Without the module no font loads,
-// and frame and watermark pass the image on unchanged.
+// and frame and watermark fail the file (they return no image).
 bool LoadRunFont(const AppSettings& s);
 bool RunFontLoaded();
 void ReleaseRunFont();

@@ -4,6 +4,7 @@
 
 #include "engine/limits.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,18 @@ int KeepRatio(int target, int longSide, int shortSide)
 }
 
 
+// A lower bound of the canvas a simple rotation builds: the bounding box of the
+// turned picture, less a pixel of rounding on each side.
+bool RotatedCanvasTooLarge(unsigned width, unsigned height, int angle)
+{
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    const double c = std::fabs(std::cos(radians));
+    const double sn = std::fabs(std::sin(radians));
+    const double w = std::max(0.0, std::floor(width * c + height * sn) - 2.0);
+    const double h = std::max(0.0, std::floor(width * sn + height * c) - 2.0);
+    return TextureTooLarge(static_cast<uint64_t>(w), static_cast<uint64_t>(h));
+}
+
 }  // namespace
 
 FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
@@ -71,6 +84,11 @@ FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
     if (!image || !s.doImageRotation) return image;
     const int angle = s.imageRotation;
     if (angle < 1 || angle > 359) return image;
+    // A canvas no texture can hold fails now, not after minutes of rotating into gigabytes.
+    if (s.imageRotationType == 0 && RotatedCanvasTooLarge(FreeImage_GetWidth(image), FreeImage_GetHeight(image), angle)) {
+        FreeImage_Unload(image);
+        return nullptr;
+    }
 
     image = WidenForRotation(image);
     if (!image) return nullptr;

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <exception>
+
 namespace quorvel {
 
 namespace {
@@ -55,11 +57,18 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             progress.currentFile = job.currentInput;
         }
         if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
-        const int result = ConvertOneFile(s, job);
+        int result = 0;
+        try {
+            result = ConvertOneFile(s, job);
+        } catch (const std::exception&) {
+            // Out of memory deep in a library: this file is not converted, the run goes on.
+            result = 0;
+        }
         if (debug) {
             PrintLine(QStringLiteral("Saving As: ") + job.outputPath);
             PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));
         }
+        it->second.failure = result == 1 ? QString() : job.failure;
         if (result == 1) {
             job.randomValue = RandomInRange(1, 99999);
             job.counter += 1;

@@ -1,24 +1,61 @@
 #include "platform/console.h"
 
+#include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
 
 namespace quorvel {
 
+namespace {
+
+// The terminal's modes while a key wait has changed them, for the signal handler.
+termios keyWaitSaved;
+volatile sig_atomic_t keyWaitActive = 0;
+constexpr int kKeyWaitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Ctrl+C or a kill at the prompt must not leave the shell without echo: put
+// the terminal back, then die of the signal as if we had not caught it.
+void RestoreTerminalAndDie(int signal)
+{
+    if (keyWaitActive) ::tcsetattr(STDIN_FILENO, TCSANOW, &keyWaitSaved);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Set once the terminal's title has been pushed on its stack, so that the end pops it.
+bool titlePushed = false;
+
+void WriteRaw(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 void OpenConsole() {}
 
 void CloseConsole()
 {
-    std::fflush(stdout);
+    // The terminal gets back the title it had before the run.
+    if (titlePushed) {
+        WriteRaw("\033[23;0t");
+        titlePushed = false;
+    } else {
+        std::fflush(stdout);
+    }
 }
 
 void SetConsoleTitle(const QString& title)
 {
     if (!::isatty(STDOUT_FILENO)) return;
-    const QByteArray bytes = "\033]0;" + title.toUtf8() + "\007";
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    QByteArray bytes;
+    if (!titlePushed) bytes = "\033[22;0t";
+    titlePushed = true;
+    WriteRaw(bytes + "\033]0;" + title.toUtf8() + "\007");
 }
 
 void PrintLine(const QString& text)
@@ -26,6 +63,14 @@ void PrintLine(const QString& text)
     const QByteArray bytes = text.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+void PrintErrorLine(const QString& text)
+{
+    std::fflush(stdout);
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+    std::fflush(stderr);
 }
 
 void WaitForKey()
@@ -37,11 +82,23 @@ void WaitForKey()
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+
+    keyWaitSaved = saved;
+    keyWaitActive = 1;
+    struct sigaction restore {};
+    restore.sa_handler = RestoreTerminalAndDie;
+    sigemptyset(&restore.sa_mask);
+    struct sigaction previous[std::size(kKeyWaitSignals)];
+    for (size_t i = 0; i < std::size(kKeyWaitSignals); ++i) ::sigaction(kKeyWaitSignals[i], &restore, &previous[i]);
+
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     char c;
-    while (::read(STDIN_FILENO, &c, 1) < 0) {
+    while (::read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
     }
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+
+    keyWaitActive = 0;
+    for (size_t i = 0; i < std::size(kKeyWaitSignals); ++i) ::sigaction(kKeyWaitSignals[i], &previous[i], nullptr);
 }
 
 }  // namespace quorvel

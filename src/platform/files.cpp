@@ -5,16 +5,37 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
+QByteArray NativePath(const QString& path)
+{
+    // A lone surrogate stands for bytes that were no UTF-8 (DecodeNativeName);
+    // encoding it would give the bytes of another name.
+    if (!QStringView(path).isValidUtf16()) return {};
+    return QFile::encodeName(path);
+}
+
 static QByteArray Native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return NativePath(path);
+}
+
+QString DecodeNativeName(const QByteArray& bytes)
+{
+    QString text = QFile::decodeName(bytes);
+    if (QFile::encodeName(text) == bytes) return text;
+    // Invalid bytes came back as U+FFFD, which names a look-alike file. A lone
+    // surrogate in their place matches no file at all.
+    text.replace(QChar(0xFFFD), QChar(0xDCFF));
+    return text;
 }
 
 int64_t FileSize(const QString& path)
@@ -45,13 +66,39 @@ bool RenameFile(const QString& from, const QString& to)
     return ::rename(Native(from).constData(), Native(to).constData()) == 0;
 }
 
+// The running executable as an absolute path; empty when it cannot be known.
+static QByteArray ExecutableBytes()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n <= 0) break;
+        if (static_cast<size_t>(n) < buffer.size()) return QByteArray(buffer.data(), n);
+        if (buffer.size() >= (size_t{1} << 20)) break;
+        buffer.resize(buffer.size() * 2);  // the name was cut: try a larger buffer
+    }
+    // Without /proc: the name execve was given, but only an absolute one; a
+    // relative name would be looked up in whatever the current folder is now.
+    const auto* name = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+    if (!name || name[0] != '/') return {};
+    if (char* real = ::realpath(name, nullptr)) {
+        QByteArray path(real);
+        std::free(real);
+        return path;
+    }
+    return QByteArray(name);
+}
+
 static QString ExecutablePath()
 {
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return {};
-    buffer[n] = 0;
-    return QFile::decodeName(buffer);
+    return DecodeNativeName(ExecutableBytes());
+}
+
+QByteArray ExecutableFolderBytes()
+{
+    const QByteArray path = ExecutableBytes();
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash + 1);
 }
 
 QString ProgramFolder()

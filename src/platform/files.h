@@ -1,6 +1,7 @@
 #pragma once
 // File facts and folders, as the rest of the program needs them.
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -13,8 +14,18 @@ bool CreateDirectory(const QString& path);
 bool DeleteFile(const QString& path);
 bool RenameFile(const QString& from, const QString& to);
 
-// Folder of the running executable, with a trailing "/".
+// The bytes a path names on disk; empty for a name that holds bytes which
+// were no UTF-8 (see DecodeNativeName), so that it opens nothing.
+QByteArray NativePath(const QString& path);
+// Bytes from the system (arguments, links) as text. Bytes that are no UTF-8
+// become lone surrogates, so the name can never reach a look-alike file.
+QString DecodeNativeName(const QByteArray& bytes);
+
+// Folder of the running executable, with a trailing "/"; "./" when unknown.
 QString ProgramFolder();
+// The same folder as an absolute path in bytes, with a trailing "/"; empty
+// when the executable cannot be located (never the current folder).
+QByteArray ExecutableFolderBytes();
 // The running executable's file name without folder and extension.
 QString ProgramBaseName();
 // $XDG_CONFIG_HOME when absolute, else <home>/.config (HOME, else the account's

@@ -10,32 +10,102 @@
 
 namespace quorvel {
 
-static QString RuntimeFolder()
+namespace {
+
+// A folder descriptor, closed with the object.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { if (fd >= 0) ::close(fd); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int release() { const int f = fd; fd = -1; return f; }
+};
+
+// A folder only we can enter: ours, a real directory, no access for group or others.
+bool IsPrivateFolder(int fd)
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) return runtime;
-    // A private folder of our own, so another user cannot hold our lock.
-    const QString own = QStringLiteral("/tmp/quorvel-%1").arg(::getuid());
-    const QByteArray path = QFile::encodeName(own);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return QStringLiteral("/tmp");
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return QString();
-    ::chmod(path.constData(), 0700);
-    return own;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool AcquireSingleInstance(const QString& name)
+int OpenFolder(const QByteArray& path, bool followLink)
 {
-    const QString folder = RuntimeFolder();
-    if (folder.isEmpty()) return false;
-    const QByteArray path = QFile::encodeName(folder + u'/' + name + QStringLiteral(".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// $XDG_RUNTIME_DIR, when it names a private folder of ours. It may be a link
+// (the user's own setting); what it leads to must be ours.
+int OpenRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !runtime.startsWith('/')) return -1;
+    Fd fd(OpenFolder(runtime, true));
+    if (fd.fd < 0 || !IsPrivateFolder(fd.fd)) return -1;
+    return fd.release();
+}
+
+QByteArray FallbackPath()
+{
+    QByteArray base = qgetenv("TMPDIR");
+    if (!base.startsWith('/')) base = "/tmp";
+    while (base.size() > 1 && base.endsWith('/')) base.chop(1);
+    return base + "/quorvel-" + QByteArray::number(static_cast<qulonglong>(::geteuid()));
+}
+
+// Our private folder under the temporary folder, made when missing. Whatever
+// stands there under that name and is not a folder of ours (a link, another
+// user's folder) is refused, never followed.
+int OpenFallbackFolder()
+{
+    const QByteArray path = FallbackPath();
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return -1;
+    Fd fd(OpenFolder(path, false));
+    if (fd.fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd.fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return -1;
+    // Ours, so ours to make private again.
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd.fd, 0700) != 0) return -1;
+    return fd.release();
+}
+
+// The lock file inside a folder; never through a link, only a regular file.
+int OpenLockFile(int folder, const QByteArray& name)
+{
+    if (folder < 0) return -1;
+    const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return -1;
     }
-    return true;  // the descriptor stays open until the process ends
+    return fd;
+}
+
+}  // namespace
+
+bool AcquireSingleInstance(const QString& name, GuardWait wait)
+{
+    const QByteArray file = QFile::encodeName(name + QStringLiteral(".lock"));
+    int fd = -1;
+    {
+        Fd runtime(OpenRuntimeFolder());
+        fd = OpenLockFile(runtime.fd, file);
+    }
+    if (fd < 0) {
+        Fd fallback(OpenFallbackFolder());
+        fd = OpenLockFile(fallback.fd, file);
+    }
+    // Nowhere to keep a lock: a start without the guard beats no start at all.
+    if (fd < 0) return true;
+    for (;;) {
+        if (::flock(fd, wait == GuardWait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return true;  // fd stays open
+        if (errno == EINTR) continue;
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !heldElsewhere;
+    }
 }
 
 }  // namespace quorvel

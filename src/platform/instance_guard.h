@@ -1,12 +1,19 @@
 #pragma once
 // The single-instance guard: an exclusive lock on "<name>.lock" in the runtime folder.
+//
+// The folder is $XDG_RUNTIME_DIR when it is a private folder of ours; else a
+// private folder "quorvel-<uid>" of ours under $TMPDIR (absolute) or /tmp;
+// else there is no guard. Only a lock that another process holds stops a start.
 
 #include <QString>
 
 namespace quorvel {
 
-// True when this process now holds the guard (kept until the process ends);
-// false when another process holds it.
-bool AcquireSingleInstance(const QString& name);
+enum class GuardWait { No, Yes };
+
+// True when this process may go on: it now holds the guard (kept until the
+// process ends), or no usable place for the lock exists. False only when
+// another process holds it (with GuardWait::Yes: never; it waits its turn).
+bool AcquireSingleInstance(const QString& name, GuardWait wait = GuardWait::No);
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -23,22 +24,24 @@ void Complain(const QString& fileName, const QString& reason)
 
 void* LoadModuleEntry(const QString& fileName, const char* entry)
 {
-    const QString folder = ProgramFolder();
-    // A relative folder would let the working directory choose our code.
-    if (!folder.startsWith(u'/')) {
+    // The folder as the bytes it is on disk, and only an absolute one: a
+    // relative folder would let the working directory choose our code.
+    const QByteArray folder = ExecutableFolderBytes();
+    if (!folder.startsWith('/')) {
         Complain(fileName, QStringLiteral("the program's own folder is unknown"));
         return nullptr;
     }
+    const QByteArray name = QFile::encodeName(fileName);
     QString reason;
-    for (const QString& path : {folder + fileName, folder + QStringLiteral("../lib/quorvel/") + fileName}) {
-        if (FileSize(path) < 0) continue;
-        void* module = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    for (const QByteArray& path : {folder + name, folder + "../lib/quorvel/" + name}) {
+        if (::access(path.constData(), F_OK) != 0) continue;
+        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
             reason = QString::fromLocal8Bit(::dlerror());
             continue;
         }
         if (void* symbol = ::dlsym(module, entry)) return symbol;
-        reason = path + QStringLiteral(" has no entry point ") + QLatin1String(entry);
+        reason = QFile::decodeName(path) + QStringLiteral(" has no entry point ") + QLatin1String(entry);
         ::dlclose(module);
     }
     Complain(fileName, reason.isEmpty() ? QStringLiteral("not found beside the program") : reason);

@@ -3,12 +3,18 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
+#include <new>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel {
 
@@ -50,6 +56,46 @@ QByteArray LineBytes(const QString& text)
     return bytes;
 }
 
+// Reads a regular file of at most MaxFileBytes. A FIFO, a device or a
+// folder never blocks or floods the reader: it is simply no file.
+bool ReadWholeFile(const QString& path, QByteArray& bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Names that do not survive the trip to bytes would open another file.
+    if (native.isEmpty() || !QStringView(path).isValidUtf16()) return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    bool ok = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<uint64_t>(st.st_size) <= PreferencesFile::MaxFileBytes) {
+        try {
+            // One byte more than allowed shows a file that grew while we read it.
+            bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
+            qsizetype done = 0;
+            for (;;) {
+                const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    ok = n == 0;
+                    break;
+                }
+                done += n;
+                if (done == bytes.size()) {
+                    if (static_cast<uint64_t>(done) > PreferencesFile::MaxFileBytes) break;
+                    bytes.resize(std::min<qsizetype>(done * 2, PreferencesFile::MaxFileBytes + 1));
+                }
+            }
+            bytes.resize(done);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
 }  // namespace
 
 PreferencesFile::PreferencesFile() = default;
@@ -62,15 +108,17 @@ PreferencesFile::~PreferencesFile()
 bool PreferencesFile::OpenForReading(const QString& path)
 {
     Close();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-
-    if (bytes.size() > 2 && bytes.startsWith("\xEF\xBB\xBF"))
-        Parse(QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
-    else
-        Parse(QString::fromLatin1(bytes));
+    QByteArray bytes;
+    if (!ReadWholeFile(path, bytes)) return false;
+    try {
+        if (bytes.size() > 2 && bytes.startsWith("\xEF\xBB\xBF"))
+            Parse(QString::fromUtf8(QByteArrayView(bytes).sliced(3)));
+        else
+            Parse(QString::fromLatin1(bytes));
+    } catch (const std::bad_alloc&) {
+        entries_.clear();
+        return false;
+    }
     path_ = path;
     open_ = true;
     return true;
@@ -374,8 +422,18 @@ void PreferencesFile::ExamineKeys()
 
 bool PreferencesFile::NextKey()
 {
-    const auto [first, end] = SectionRange();
-    for (size_t i = std::max(readPos_, first); i < end; ++i) {
+    // Walks on from the last key to the next section header: each call costs
+    // only the entries it passes, so a whole section is read in linear time.
+    if (current_ == kNoSection) {
+        keyAt_ = -1;
+        return false;
+    }
+    const size_t first = current_ == kBeforeFirstSection ? 0 : static_cast<size_t>(current_) + 1;
+    for (size_t i = std::max(readPos_, first); i < entries_.size(); ++i) {
+        if (entries_[i].kind == Kind::Section) {
+            readPos_ = i;
+            break;
+        }
         if (entries_[i].kind == Kind::Key) {
             keyAt_ = static_cast<ptrdiff_t>(i);
             readPos_ = i + 1;
@@ -383,7 +441,6 @@ bool PreferencesFile::NextKey()
         }
     }
     keyAt_ = -1;
-    readPos_ = end;
     return false;
 }
 

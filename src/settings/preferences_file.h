@@ -19,7 +19,12 @@ public:
     PreferencesFile(const PreferencesFile&) = delete;
     PreferencesFile& operator=(const PreferencesFile&) = delete;
 
-    // Reads and parses the whole file; false when it cannot be read.
+    // Settings and profiles are a few kilobytes; 64 MiB leaves room for any
+    // real one (and for long text values) while no device or giant file is read.
+    static constexpr uint64_t MaxFileBytes = uint64_t{64} << 20;
+
+    // Reads and parses the whole file; false when it cannot be read, is not a
+    // regular file (a folder, FIFO or device) or is larger than MaxFileBytes.
     bool OpenForReading(const QString& path);
     // Starts an empty list for `path`. The old file stays as it is until Close;
     // false when no file can be created there.

@@ -1,4 +1,5 @@
-// Faults a user meets on the output side: a full disk, a read-only folder.
+// Faults a user meets: a full disk, a read-only folder, inputs that are no
+// usable PNG; each failed file says why on standard error.
 
 #include "test_support.h"
 
@@ -58,6 +59,7 @@ TEST(ConsoleFaults, FullDiskIsAFailedSaveWithNothingLeft)
     EXPECT_TRUE(lines.contains(QStringLiteral("Not OK"))) << r.out.toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("Conversion stopped"));
     EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("quorvel: %1: cannot write %2/big.dds: No space left on device\n").arg(input, out));
 
     // A picture that fits still converts on the same disk.
     const QString small = NoisyPng(work.file(QStringLiteral("fits.png")), 64);
@@ -80,4 +82,54 @@ TEST(ConsoleFaults, ReadOnlyOutputFolderConvertsNothing)
     EXPECT_TRUE(lines.contains(QStringLiteral("Not OK"))) << r.out.toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("Conversion stopped"));
     EXPECT_TRUE(FilesIn(out).isEmpty());
+    EXPECT_EQ(r.err, QStringLiteral("quorvel: %1: cannot write %2/a.dds: Read-only file system\n").arg(input, out));
+}
+
+TEST(ConsoleFaults, EachFailedFileSaysWhyOnStandardErrorAlsoWhenQuiet)
+{
+    TempDir home, work;
+    const QString out = work.file(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QString text = work.file(QStringLiteral("notes.png"));
+    WriteFile(text, "this is not a picture\n");
+    // A valid signature and header claiming 100000 x 100000 pixels, then nothing.
+    QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
+    huge += QByteArray(70 - huge.size(), '\0');
+    const QString claims = work.file(QStringLiteral("huge.png"));
+    WriteFile(claims, huge);
+    const QString good = NoisyPng(work.file(QStringLiteral("good.png")), 16);
+    struct Case {
+        QString input;
+        QStringList extra;
+        QString reason;
+    };
+    const Case cases[] = {
+        {text, {}, QStringLiteral("not a PNG")},
+        {claims, {}, QStringLiteral("too large: 100000x100000 pixels")},
+        // The decoder's own words for a damaged file.
+        {PngSuite(QStringLiteral("xcsn0g01.png")), {}, QStringLiteral("IDAT: CRC error")},
+        {PngSuite(QStringLiteral("xhdn0g08.png")), {}, QStringLiteral("IHDR: CRC error")},
+        {good, {QStringLiteral("--filename-mask=missing/%filename%.%ext%")},
+         QStringLiteral("cannot write %1/missing/good.dds: No such file or directory").arg(out)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        for (const QString& mode : {QStringLiteral("-q"), QStringLiteral("-d")}) {
+            const RunResult r = RunQuorvel(QStringList{mode, QStringLiteral("-i"), c.input, QStringLiteral("-o"), out} + c.extra,
+                                           home.path());
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.err, QStringLiteral("quorvel: ") + c.input + QStringLiteral(": ") + c.reason + u'\n');
+            // Standard output keeps its own texts.
+            if (mode == QLatin1String("-q")) {
+                EXPECT_EQ(r.out, QStringLiteral("Conversion stopped\n"));
+            } else {
+                EXPECT_TRUE(r.out.endsWith(QStringLiteral("Not OK\nConversion stopped\n"))) << r.out.toStdString();
+            }
+            EXPECT_TRUE(FilesIn(out).isEmpty());
+        }
+    }
+    // A file that converts says nothing there.
+    const RunResult ok = RunQuorvel({QStringLiteral("-i"), good, QStringLiteral("-o"), out}, home.path());
+    EXPECT_EQ(ok.err, QString());
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("good.dds")});
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <ostream>
 
@@ -154,6 +156,28 @@ TEST(Frame, OversizedSidesOrAWrongSizeStillGiveTheImage)
         EXPECT_EQ(FreeImage_GetHeight(image), 50u);
         FreeImage_Unload(image);
     }
+}
+
+TEST(Frame, ExtremeWidthsGiveAFramedImageWithoutOverflow)
+{
+    // Run under UBSan by scripts/sanitize.sh: the band arithmetic must not overflow.
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    struct Case { int32_t left, right, top, bottom; };
+    for (const Case c : {Case{lo, lo, lo, lo}, Case{hi, hi, hi, hi}, Case{lo, hi, lo, hi}, Case{hi, 0, 0, lo},
+                         Case{lo, 5, hi, 5}}) {
+        AppSettings s = FrameSettings(c.left, c.right, c.top, c.bottom);
+        FIBITMAP* image = DrawFrame(SolidImage(64, 32, 24, Grey), 64, 32, s);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(FreeImage_GetWidth(image), 64u);
+        EXPECT_EQ(FreeImage_GetHeight(image), 32u);
+        FreeImage_Unload(image);
+    }
+    // Widths of a few hundred million still draw as they always did: all frame.
+    AppSettings s = FrameSettings(1 << 27, 1 << 27, 1 << 27, 1 << 27);
+    FIBITMAP* image = DrawFrame(SolidImage(64, 32, 24, Grey), 64, 32, s);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(At(image, 32, 16), Grey);
+    FreeImage_Unload(image);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -221,6 +222,43 @@ TEST(ResizeImage, OversizedTargetFailsCleanly)
 }
 
 // ---- rotation -------------------------------------------------------------
+
+// A bitmap of that size without pixels: a PNG header read with FIF_LOAD_NOPIXELS.
+FIBITMAP* HeaderOnlyRgb(uint32_t width, uint32_t height)
+{
+    std::vector<BYTE> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<BYTE>(v >> shift));
+    for (BYTE b : {8, 2, 0, 0, 0}) png.push_back(b);
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<BYTE>(crc >> shift));
+    // An empty IDAT and IEND: the reader stops at the first IDAT.
+    for (BYTE b : std::initializer_list<BYTE>{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82})
+        png.push_back(b);
+    FIMEMORY* memory = FreeImage_OpenMemory(png.data(), static_cast<DWORD>(png.size()));
+    FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_PNG, memory, FIF_LOAD_NOPIXELS);
+    FreeImage_CloseMemory(memory);
+    return dib;
+}
+
+TEST(RotateImage, CanvasNoTextureHoldsFailsBeforeAnyPixelIsTouched)
+{
+    // Header-only bitmaps: a rotation that started on one would read pixels that
+    // do not exist, so success here means the size alone decided.
+    struct Case { unsigned w, h; int angle; };
+    for (const Case c : {Case{23000, 23000, 45}, Case{23000, 23000, 30}, Case{40000, 10000, 60}, Case{100000, 5000, 1}}) {
+        SCOPED_TRACE(c.angle);
+        FIBITMAP* header = HeaderOnlyRgb(c.w, c.h);
+        ASSERT_NE(header, nullptr);
+        ASSERT_FALSE(FreeImage_HasPixels(header));
+        EXPECT_EQ(RotateImage(header, RotationSettings(c.angle, 0)), nullptr);
+    }
+    // Within the limit a turn still works, and advanced rotation keeps its size.
+    Image img = Solid(300, 200, 24, {9, 9, 9});
+    img.reset(RotateImage(img.release(), RotationSettings(45, 0)));
+    ASSERT_NE(img.get(), nullptr);
+    EXPECT_GT(FreeImage_GetWidth(img.get()), 300u);
+}
 
 TEST(RotateImage, AnglesOutsideWindowDoNothing)
 {

@@ -9,8 +9,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 
 QT_BEGIN_NAMESPACE
@@ -563,6 +565,119 @@ TEST_F(TextWatermark, BoxLandsAtTheChosenCorner)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     ExpectPixels(image, {{50, 35, White}, {53, 37, White}});
+    FreeImage_Unload(image);
+}
+
+// ---- hostile values ----------------------------------------------------------------
+
+// Every pixel of two pictures of the same size; empty when equal, else the first difference.
+std::string FirstDifference(FIBITMAP* a, FIBITMAP* b)
+{
+    if (Width(a) != Width(b) || Height(a) != Height(b)) return "sizes differ";
+    for (int y = 0; y < Height(a); ++y)
+        for (int x = 0; x < Width(a); ++x)
+            if (!(At(a, x, y) == At(b, x, y))) return "at " + std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+TEST_F(TextWatermark, ExtremeSettingsEndWithoutOverflow)
+{
+    // Run under UBSan by scripts/sanitize.sh: no geometry step may overflow.
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    struct Case { int32_t padding, x, y, leading, frame; int position; bool several; bool antialias; };
+    const Case cases[] = {
+        {hi, 0, 0, 0, 0, 0, false, false},
+        {lo, 0, 0, 0, 0, 0, false, true},
+        {0, hi, hi, 0, 0, 8, false, false},
+        {0, lo, lo, 0, 0, 8, false, false},
+        {0, lo, hi, 0, 0, 4, false, true},
+        {hi, hi, lo, hi, 0, 2, true, false},
+        {0, 0, 0, lo, 0, 6, true, true},
+        {5, 3, 3, hi, lo, 0, true, false},
+        {5, 3, 3, 0, hi, 8, false, false},
+    };
+    for (const Case& c : cases) {
+        s.textPadding = c.padding;
+        s.textXOffset = c.x;
+        s.textYOffset = c.y;
+        s.fontLeading = c.leading;
+        s.textPosition = static_cast<int8_t>(c.position);
+        s.text = c.several ? QStringLiteral("a%eol%b%eol%c") : QStringLiteral("Mark");
+        s.textAntialiasing = c.antialias ? 1 : 0;
+        s.doFrame = c.frame != 0 ? 1 : 0;
+        s.textBoundary = 1;
+        s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = c.frame;
+        FIBITMAP* image = DrawWatermark(SolidImage(64, 48, 24, Grey), 64, 48, s, job);
+        ASSERT_NE(image, nullptr) << c.padding << " " << c.x;
+        EXPECT_EQ(Width(image), 64);
+        EXPECT_EQ(Height(image), 48);
+        FreeImage_Unload(image);
+        EXPECT_EQ(PlaceWatermark(64, 48, hi, hi, s), PlaceWatermark(64, 48, hi, hi, s));
+    }
+}
+
+TEST_F(TextWatermark, OnlyTheVisiblePartIsDrawnAndTheResultIsTheSame)
+{
+    // The whole box drawn, cut and pasted by hand must equal what DrawWatermark
+    // gives while it draws only the part that lands in the image.
+    struct Case { int padding, x, y, position, alignment; bool several; bool antialias; };
+    const Case cases[] = {
+        {40, 0, 0, 0, 0, false, false},   // box wider and taller than the image: cut
+        {40, 5, 7, 0, 1, true, true},
+        {3, 10, 4, 8, 2, true, false},    // fits: drawn whole at the bottom right
+        {60, 2, 2, 4, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        s.textPadding = c.padding;
+        s.textXOffset = c.x;
+        s.textYOffset = c.y;
+        s.textPosition = static_cast<int8_t>(c.position);
+        s.textAlignment = static_cast<int8_t>(c.alignment);
+        s.text = c.several ? QStringLiteral("First line%eol%x%eol%Third one") : QStringLiteral("Mark it");
+        s.textAntialiasing = c.antialias ? 1 : 0;
+        s.backColor = QStringLiteral("203040");
+        s.backOpacity = 200;
+        const int W = 90, H = 60;
+        FIBITMAP* drawn = DrawWatermark(SolidImage(W, H, 24, Grey), W, H, s, job);
+        ASSERT_NE(drawn, nullptr);
+
+        FIBITMAP* mark = RenderTextWatermark(s, job);
+        ASSERT_NE(mark, nullptr);
+        int keepW = Width(mark), keepH = Height(mark);
+        if (keepW + c.x > W) keepW = W - c.x;
+        if (keepH + c.y > H) keepH = H - c.y;
+        FIBITMAP* cut = FreeImage_Copy(mark, 0, 0, keepW, keepH);
+        FreeImage_Unload(mark);
+        const QPoint at = PlaceWatermark(W, H, keepW, keepH, s);
+        FIBITMAP* canvas = FreeImage_AllocateT(FIT_BITMAP, W, H, 32);
+        ASSERT_TRUE(FreeImage_Paste(canvas, cut, at.x(), at.y(), 256));
+        FreeImage_Unload(cut);
+        FIBITMAP* grey = SolidImage(W, H, 24, Grey);
+        FIBITMAP* expected = FreeImage_Composite(canvas, FALSE, nullptr, grey);
+        FreeImage_Unload(canvas);
+        FreeImage_Unload(grey);
+        EXPECT_EQ(FirstDifference(drawn, expected), "") << "padding " << c.padding << " position " << c.position;
+        FreeImage_Unload(expected);
+        FreeImage_Unload(drawn);
+    }
+}
+
+TEST_F(TextWatermark, ManyLinesOnASmallImage)
+{
+    // Thousands of lines: only those that land in the image cost anything.
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i) lines << QStringLiteral("line %1").arg(i);
+    s.text = lines.join(QStringLiteral("%eol%"));
+    s.textAntialiasing = 0;
+    s.fontColor = QStringLiteral("FFFFFF");
+    s.backOpacity = 0;
+    FIBITMAP* image = DrawWatermark(SolidImage(80, 40, 24, Black), 80, 40, s, job);
+    ASSERT_NE(image, nullptr);
+    // The first line is there, in white.
+    bool white = false;
+    for (int y = 0; y < 20 && !white; ++y)
+        for (int x = 0; x < 40 && !white; ++x) white = At(image, x, y) == White;
+    EXPECT_TRUE(white);
     FreeImage_Unload(image);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/drawing.h"
 #include "engine/format_table.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
@@ -121,6 +122,34 @@ TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)
     QByteArray ok = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200005a8200005a820806000000");
     quorvel::test::WriteFile(path, ok);
     EXPECT_TRUE(PngHeaderAcceptable(path));
+}
+
+TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
+{
+    UseDrawing(nullptr);
+    if (Drawing()) GTEST_SKIP() << "a drawing module lies beside the test program";
+    const QString a = MakePng(QStringLiteral("a.png"), 16);
+    struct Case { int frame; int watermark; };
+    for (const Case c : {Case{1, 0}, Case{0, 2}, Case{3, 0}}) {
+        SCOPED_TRACE(c.frame * 10 + c.watermark);
+        s.doFrame = static_cast<int8_t>(c.frame);
+        s.solidLeft = 3;
+        s.doWatermark = static_cast<int8_t>(c.watermark);
+        s.image = a;
+        job.currentInput = a;
+        EXPECT_EQ(ConvertOneFile(s, job), 0);
+        EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+    }
+    // With the steps at hand (drawn on a pool thread) the same file converts.
+    UseDrawing(&BuiltInDrawing());
+    s.doFrame = 1;
+    s.doWatermark = 2;
+    ConversionProgress progress;
+    job.files[a].queued = 1;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    EXPECT_EQ(progress.convertedCount, 1);
+    EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("a.dds")});
 }
 
 TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 #include <random>
@@ -281,6 +285,64 @@ TEST(PreferencesFileEnumerate, KeysOfCurrentSectionInOrder)
     EXPECT_EQ(keys(), QStringList{"lead|0"});
     EXPECT_FALSE(f.SelectSection(QStringLiteral("U")));
     EXPECT_EQ(keys(), QStringList{});
+}
+
+TEST(PreferencesFileEnumerate, LastSectionAndManyKeysInOrder)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("many.ini"));
+    QByteArray text = "[S]\nfirst = 1\n[Big]\n";
+    for (int i = 0; i < 100000; ++i) text += "k" + QByteArray::number(i) + " = " + QByteArray::number(i) + "\n; note\n";
+    text += "[T]\nC = 3\n; trailing comment\n";
+    WriteFile(path, text);
+    PreferencesFile f;
+    ASSERT_TRUE(f.OpenForReading(path));
+    ASSERT_TRUE(f.SelectSection(QStringLiteral("big")));
+    f.ExamineKeys();
+    int count = 0;
+    bool inOrder = true;
+    while (f.NextKey()) {
+        inOrder = inOrder && f.KeyName() == QStringLiteral("k%1").arg(count) && f.KeyValue() == QString::number(count);
+        ++count;
+    }
+    EXPECT_EQ(count, 100000);
+    EXPECT_TRUE(inOrder);
+    EXPECT_FALSE(f.NextKey());
+    ASSERT_TRUE(f.SelectSection(QStringLiteral("T")));
+    f.ExamineKeys();
+    ASSERT_TRUE(f.NextKey());
+    EXPECT_EQ(f.KeyName(), QStringLiteral("C"));
+    EXPECT_FALSE(f.NextKey());
+    EXPECT_FALSE(f.NextKey());
+    // Examining again starts over.
+    f.ExamineKeys();
+    EXPECT_TRUE(f.NextKey());
+}
+
+TEST(PreferencesFileRead, OnlyRegularFilesBelowTheCapAreRead)
+{
+    TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString over = dir.file(QStringLiteral("over.ini"));
+    {
+        QFile f(over);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(static_cast<qint64>(PreferencesFile::MaxFileBytes) + 1));  // sparse
+    }
+    PreferencesFile f;
+    // A FIFO without a writer would block a plain open for ever; /dev/zero never ends.
+    for (const QString& path : {fifo, over, QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"), dir.path()})
+        EXPECT_FALSE(f.OpenForReading(path)) << path.toStdString();
+    // A symbolic link to a regular file is read like the file.
+    const QString real = dir.file(QStringLiteral("real.ini"));
+    WriteFile(real, "[CLI]\nK = v\n");
+    ASSERT_TRUE(QFile::link(real, dir.file(QStringLiteral("link.ini"))));
+    ASSERT_TRUE(f.OpenForReading(dir.file(QStringLiteral("link.ini"))));
+    ASSERT_TRUE(f.SelectSection(QStringLiteral("CLI")));
+    EXPECT_EQ(f.ReadString(QStringLiteral("K"), kAbsent), QStringLiteral("v"));
+    // A name holding bytes that are no UTF-8 (a lone surrogate) opens nothing.
+    EXPECT_FALSE(f.OpenForReading(dir.file(QStringLiteral("real")) + QChar(0xDCFF) + QStringLiteral(".ini")));
 }
 
 TEST(PreferencesFileRobust, BinaryGarbage)

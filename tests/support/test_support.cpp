@@ -25,11 +25,13 @@ TempDir::~TempDir()
     QDir(path_).removeRecursively();
 }
 
-static RunResult Run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs)
+static RunResult Run(const QString& program, const QStringList& args, const QProcessEnvironment& env, int timeoutMs,
+                     const QString& workingFolder = {})
 {
     RunResult r;
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!workingFolder.isEmpty()) p.setWorkingDirectory(workingFolder);
     p.setStandardInputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
@@ -70,6 +72,18 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
     return Run(BinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs);
 }
 
+RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
+                          const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+{
+    return Run(program, programArgs + QStringList{BinaryPath()} + args, QuorvelEnvironment(home, extraEnvironment),
+               timeoutMs);
+}
+
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs)
+{
+    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, {}), timeoutMs, workingFolder);
+}
+
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)
 {
     if (program.isEmpty()) return {};
@@ -78,6 +92,7 @@ RunResult RunProgram(const QString& program, const QStringList& args, int timeou
 
 QString PngSuite(const QString& name) { return QStringLiteral(QUORVEL_PNGSUITE) + u'/' + name; }
 QString BinaryPath() { return QStringLiteral(QUORVEL_BINARY); }
+QString BatchBinaryPath() { return QStringLiteral(QUORVEL_BATCH_BINARY); }
 QString SourceDir() { return QStringLiteral(QUORVEL_SOURCE_DIR); }
 
 void WriteFile(const QString& path, const QByteArray& bytes)

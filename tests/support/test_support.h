@@ -35,13 +35,21 @@ struct RunResult {
 // (below `home`), so parallel runs never meet the single-instance guard.
 RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000,
                      const QStringList& extraEnvironment = {});  // "NAME=value" entries
-// The environment RunQuorvel gives the binary: no display, no Qt platform.
+// The same, started through another program: `program programArgs quorvel args`
+// (prlimit, setpriv, a shell that builds arguments from raw bytes).
+RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
+                          const QString& home, int timeoutMs = 120000, const QStringList& extraEnvironment = {});
+// The same surroundings for the batch converter, started in workingFolder.
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000);
+// The environment both get: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR below `home`;
+// no display, no Qt platform.
 QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
 // Runs any program; empty program name returns exitCode -1.
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 120000);
 
 QString PngSuite(const QString& name);  // path into the shared corpus
 QString BinaryPath();
+QString BatchBinaryPath();
 QString SourceDir();
 
 void WriteFile(const QString& path, const QByteArray& bytes);

@@ -5,12 +5,39 @@
 #include "engine/drawing/frame.h"
 #include "engine/drawing/watermark.h"
 
+#include "draw/drawing_thread.h"
+
 namespace quorvel {
+
+namespace {
+
+// Each step runs on a drawing thread (see draw/drawing_thread.h). Without one
+// the file is not converted: the image goes and no image comes back.
+template <typename Step>
+FIBITMAP* OnDrawingThread(FIBITMAP* image, Step step)
+{
+    FIBITMAP* result = nullptr;
+    if (draw::RunOnDrawingThread([&] { result = step(); })) return result;
+    if (image) FreeImage_Unload(image);
+    return nullptr;
+}
+
+FIBITMAP* HostedFrame(FIBITMAP* image, int width, int height, const AppSettings& s)
+{
+    return OnDrawingThread(image, [&] { return DrawFrame(image, width, height, s); });
+}
+
+FIBITMAP* HostedWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
+{
+    return OnDrawingThread(image, [&] { return DrawWatermark(image, width, height, s, job); });
+}
+
+}  // namespace
 
 const DrawingFunctions& BuiltInDrawing()
 {
     static const DrawingFunctions functions{
-        &LoadWatermarkFont, &WatermarkFontLoaded, &ReleaseWatermarkFont, &DrawFrame, &DrawWatermark,
+        &LoadWatermarkFont, &WatermarkFontLoaded, &ReleaseWatermarkFont, &HostedFrame, &HostedWatermark,
     };
     return functions;
 }

@@ -7,6 +7,7 @@
 #include "draw/png_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quorvel {
 
@@ -25,6 +26,16 @@ void FillBand(draw::Canvas& canvas, QRgb colour, const draw::PathTextWriter& ban
     if (canvas.AddPathText(band.Text())) canvas.FillPath();
 }
 
+// Frame widths far beyond any image change nothing that can be seen but would
+// overflow the band arithmetic; past this they are cut. Images are at most
+// 2^29 pixels wide, so every coordinate below stays inside int.
+constexpr int64_t kFrameWidthLimit = int64_t{1} << 28;
+
+int FrameWidth(int32_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, -kFrameWidthLimit, kFrameWidthLimit));
+}
+
 }  // namespace
 
 FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s)
@@ -36,10 +47,10 @@ FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s
 
     const int W = width;
     const int H = height;
-    const int L = s.solidLeft;
-    const int R = s.solidRight;
-    const int T = s.solidTop;
-    const int B = s.solidBottom;
+    const int L = FrameWidth(s.solidLeft);
+    const int R = FrameWidth(s.solidRight);
+    const int T = FrameWidth(s.solidTop);
+    const int B = FrameWidth(s.solidBottom);
     const QRgb left = OpaqueColour(s.solidLeftColor);
     const QRgb right = OpaqueColour(s.solidRightColor);
     const QRgb top = OpaqueColour(s.solidTopColor);

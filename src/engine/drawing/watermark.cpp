@@ -3,7 +3,9 @@
 #include "engine/image_handoff.h"
 
 #include "draw/canvas.h"
+#include "draw/drawing_thread.h"
 #include "draw/png_memory.h"
+#include "engine/limits.h"
 #include "engine/naming.h"
 
 #include <QFont>
@@ -14,7 +16,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -67,6 +71,9 @@ bool EnsureGuiApplication()
 
 void DropOwnedApplication()
 {
+    // With a pool thread that never started, the application's destructor
+    // would wait for it for ever; the process is ending, so it is left.
+    if (draw::DrawingThreadsFailed()) return;
     delete ownedApplication;
     ownedApplication = nullptr;
 }
@@ -135,10 +142,178 @@ bool InsideFrame(const AppSettings& s, const Layout& layout)
     return s.doFrame != 0 && layout.boundary == 1;
 }
 
-QSize UsableArea(int width, int height, const AppSettings& s, const Layout& layout)
+// Geometry is worked out in 64 bits: settings may hold any 32-bit value, and
+// sums and differences of them must not overflow.
+struct Area {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
+Area UsableArea(int64_t width, int64_t height, const AppSettings& s, const Layout& layout)
 {
     if (!InsideFrame(s, layout)) return {width, height};
     return {width - s.solidLeft - s.solidRight, height - s.solidTop - s.solidBottom};
+}
+
+struct Spot {
+    int64_t x = 0;
+    int64_t y = 0;
+};
+
+Spot Place(int64_t width, int64_t height, int64_t wmWidth, int64_t wmHeight, const AppSettings& s)
+{
+    const Layout layout = ActiveLayout(s);
+    const Area area = UsableArea(width, height, s, layout);
+    const int64_t left = layout.xOffset;
+    const int64_t centreX = (area.width - wmWidth) / 2;
+    const int64_t right = area.width - wmWidth - layout.xOffset;
+    const int64_t top = layout.yOffset;
+    const int64_t middle = (area.height - wmHeight) / 2;
+    const int64_t bottom = area.height - wmHeight - layout.yOffset;
+    Spot at;
+    switch (layout.position) {
+    case 0: at = {left, top}; break;
+    case 1: at = {centreX, top}; break;
+    case 2: at = {right, top}; break;
+    case 3: at = {left, middle}; break;
+    case 4: at = {centreX, middle}; break;
+    case 5: at = {right, middle}; break;
+    case 6: at = {left, bottom}; break;
+    case 7: at = {centreX, bottom}; break;
+    case 8: at = {right, bottom}; break;
+    default: at = {0, 0}; break;
+    }
+    if (InsideFrame(s, layout)) {
+        at.x += s.solidLeft;
+        at.y += s.solidTop;
+    }
+    return at;
+}
+
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX));
+}
+
+// Size of the picture that is left after the cut to fit the usable area.
+Area CutToFit(int64_t markWidth, int64_t markHeight, const Area& area, const Layout& layout)
+{
+    Area kept{markWidth, markHeight};
+    if (markWidth + layout.xOffset > area.width) kept.width = area.width - layout.xOffset;
+    if (markHeight + layout.yOffset > area.height) kept.height = area.height - layout.yOffset;
+    return kept;
+}
+
+// A watermark is pasted only when it lies wholly inside the image.
+bool FitsImage(const Spot& at, const Area& mark, int64_t width, int64_t height)
+{
+    return mark.width > 0 && mark.height > 0 && at.x >= 0 && at.y >= 0 && at.x + mark.width <= width &&
+           at.y + mark.height <= height;
+}
+
+// The text box: lines, their widths and where each is drawn.
+struct TextBox {
+    QStringList lines;
+    std::vector<int64_t> x;
+    std::vector<int64_t> y;
+    std::vector<int64_t> widths;
+    int64_t lineHeight = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
+TextBox MeasureTextBox(const AppSettings& s, const ConversionJob& job, const QFont& font)
+{
+    static const QString eol = QStringLiteral("%eol%");
+    QString text = ExpandWatermarkText(s, job);
+    TextBox box;
+    if (text.contains(eol, Qt::CaseInsensitive)) {
+        text.replace(eol, eol, Qt::CaseInsensitive);
+        box.lines = text.split(eol);
+    } else {
+        box.lines << text;
+    }
+
+    std::vector<int64_t> widths;
+    widths.reserve(static_cast<size_t>(box.lines.size()));
+    int64_t textWidth = 0;
+    int64_t lineHeight = 0;
+    for (const QString& line : box.lines) {
+        const draw::TextExtent extent = draw::MeasureTextLine(font, line);
+        widths.push_back(extent.width);
+        textWidth = std::max<int64_t>(textWidth, extent.width);
+        lineHeight = std::max<int64_t>(lineHeight, extent.height);
+    }
+    const bool several = box.lines.size() > 1;
+    int64_t lineStep = 0;
+    int64_t textHeight = lineHeight;
+    if (several) {
+        textWidth = std::max<int64_t>(textWidth, 10);
+        lineHeight = std::max<int64_t>(lineHeight, 10);
+        lineStep = lineHeight + s.fontLeading;
+        textHeight = lineHeight + static_cast<int64_t>(box.lines.size() - 1) * lineStep;
+    }
+    const int64_t padding = s.textPadding;
+    box.width = textWidth + 2 * padding;
+    box.height = textHeight + 2 * padding;
+    for (qsizetype i = 0; i < box.lines.size(); ++i) {
+        int64_t x = padding;
+        if (several) {
+            switch (s.textAlignment) {
+            case 1: x = static_cast<int64_t>(std::llround(static_cast<double>(box.width - widths[i]) / 2.0)); break;
+            case 2: x = box.width - widths[i] - padding; break;
+            default: break;
+            }
+        }
+        box.x.push_back(x);
+        box.y.push_back(padding + i * lineStep);
+    }
+    box.widths = std::move(widths);
+    box.lineHeight = lineHeight;
+    return box;
+}
+
+// Paints the top-left `kept` part of the box (all of it when it is no smaller):
+// nothing outside what is kept is ever allocated or drawn.
+FIBITMAP* PaintTextBox(const TextBox& box, const Area& kept, const AppSettings& s, const QFont& font)
+{
+    const int64_t width = std::min(box.width, kept.width);
+    const int64_t height = std::min(box.height, kept.height);
+    if (width <= 0 || height <= 0 || TextureTooLarge(static_cast<uint64_t>(width), static_cast<uint64_t>(height)))
+        return nullptr;
+    const QRgb front = SettingColour(s.fontColor, s.textOpacity);
+    const QRgb back = SettingColour(s.backColor, s.backOpacity);
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    // Lines wholly outside the painted part are not drawn at all; the margin
+    // covers glyphs that reach beyond their line's advance and height.
+    const int64_t margin = 2 * std::max<int64_t>(box.lineHeight, 16);
+    auto visible = [&](qsizetype i) {
+        return !box.lines[i].isEmpty() && box.x[i] < width + margin && box.y[i] < height + margin &&
+               box.x[i] + box.widths[i] + margin > 0 && box.y[i] + box.lineHeight + margin > 0;
+    };
+
+    if (!s.textAntialiasing) {
+        draw::Canvas canvas(w, h);
+        if (!canvas.IsValid()) return nullptr;
+        canvas.Fill(back);
+        for (qsizetype i = 0; i < box.lines.size(); ++i) {
+            if (visible(i)) canvas.DrawTextLine(box.lines[i], ClampToInt(box.x[i]), ClampToInt(box.y[i]), font, front);
+        }
+        return draw::ToFreeImage(canvas.Image());
+    }
+
+    draw::Canvas background(w, h, back | 0xff000000u);
+    draw::Canvas letters(w, h);
+    draw::Canvas canvas(w, h);
+    if (!background.IsValid() || !letters.IsValid() || !canvas.IsValid()) return nullptr;
+    letters.SetSourceColour(front | 0xff000000u);
+    for (qsizetype i = 0; i < box.lines.size(); ++i) {
+        if (visible(i)) letters.ShowText(box.lines[i], ClampToInt(box.x[i]), ClampToInt(box.y[i]), font);
+    }
+    canvas.DrawImage(background.Image(), 0, 0, qAlpha(back));
+    canvas.DrawImage(letters.Image(), 0, 0, qAlpha(front));
+    return draw::ToFreeImage(canvas.Image());
 }
 
 }  // namespace
@@ -192,69 +367,8 @@ FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionJob& job)
 {
     if (!fontState.loaded) return nullptr;
     const QFont font = MakeFont(fontState);
-
-    static const QString eol = QStringLiteral("%eol%");
-    QString text = ExpandWatermarkText(s, job);
-    QStringList lines;
-    if (text.contains(eol, Qt::CaseInsensitive)) {
-        text.replace(eol, eol, Qt::CaseInsensitive);
-        lines = text.split(eol);
-    } else {
-        lines << text;
-    }
-
-    std::vector<int> widths;
-    int textWidth = 0;
-    int lineHeight = 0;
-    for (const QString& line : lines) {
-        const draw::TextExtent extent = draw::MeasureTextLine(font, line);
-        widths.push_back(extent.width);
-        textWidth = std::max(textWidth, extent.width);
-        lineHeight = std::max(lineHeight, extent.height);
-    }
-    const bool several = lines.size() > 1;
-    int lineStep = 0;
-    int textHeight = lineHeight;
-    if (several) {
-        textWidth = std::max(textWidth, 10);
-        lineHeight = std::max(lineHeight, 10);
-        lineStep = lineHeight + s.fontLeading;
-        textHeight = lineHeight + static_cast<int>(lines.size() - 1) * lineStep;
-    }
-    const int padding = s.textPadding;
-    const int boxWidth = textWidth + 2 * padding;
-    const int boxHeight = textHeight + 2 * padding;
-
-    auto lineX = [&](qsizetype i) {
-        if (!several) return padding;
-        switch (s.textAlignment) {
-        case 1: return static_cast<int>(std::lround((boxWidth - widths[i]) / 2.0));
-        case 2: return boxWidth - widths[i] - padding;
-        default: return padding;
-        }
-    };
-    auto lineY = [&](qsizetype i) { return padding + static_cast<int>(i) * lineStep; };
-
-    const QRgb front = SettingColour(s.fontColor, s.textOpacity);
-    const QRgb back = SettingColour(s.backColor, s.backOpacity);
-
-    if (!s.textAntialiasing) {
-        draw::Canvas box(boxWidth, boxHeight);
-        if (!box.IsValid()) return nullptr;
-        box.Fill(back);
-        for (qsizetype i = 0; i < lines.size(); ++i) box.DrawTextLine(lines[i], lineX(i), lineY(i), font, front);
-        return draw::ToFreeImage(box.Image());
-    }
-
-    draw::Canvas background(boxWidth, boxHeight, back | 0xff000000u);
-    draw::Canvas letters(boxWidth, boxHeight);
-    draw::Canvas box(boxWidth, boxHeight);
-    if (!background.IsValid() || !letters.IsValid() || !box.IsValid()) return nullptr;
-    letters.SetSourceColour(front | 0xff000000u);
-    for (qsizetype i = 0; i < lines.size(); ++i) letters.ShowText(lines[i], lineX(i), lineY(i), font);
-    box.DrawImage(background.Image(), 0, 0, qAlpha(back));
-    box.DrawImage(letters.Image(), 0, 0, qAlpha(front));
-    return draw::ToFreeImage(box.Image());
+    const TextBox box = MeasureTextBox(s, job, font);
+    return PaintTextBox(box, {box.width, box.height}, s, font);
 }
 
 FIBITMAP* RenderPictureWatermark(const AppSettings& s)
@@ -270,31 +384,8 @@ FIBITMAP* RenderPictureWatermark(const AppSettings& s)
 
 QPoint PlaceWatermark(int width, int height, int wmWidth, int wmHeight, const AppSettings& s)
 {
-    const Layout layout = ActiveLayout(s);
-    const QSize area = UsableArea(width, height, s, layout);
-    const int W = area.width();
-    const int H = area.height();
-    const int left = layout.xOffset;
-    const int centreX = (W - wmWidth) / 2;
-    const int right = W - wmWidth - layout.xOffset;
-    const int top = layout.yOffset;
-    const int middle = (H - wmHeight) / 2;
-    const int bottom = H - wmHeight - layout.yOffset;
-    QPoint at;
-    switch (layout.position) {
-    case 0: at = {left, top}; break;
-    case 1: at = {centreX, top}; break;
-    case 2: at = {right, top}; break;
-    case 3: at = {left, middle}; break;
-    case 4: at = {centreX, middle}; break;
-    case 5: at = {right, middle}; break;
-    case 6: at = {left, bottom}; break;
-    case 7: at = {centreX, bottom}; break;
-    case 8: at = {right, bottom}; break;
-    default: at = {0, 0}; break;
-    }
-    if (InsideFrame(s, layout)) at += QPoint(s.solidLeft, s.solidTop);
-    return at;
+    const Spot at = Place(width, height, wmWidth, wmHeight, s);
+    return {ClampToInt(at.x), ClampToInt(at.y)};
 }
 
 FIBITMAP* DrawWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
@@ -303,42 +394,61 @@ FIBITMAP* DrawWatermark(FIBITMAP* image, int width, int height, const AppSetting
     if (FreeImage_GetBPP(image) != 24) image = WidenTo24Bits(image);
     if (!image) return image;
 
+    const Layout layout = ActiveLayout(s);
+    const Area area = UsableArea(width, height, s, layout);
+    const bool turned = layout.rotation >= 1 && layout.rotation <= 359;
+
     FIBITMAP* mark = nullptr;
     if (s.doWatermark == 1) {
-        if (WatermarkFontLoaded()) mark = RenderTextWatermark(s, job);
+        if (!WatermarkFontLoaded()) return image;
+        const QFont font = MakeFont(fontState);
+        const TextBox box = MeasureTextBox(s, job, font);
+        if (turned) {
+            mark = PaintTextBox(box, {box.width, box.height}, s, font);
+        } else {
+            // Unturned, the cut and the place are known before drawing: a box
+            // that cannot land wholly inside the image is never drawn, and of
+            // one that can only the part that is kept.
+            const Area kept = CutToFit(box.width, box.height, area, layout);
+            if (!FitsImage(Place(width, height, kept.width, kept.height, s), kept, width, height)) return image;
+            mark = PaintTextBox(box, kept, s, font);
+        }
     } else if (s.doWatermark == 2) {
         mark = RenderPictureWatermark(s);
     }
     if (!mark) return image;
 
-    const Layout layout = ActiveLayout(s);
-    if (layout.rotation >= 1 && layout.rotation <= 359) {
+    if (turned) {
         // No background colour: the corners the turn uncovers stay fully transparent.
-        FIBITMAP* turned = FreeImage_Rotate(mark, layout.rotation, nullptr);
+        FIBITMAP* rotated = FreeImage_Rotate(mark, layout.rotation, nullptr);
         FreeImage_Unload(mark);
-        if (!turned) return image;
-        mark = turned;
+        if (!rotated) return image;
+        mark = rotated;
     }
 
-    const QSize area = UsableArea(width, height, s, layout);
-    const int markWidth = static_cast<int>(FreeImage_GetWidth(mark));
-    const int markHeight = static_cast<int>(FreeImage_GetHeight(mark));
-    const bool tooWide = markWidth + layout.xOffset > area.width();
-    const bool tooTall = markHeight + layout.yOffset > area.height();
-    if (tooWide || tooTall) {
-        const int keepWidth = tooWide ? area.width() - layout.xOffset : markWidth;
-        const int keepHeight = tooTall ? area.height() - layout.yOffset : markHeight;
-        FIBITMAP* cut = FreeImage_Copy(mark, 0, 0, keepWidth, keepHeight);
+    const int64_t markWidth = FreeImage_GetWidth(mark);
+    const int64_t markHeight = FreeImage_GetHeight(mark);
+    const Area kept = CutToFit(markWidth, markHeight, area, layout);
+    if (kept.width <= 0 || kept.height <= 0) {
+        FreeImage_Unload(mark);
+        return image;
+    }
+    if (kept.width < markWidth || kept.height < markHeight) {
+        FIBITMAP* cut = FreeImage_Copy(mark, 0, 0, static_cast<int>(kept.width), static_cast<int>(kept.height));
         FreeImage_Unload(mark);
         if (!cut) return image;
         mark = cut;
     }
 
-    const QPoint at = PlaceWatermark(width, height, static_cast<int>(FreeImage_GetWidth(mark)),
-                                     static_cast<int>(FreeImage_GetHeight(mark)), s);
+    const Spot at = Place(width, height, kept.width, kept.height, s);
+    if (!FitsImage(at, kept, width, height)) {
+        FreeImage_Unload(mark);
+        return image;
+    }
     FIBITMAP* canvas = FreeImage_AllocateT(FIT_BITMAP, width, height, static_cast<int>(FreeImage_GetBPP(mark)));
     // A full-strength paste (256) copies the pixels; 255 would blend them at 255/256.
-    const bool pasted = canvas && FreeImage_Paste(canvas, mark, at.x(), at.y(), 256);
+    const bool pasted =
+        canvas && FreeImage_Paste(canvas, mark, static_cast<int>(at.x), static_cast<int>(at.y), 256);
     FreeImage_Unload(mark);
     FIBITMAP* composite = pasted ? FreeImage_Composite(canvas, FALSE, nullptr, image) : nullptr;
     if (canvas) FreeImage_Unload(canvas);

@@ -1,0 +1,244 @@
+// quorvel-batch as scripts meet it: exit codes, relative names, a failing file
+// among good ones, the wait for the single-instance lock, parallel xargs runs.
+
+#include "console_fixture.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace quorvel::test;
+
+namespace {
+
+QString SmallPng(const QString& path, int size, uint32_t seed)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) image.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xFF000000u);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    image.save(path, "PNG");
+    return path;
+}
+
+QStringList Lines(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+class Batch : public ConsoleFixture {
+protected:
+    RunResult RunIn(const QStringList& args) { return RunBatch(args, home.path(), work.path()); }
+    QString Good(const QString& name, int size = 16) { return SmallPng(work.file(name), size, qHash(name)); }
+};
+
+TEST_F(Batch, EveryFileConvertsInOneRunWithRelativeNames)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("pics/b.png"), 32);
+    QDir().mkpath(work.file(QStringLiteral("rel")));
+    // Names and the output folder are taken against the current directory.
+    const RunResult r = RunIn({QStringLiteral("-o"), QStringLiteral("rel"), QStringLiteral("a.png"), QStringLiteral("pics/../pics/b.png")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(FilesIn(work.file(QStringLiteral("rel"))), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));
+    EXPECT_EQ(DdsProblems(ReadFile(work.file(QStringLiteral("rel/a.dds"))), 16, 16), QString());
+    EXPECT_EQ(DdsProblems(ReadFile(work.file(QStringLiteral("rel/b.dds"))), 32, 32), QString());
+    // The converter's options apply to every file.
+    const RunResult sized = RunIn({QStringLiteral("--width=8"), QStringLiteral("--height=4"), QStringLiteral("-o"), out,
+                                   QStringLiteral("-i"), QStringLiteral("a.png"), QStringLiteral("pics/b.png")});
+    EXPECT_EQ(sized.exitCode, 0) << sized.err.toStdString();
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/a.dds")), 8, 4), QString());
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/b.dds")), 8, 4), QString());
+    // The drawing steps come from the module the batch loads, as the converter's do.
+    TempDir framed;
+    const RunResult f = RunIn({QStringLiteral("-o"), framed.path(), QStringLiteral("--fr-solid-left=4"),
+                               QStringLiteral("--fr-solid-left-color=FF0000"), QStringLiteral("a.png")});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    const DdsProbe probe = ProbeDds(framed.file(QStringLiteral("a.dds")), {}, {QPoint(0, 8), QPoint(1, 8)});
+    ASSERT_TRUE(probe.ok);
+    for (const QList<int>& rgba : probe.pixels) {
+        EXPECT_GT(rgba.value(0), 200);
+        EXPECT_LT(rgba.value(1), 60);
+        EXPECT_LT(rgba.value(2), 60);
+    }
+}
+
+TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
+{
+    Good(QStringLiteral("good1.png"));
+    Good(QStringLiteral("good2.png"));
+    WriteFile(work.file(QStringLiteral("text.png")), "not a picture");
+    QFile::copy(PngSuite(QStringLiteral("xcsn0g01.png")), work.file(QStringLiteral("crc.png")));
+    const RunResult r = RunIn({QStringLiteral("-o"), out, QStringLiteral("good1.png"), QStringLiteral("text.png"), QStringLiteral("crc.png"),
+                               QStringLiteral("good2.png"), QStringLiteral("gone.png")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Lines(r.err), (QStringList{
+                                QStringLiteral("quorvel-batch: %1: IDAT: CRC error").arg(work.file(QStringLiteral("crc.png"))),
+                                QStringLiteral("quorvel-batch: %1: No such file or directory").arg(work.file(QStringLiteral("gone.png"))),
+                                QStringLiteral("quorvel-batch: %1: not a PNG").arg(work.file(QStringLiteral("text.png"))),
+                            }));
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("good1.dds"), QStringLiteral("good2.dds")}));
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/good2.dds")), 16, 16), QString());
+}
+
+TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
+{
+    Good(QStringLiteral("art/top.png"));
+    Good(QStringLiteral("art/deep/low.png"));
+    WriteFile(work.file(QStringLiteral("art/readme.txt")), "skip me");
+    const RunResult folderOnly = RunIn({QStringLiteral("-o"), out, QStringLiteral("art")});
+    EXPECT_EQ(folderOnly.exitCode, 1);
+    EXPECT_EQ(folderOnly.err, QStringLiteral("quorvel-batch: %1: is a folder (use -r)\n").arg(work.file(QStringLiteral("art"))));
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+
+    const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("deep"), QStringLiteral("top.dds")}));
+    EXPECT_EQ(FilesIn(out + QStringLiteral("/deep")), QStringList{QStringLiteral("low.dds")});
+
+    TempDir flat;
+    const RunResult f = RunIn({QStringLiteral("-r"), QStringLiteral("--no-subfolders"), QStringLiteral("-o"), flat.path(), QStringLiteral("art")});
+    EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
+    EXPECT_EQ(FilesIn(flat.path()), (QStringList{QStringLiteral("low.dds"), QStringLiteral("top.dds")}));
+}
+
+TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)
+{
+    Good(QStringLiteral("a.png"));
+    struct Case {
+        QStringList args;
+        QString problem;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("a.png")}, QStringLiteral("no output folder (-o DIR)")},
+        {{QStringLiteral("-o"), out}, QStringLiteral("no input files")},
+        {{QStringLiteral("-o"), out, QStringLiteral("--bogus"), QStringLiteral("a.png")}, QStringLiteral("unknown option '--bogus'")},
+        {{QStringLiteral("-o"), QStringLiteral("nowhere"), QStringLiteral("a.png")}, QStringLiteral("output folder 'nowhere' is no folder")},
+        {{QStringLiteral("-o"), out, QStringLiteral("--dds-bpp=7"), QStringLiteral("a.png")}, QStringLiteral("Invalid dds-bpp value")},
+        {{QStringLiteral("-o"), out, QStringLiteral("--width=0"), QStringLiteral("a.png")}, QStringLiteral("Invalid width value")},
+        {{QStringLiteral("-o"), out, QStringLiteral("-c"), QStringLiteral("tga"), QStringLiteral("a.png")}, QStringLiteral("Invalid conversion type")},
+        {{QStringLiteral("-o"), out, QStringLiteral("--profile=missing.ini"), QStringLiteral("a.png")}, QStringLiteral("Invalid profile file")},
+        {{QStringLiteral("a.png"), QStringLiteral("-o")}, QStringLiteral("option '-o' needs a value")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const RunResult r = RunIn(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, QString());
+        EXPECT_EQ(Lines(r.err).value(0), QStringLiteral("quorvel-batch: ") + c.problem);
+        EXPECT_TRUE(FilesIn(out).isEmpty());
+    }
+    const RunResult help = RunIn({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Usage: quorvel-batch [options] -o DIR FILE...")));
+    EXPECT_EQ(RunIn({QStringLiteral("-v")}).out, QStringLiteral("2.5\n"));
+}
+
+// Whether a process waits for a flock: /proc/locks lists waiters with "->".
+bool WaitsForALock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() > 5 && words[1] == "->" && words[2] == "FLOCK" && words[5].toLongLong() == pid) return true;
+    }
+    return false;
+}
+
+TEST_F(Batch, WaitsForTheLockInsteadOfBeingDropped)
+{
+    const QString input = Good(QStringLiteral("a.png"));
+    QDir().mkpath(home.file(QStringLiteral("runtime")));
+    QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString lock = home.file(QStringLiteral("runtime/Tavrolin PNG to DDS 2.5.lock"));
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    QProcess batch;
+    batch.setProcessEnvironment(QuorvelEnvironment(home.path()));
+    batch.setWorkingDirectory(work.path());
+    batch.start(BatchBinaryPath(), {QStringLiteral("-o"), out, input});
+    ASSERT_TRUE(batch.waitForStarted());
+    QDeadlineTimer limit(60000);
+    while (!WaitsForALock(batch.processId()) && !limit.hasExpired() && batch.state() == QProcess::Running) QThread::msleep(10);
+    EXPECT_TRUE(WaitsForALock(batch.processId()));
+    // While the other copy runs, the batch waits and writes nothing.
+    EXPECT_EQ(batch.state(), QProcess::Running);
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+    ::close(fd);
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("a.dds")});
+}
+
+TEST_F(Batch, ParallelXargsRunsLoseNoFile)
+{
+    constexpr int kFiles = 120;
+    QByteArray names;
+    QStringList expected;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("in/f%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        Good(name, 8 + i % 5 * 4);
+        names += name.toUtf8() + '\0';
+        expected << QStringLiteral("f%1.dds").arg(i, 3, 10, QLatin1Char('0'));
+    }
+    WriteFile(work.file(QStringLiteral("names")), names);
+    QProcess xargs;
+    QProcessEnvironment env = QuorvelEnvironment(home.path());
+    xargs.setProcessEnvironment(env);
+    xargs.setWorkingDirectory(work.path());
+    xargs.setStandardInputFile(work.file(QStringLiteral("names")));
+    xargs.start(QStringLiteral("xargs"), {QStringLiteral("-0"), QStringLiteral("-P8"), QStringLiteral("-n7"), BatchBinaryPath(),
+                                          QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("out")});
+    ASSERT_TRUE(xargs.waitForFinished(300000));
+    EXPECT_EQ(xargs.exitCode(), 0) << xargs.readAllStandardError().toStdString();
+    EXPECT_EQ(FilesIn(out), expected);
+    for (int i = 0; i < kFiles; i += 17)
+        EXPECT_EQ(DdsProblems(ReadFile(out + u'/' + expected[i]), 8 + i % 5 * 4, 8 + i % 5 * 4), QString()) << i;
+}
+
+TEST_F(Batch, ShowsAProgressLineOnATerminal)
+{
+    // A texture that takes long enough for the line to be drawn at least once.
+    Good(QStringLiteral("a.png"), 2048);
+    Good(QStringLiteral("b.png"));
+    QProcessEnvironment env = QuorvelEnvironment(home.path());
+    env.insert(QStringLiteral("QVB"), BatchBinaryPath());
+    env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(work.path());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                       QStringLiteral("\"$QVB\" -o out a.png b.png"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString shown = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[K[1/2] a.png"))) << shown.toStdString();
+    // The line is cleared before the summary.
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[Kquorvel-batch: 2 of 2 files converted"))) << shown.toStdString();
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));
+    // Quiet: nothing at all on the terminal.
+    p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
+                                       QStringLiteral("\"$QVB\" -q -o out a.png b.png"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+}
+
+}  // namespace
