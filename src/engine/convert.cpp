@@ -207,22 +207,21 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
                                       : TooLargeReason(finalWidth, finalHeight));
     }
-    std::unique_ptr<uint8_t, decltype(&std::free)> pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
-    if (!pixels) {
-        FreeImage_Unload(image);
-        return Failed(job, QStringLiteral("out of memory"));
-    }
-    FreeImage_ConvertToRawBits(pixels.get(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
-    // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
-    FreeImage_Unload(image);
-    image = nullptr;
 
     ilEnable(IL_FILE_OVERWRITE);
     ImageName il;
     const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
-    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, pixels.get()))
+    // The raw pixels go straight into DevIL's own buffer of exactly that size:
+    // one copy of the whole picture fewer than filling a buffer of ours first.
+    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
+        !ilGetData()) {
+        FreeImage_Unload(image);
         return Failed(job, QStringLiteral("out of memory"));
-    pixels.reset();  // DevIL holds its own copy now
+    }
+    FreeImage_ConvertToRawBits(ilGetData(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
+    FreeImage_Unload(image);
+    image = nullptr;
     iluBuildMipmaps();
 
     job.finalWidth = static_cast<int32_t>(finalWidth);
