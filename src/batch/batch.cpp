@@ -14,13 +14,16 @@
 #include "settings/app_settings.h"
 
 #include <QDir>
-#include <QDirIterator>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -116,6 +119,28 @@ BatchRequest ParseBatchArguments(const QStringList& args)
     return r;
 }
 
+// Every file below a folder, hidden ones too, as the bytes their names are
+// (QDirIterator decodes names lossily and skips those that are no UTF-8).
+// Links to files count; links to folders are not entered.
+static void WalkFolder(const QByteArray& folder, std::vector<QByteArray>& files)
+{
+    if (folder.isEmpty()) return;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (qstrcmp(entry->d_name, ".") == 0 || qstrcmp(entry->d_name, "..") == 0) continue;
+        const QByteArray path = folder + '/' + entry->d_name;
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            WalkFolder(path, files);
+        } else if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+            files.push_back(path);
+        }
+    }
+    ::closedir(dir);
+}
+
 BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const QString& currentFolder)
 {
     BatchInputs found;
@@ -132,9 +157,10 @@ BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const 
         }
         const QString base = path.endsWith(u'/') ? path : path + u'/';
         int taken = 0;
-        QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
+        std::vector<QByteArray> walked;
+        WalkFolder(NativePath(path), walked);
+        for (const QByteArray& bytes : walked) {
+            const QString file = DecodeNativeName(bytes);
             if (!IsAcceptedInputExtension(Formats(), ExtensionPart(file).toLower())) continue;
             found.files.emplace(file, RelativeSubfolder(file, base));
             ++taken;
@@ -142,6 +168,29 @@ BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const 
         if (taken == 0) found.failures << path + QStringLiteral(": no PNG files in this folder");
     }
     return found;
+}
+
+// Each level of subfolder below base, by the bytes of its name: a name that
+// is no UTF-8 makes no look-alike folder (QDir::mkpath would).
+static void MakeFolders(const QString& base, const QString& subfolder)
+{
+    QString path = base;
+    for (const QString& part : subfolder.split(u'/', Qt::SkipEmptyParts)) {
+        path += part + u'/';
+        CreateDirectory(path);
+    }
+}
+
+// The current folder as the bytes it is (QDir::currentPath decodes lossily,
+// so relative names would resolve into a look-alike folder).
+static QString CurrentFolder()
+{
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() >= (size_t{1} << 20)) return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return DecodeNativeName(QByteArray(buffer.data()));
 }
 
 QStringList BatchHelpLines(const QString& programName)
@@ -206,7 +255,7 @@ int RunBatch(const QStringList& args)
     job.consoleRun = 1;
     if (job.outputFolder.isEmpty()) return Usage(program, QStringLiteral("no output folder (-o DIR)"));
     if (request.inputs.isEmpty()) return Usage(program, QStringLiteral("no input files"));
-    const QString current = QDir::currentPath();
+    const QString current = CurrentFolder();
     const QString given = job.outputFolder;
     job.outputFolder = AbsoluteClean(given, current);
     if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
@@ -221,7 +270,7 @@ int RunBatch(const QStringList& args)
         entry.queued = 1;
         entry.subfolder = subfolder;
         // The worker writes into the output's subfolders; they must be there.
-        if (s.keepSubfolders && !subfolder.isEmpty()) QDir().mkpath(job.outputFolder + subfolder);
+        if (s.keepSubfolders && !subfolder.isEmpty()) MakeFolders(job.outputFolder, subfolder);
     }
     const int queued = static_cast<int>(job.files.size());
 

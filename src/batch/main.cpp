@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     iluInit();
     FreeImage_SetOutputMessage(NoteFreeImageMessage);
     QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // As the converter does: bytes that are no UTF-8 must not name a look-alike file.
+    for (int i = 1; i < argc; ++i) args << DecodeNativeName(QByteArray(argv[i]));
     return RunBatch(args);
 }

@@ -1,6 +1,5 @@
 #include "engine/format_table.h"
 
-#include "core/message_catalogue.h"
 #include "settings/format_lists.h"
 
 #include <FreeImage.h>
@@ -220,26 +219,6 @@ std::vector<int> OutputBitDepths(const FormatTable& t, const QString& format)
         if (ok) depths.push_back(depth);
     }
     return depths;
-}
-
-QString BuildInputFileFilter(const FormatTable& t)
-{
-    QString allPatterns;
-    std::map<QString, QString> groups;  // description -> patterns, newest first
-    for (const QString& extension : t.acceptedInputExtensions) {
-        if (extension.isEmpty()) continue;
-        const QString pattern = QStringLiteral("*.") + extension;
-        allPatterns += pattern + u';';
-        QString& patterns = groups[t.Input(extension).description];
-        patterns = patterns.isEmpty() ? pattern : pattern + u';' + patterns;
-    }
-    if (allPatterns.endsWith(u';')) allPatterns.chop(1);
-
-    QString filter = CatalogueText(QStringLiteral("Dialog"), QStringLiteral("All Supported Files")) + u'|' +
-                     allPatterns + u'|';
-    for (const auto& [description, patterns] : groups) filter += description + u'|' + patterns + u'|';
-    filter += CatalogueText(QStringLiteral("Dialog"), QStringLiteral("All Files")) + QStringLiteral(" (*.*)|*.*");
-    return filter;
 }
 
 QString DescriptionOf(const FormatTable& t, const QString& format)

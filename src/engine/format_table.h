@@ -40,7 +40,6 @@ bool IsSupportedOutputFormat(const QString& format);
 bool IsValidBitDepth(const FormatTable& t, const QString& format, int bpp);
 bool IsAcceptedInputExtension(const FormatTable& t, const QString& extension);
 std::vector<int> OutputBitDepths(const FormatTable& t, const QString& format);
-QString BuildInputFileFilter(const FormatTable& t);
 QString DescriptionOf(const FormatTable& t, const QString& format);
 
 }  // namespace quorvel

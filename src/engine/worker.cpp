@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 #include <exception>
+#include <system_error>
 
 namespace quorvel {
 
@@ -31,15 +32,82 @@ void ApplyTimestamp(const AppSettings& s, const ConversionJob& job)
     }
 }
 
-}  // namespace
+void HonourPause(ConversionProgress& progress)
+{
+    std::unique_lock<std::mutex> lock(progress.pauseLock);
+    if (!progress.pauseRequested) return;
+    progress.parked = true;
+    progress.pauseChanged.notify_all();
+    progress.pauseChanged.wait(lock, [&progress] { return !progress.pauseRequested; });
+    progress.parked = false;
+}
 
-std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job)
+void ResetProgress(ConversionProgress& progress)
 {
     progress.fileIndex = 0;
     progress.currentFile.clear();
     progress.convertedCount = 0;
+    progress.ended.store(false);
+    {
+        std::lock_guard<std::mutex> guard(progress.pauseLock);
+        progress.pauseRequested = false;
+        progress.parked = false;
+    }
     progress.running.store(1);
+}
+
+std::thread LaunchThread(std::function<void()> body)
+{
+    return std::thread(std::move(body));
+}
+
+}  // namespace
+
+std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job)
+{
+    ResetProgress(progress);
     return std::thread([&progress, &s, &job] { RunConversionWorker(progress, s, job); });
+}
+
+bool TryStartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job,
+                              std::thread& handle, WorkerLauncher launch)
+{
+    ResetProgress(progress);
+    if (launch == nullptr) launch = LaunchThread;
+    try {
+        handle = launch([&progress, &s, &job] { RunConversionWorker(progress, s, job); });
+    } catch (const std::system_error&) {
+        progress.running.store(0);
+        progress.ended.store(true);
+        return false;
+    }
+    return handle.joinable();
+}
+
+void PauseConversionWorker(ConversionProgress& progress)
+{
+    std::lock_guard<std::mutex> guard(progress.pauseLock);
+    progress.pauseRequested = true;
+}
+
+void ResumeConversionWorker(ConversionProgress& progress)
+{
+    {
+        std::lock_guard<std::mutex> guard(progress.pauseLock);
+        progress.pauseRequested = false;
+    }
+    progress.pauseChanged.notify_all();
+}
+
+bool ConversionWorkerEnded(const ConversionProgress& progress)
+{
+    return progress.ended.load(std::memory_order_acquire);
+}
+
+bool ConversionWorkerParked(ConversionProgress& progress)
+{
+    std::lock_guard<std::mutex> guard(progress.pauseLock);
+    return progress.parked;
 }
 
 int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job)
@@ -47,7 +115,11 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
     const bool debug = IsDebugRun(job);
     int32_t taken = 0;
     int32_t converted = 0;
-    for (auto it = job.files.begin(); it != job.files.end() && progress.running.load(); ++it) {
+    for (auto it = job.files.begin(); it != job.files.end(); ++it) {
+        // A pause lands here, before the file is taken, so a stop answered
+        // while parked takes no further file.
+        HonourPause(progress);
+        if (!progress.running.load()) break;
         ++taken;
         job.currentInput = it->first;
         job.currentSubfolder = it->second.subfolder;
@@ -76,8 +148,12 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             ApplyTimestamp(s, job);
         }
     }
-    std::lock_guard<std::mutex> guard(progress.progressLock);
-    progress.convertedCount = converted;
+    HonourPause(progress);
+    {
+        std::lock_guard<std::mutex> guard(progress.progressLock);
+        progress.convertedCount = converted;
+    }
+    progress.ended.store(true, std::memory_order_release);
     return 0;
 }
 

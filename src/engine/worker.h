@@ -7,7 +7,9 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,9 +22,29 @@ struct ConversionProgress {
     QString currentFile;
     int32_t convertedCount = 0;
     std::atomic<int8_t> running{0};  // the stop request: cleared under progressLock
+    // Set by the worker as its last act, after convertedCount: the thread may be joined.
+    std::atomic<bool> ended{false};
+
+    // A pause is only a request: the worker parks at its next progress update,
+    // before it takes progressLock, so a paused worker never holds a lock.
+    std::mutex pauseLock;
+    std::condition_variable pauseChanged;
+    bool pauseRequested = false;  // under pauseLock
+    bool parked = false;          // under pauseLock: the worker is waiting for the resume
 };
 
 std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
+// Starts a thread on the body it is given; throws std::system_error when none can start.
+using WorkerLauncher = std::thread (*)(std::function<void()> body);
+// As StartConversionWorker, but false (and running cleared, ended set) when no
+// thread can be started, instead of an exception.
+bool TryStartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job,
+                              std::thread& handle, WorkerLauncher launch = nullptr);
+void PauseConversionWorker(ConversionProgress& progress);
+void ResumeConversionWorker(ConversionProgress& progress);
+bool ConversionWorkerEnded(const ConversionProgress& progress);
+// True while the worker waits at a progress update for the resume (for tests and diagnostics).
+bool ConversionWorkerParked(ConversionProgress& progress);
 int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
 // 1 when the output file was written, else 0; works on job.currentInput.
 int ConvertOneFile(const AppSettings& s, ConversionJob& job);

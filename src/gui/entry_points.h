@@ -17,6 +17,7 @@ namespace quorvel {
 class MainWindow;
 struct WindowRecords;
 struct InterfaceImages;
+struct WindowRecords;
 
 // Conversion, input file and output folders.
 void ConvertFromWindow(MainWindow& window);                     // command 14
@@ -49,7 +50,8 @@ void AutoUpdateCheck(MainWindow& window);
 void CheckForUpdates(MainWindow& window);      // command 23
 void ShowAboutDialog(MainWindow& window);      // command 24
 void ShowConverterSearchDialog(MainWindow& window);  // command 16
-// "-U" and "-T" in position 0; each returns the exit code.
+// "-U" and "-T" in position 0; each returns the exit code. The screenshot mode
+// gets the console's records with `runMode` "T" and loads the images itself.
 int RunUninstallDialog();
 int RunScreenshotMode(WindowRecords records, const QString& folder);
 

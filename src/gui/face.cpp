@@ -62,15 +62,16 @@ int RunFace(const WindowFaceRequest& request)
     QApplication::setApplicationName(QLatin1String(ProductShortName));
     QApplication::setDesktopFileName(QLatin1String(ProductShortName));
 
+    const WindowRecords records{Settings(), Job(), Formats(), Registries(), Images()};
     switch (request.mode) {
     case WindowFaceMode::UninstallDialog:
         return RunUninstallDialog();
     case WindowFaceMode::ScreenshotMode:
-        return RunScreenshotMode({Settings(), Job(), Formats(), Registries(), Images()}, request.screenshotFolder);
+        return RunScreenshotMode(records, request.screenshotFolder);
     case WindowFaceMode::MainWindow:
         break;
     }
-    return RunWindowSequence({Settings(), Job(), Formats(), Registries(), Images()});
+    return RunWindowSequence(records);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -303,6 +304,8 @@ ClosingWindow MainWindow::ClosingState() const
     else if (isMaximized()) w.state = WindowState::Maximized;
     w.framePosition = frameGeometry().topLeft();
     w.inner = size();
+    // Wayland tells a client nothing about where its window is.
+    w.positionKnown = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     return w;
 }
 

@@ -3,11 +3,13 @@
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/entry_points.h"
+#include "gui/progress_dialog.h"
 #include "platform/files.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -67,7 +69,9 @@ void CloseOnTerminationSignals(MainWindow* window)
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        // Open dialogs end first, as they would when the session ends; then the window.
+        // A running conversion stops without its question; open dialogs end
+        // next, as they would when the session ends; then the window.
+        EndConversionForShutdown();
         for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
             QApplication::activeModalWidget()->close();
         }
@@ -79,6 +83,11 @@ void CloseOnTerminationSignals(MainWindow* window)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
+void RunEventLoop()
+{
+    QApplication::exec();
 }
 
 QString WindowSettingsFilePath()
@@ -98,11 +107,14 @@ int RunWindowSequence(WindowRecords records)
     LoadBuiltInImages(records.registries, records.images);
     LoadInterfaceTheme(s, records.registries, records.images);
 
+    // The installed application icon; in a build tree, the Convert artwork.
+    QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(ProductShortName),
+                                                 records.images.Icon(records.registries.buttonImages, QStringLiteral("Convert"))));
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
     window.InitMainWindow();
-    QApplication::exec();
+    RunEventLoop();
     CloseOnTerminationSignals(nullptr);
 
     StoreClosingWindow(s, window.ClosingState());

@@ -10,6 +10,10 @@ namespace quorvel {
 // then stores the geometry and writes the settings back.
 int RunWindowSequence(WindowRecords records);
 
+// Runs the window's events until the user quits (the close box, Alt+X, or a
+// termination signal).
+void RunEventLoop();
+
 // Folder and file name of the settings of a window run.
 QString WindowSettingsFilePath();
 

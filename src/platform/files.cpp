@@ -109,7 +109,9 @@ QString ProgramFolder()
 
 QString ProgramBaseName()
 {
-    const QString name = FilePart(ExecutablePath());
+    QString name = FilePart(ExecutablePath());
+    // Without /proc and an absolute start name: the name the program was started by.
+    if (name.isEmpty()) name = DecodeNativeName(QByteArray(program_invocation_short_name));
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }

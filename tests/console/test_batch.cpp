@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,6 +38,17 @@ QStringList Lines(const QString& text)
     QStringList lines = text.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
+}
+
+// Entries of a folder named by raw bytes (QDir would decode the name lossily).
+int EntriesAt(const QByteArray& folder)
+{
+    DIR* d = ::opendir(folder.constData());
+    if (!d) return -1;
+    int n = 0;
+    while (const dirent* e = ::readdir(d)) n += qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0;
+    ::closedir(d);
+    return n;
 }
 
 class Batch : public ConsoleFixture {
@@ -114,6 +127,64 @@ TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
     const RunResult f = RunIn({QStringLiteral("-r"), QStringLiteral("--no-subfolders"), QStringLiteral("-o"), flat.path(), QStringLiteral("art")});
     EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
     EXPECT_EQ(FilesIn(flat.path()), (QStringList{QStringLiteral("low.dds"), QStringLiteral("top.dds")}));
+}
+
+TEST_F(Batch, NameThatIsNoUtf8NeverReachesALookAlike)
+{
+    const QByteArray dir = QFile::encodeName(work.path());
+    // QTemporaryDir decodes names lossily and cannot remove these two itself.
+    struct RemoveRawNames {
+        QByteArray file, folder;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::rmdir(folder.constData()); }
+    } cleanup{dir + "/a\xFF.png", dir + "/o\xFF"};
+    // "\xff" is no UTF-8; decoded lossily it becomes U+FFFD, whose UTF-8 is EF BF BD.
+    Good(QStringLiteral("s1.png"));
+    ASSERT_EQ(::rename(dir + "/s1.png", dir + "/a\xEF\xBF\xBD.png"), 0);
+    Good(QStringLiteral("s2.png"));
+    ASSERT_EQ(::rename(dir + "/s2.png", dir + "/a\xFF.png"), 0);
+    ASSERT_EQ(::mkdir(dir + "/o\xEF\xBF\xBD", 0755), 0);
+    ASSERT_EQ(::mkdir(dir + "/o\xFF", 0755), 0);
+    const QList<QByteArray> folders = {dir + "/out", dir + "/o\xEF\xBF\xBD", dir + "/o\xFF"};
+
+    struct Case { const char* output; const char* input; int exitCode; };
+    const Case cases[] = {
+        {"out", "a\\377.png", 1},
+        {"o\\377", "a\\357\\277\\275.png", 2},
+        {"o\\377", "a\\377.png", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        // The shell's printf builds the raw bytes; QProcess would encode them as UTF-8.
+        QProcess p;
+        p.setProcessEnvironment(QuorvelEnvironment(home.path()));
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("exec \"$0\" -o \"$(printf '%1')\" \"$(printf '%2')\"")
+                                                .arg(QLatin1String(c.output), QLatin1String(c.input)),
+                                            BatchBinaryPath()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
+        for (const QByteArray& folder : folders) EXPECT_EQ(EntriesAt(folder), 0) << folder.toStdString();
+    }
+}
+
+TEST_F(Batch, FolderWalkSaysSoWhenANameIsNoUtf8)
+{
+    const QByteArray art = QFile::encodeName(work.file(QStringLiteral("art")));
+    struct RemoveRawNames {
+        QByteArray file, folderFile, folder;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::unlink(folderFile.constData()); ::rmdir(folder.constData()); }
+    } cleanup{art + "/a\xFF.png", art + "/s\xFF/c.png", art + "/s\xFF"};
+    Good(QStringLiteral("art/b.png"));
+    Good(QStringLiteral("art/a.png"));
+    ASSERT_EQ(::rename(art + "/a.png", art + "/a\xFF.png"), 0);
+    Good(QStringLiteral("art/s/c.png"));
+    ASSERT_EQ(::rename(art + "/s", art + "/s\xFF"), 0);
+    const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")});
+    // Both files are named as failures; neither is skipped nor reaches a look-alike folder.
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err).size(), 2) << r.err.toStdString();
+    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("b.dds")});
 }
 
 TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)

@@ -93,6 +93,11 @@ TEST(ConsoleHostile, NameThatIsNoUtf8NeverReachesALookAlike)
 {
     TempDir home, work;
     const QByteArray dir = QFile::encodeName(work.path());
+    // QTemporaryDir decodes names lossily and cannot remove these two itself.
+    struct RemoveRawNames {
+        QByteArray file, folder;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::rmdir(folder.constData()); }
+    } cleanup{dir + "/a\xFF.png", dir + "/out\xFF"};
     // "\xff" is no UTF-8; decoded lossily it becomes U+FFFD, whose UTF-8 is EF BF BD.
     WritePngAtBytes(dir + "/a\xEF\xBF\xBD.png", work.file(QStringLiteral("s1.png")));
     WritePngAtBytes(dir + "/a\xFF.png", work.file(QStringLiteral("s2.png")));
@@ -216,6 +221,10 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
         EXPECT_EQ(LastLine(r), QLatin1String(c.last)) << r.out.toStdString() << r.err.toStdString();
         const bool converted = QLatin1String(c.last) == kConverted;
         EXPECT_EQ(QFile::exists(work.file(QStringLiteral("a.dds"))), converted);
+        // The reason is named by the program, also when its own path is unknown.
+        if (!converted) {
+            EXPECT_TRUE(r.err.startsWith(QStringLiteral("quorvel: cannot load libquorvel_draw.so: "))) << r.err.toStdString();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -134,4 +135,21 @@ TEST_F(WindowFace, TerminationSignalsCloseTheWindowAndSaveTheSettings)
         EXPECT_TRUE(config.startsWith("\xEF\xBB\xBF\r\n")) << signal;
         EXPECT_TRUE(config.contains("[Window]\r\nIsMaximized = 0\r\nWidth = 510\r\nHeight = 260\r\n")) << signal;
     }
+}
+
+TEST_F(WindowFace, MissingWindowModuleIsOneLine)
+{
+    // The executable alone, away from its modules.
+    const QString lonely = work.file(QStringLiteral("quorvel"));
+    ASSERT_TRUE(QFile::copy(BinaryPath(), lonely));
+    QFile::setPermissions(lonely, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcess process;
+    process.setProcessEnvironment(QuorvelEnvironment(home.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
+    process.start(lonely, {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              QStringLiteral("quorvel: cannot load libquorvel_gui.so: not found beside the program\n"));
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile()));
 }

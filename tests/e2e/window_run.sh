@@ -43,7 +43,7 @@ finish() {
     wait_for 20 ended || fail "the window run did not end"
     local rc=0
     wait "$pid" || rc=$?
-    [ "$rc" -eq 0 ] || fail "exit code $rc"
+    [ "$rc" -eq 0 ] || fail "exit code $rc: $(head -c 3000 "$root/err")"
     [ ! -s "$root/out" ] || fail "printed: $(cat "$root/out")"
 }
 window_value() { tr -d '\r' <"$config" | awk -v k="$1" '/^\[/{s=$0} s=="[Window]" && $1==k {print $3}'; }
@@ -88,4 +88,72 @@ start
 geometry_is "$wid" "290 382 700 260" || fail "off-screen rectangle opened at $(geometry "$wid")"
 kill -TERM "$pid"
 finish
+# The conversion path on a fresh account: F5 with nothing typed warns; a typed
+# PNG path, a folder from the requester and F5 write the DDS; closing the
+# progress dialog mid-run asks, and Yes stops; the folder is remembered.
+rm -f "$config"
+mkdir -p "$root/converted"
+python3 - "$root/big.png" <<'PY'
+import random, struct, sys, zlib
+size = 2048
+row = bytes(random.Random(1).getrandbits(8) for _ in range(size * 3))
+raw = b"".join(b"\0" + row[y % 97:] + row[:y % 97] for y in range(size))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+PY
+named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_named() { [ -n "$(named "$1")" ]; }
+gone() { ! has_named "$1"; }
+# Keys sent while a closing dialog hands the focus back can be lost; a click
+# into the input field (x 100, y 95 in the window) settles the focus first.
+focus_input() { xdotool mousemove --window "$wid" 100 95 click 1; }
+shown() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
+start
+geometry_is "$wid" "385 382 510 260" || fail "fresh window at $(geometry "$wid")"
+xdotool windowfocus --sync "$wid"
+xdotool key F5
+wait_for 10 has_named '^Warning$' || fail "F5 with an empty field showed no warning"
+xdotool windowfocus --sync "$(named '^Warning$')"
+xdotool key Return
+wait_for 10 gone '^Warning$' || fail "the warning did not close"
+# File menu, its third item: "Select Output Folder...".
+# Qt takes the keys after the click that opens the menu, in order.
+xdotool mousemove --window "$wid" 19 8 click 1
+xdotool key Down Down Down Return
+wait_for 10 has_named '^Select Output Folder$' || fail "no folder requester"
+xdotool windowfocus --sync "$(named '^Select Output Folder$')"
+xdotool type --delay 5 "$root/converted"
+xdotool key Return
+wait_for 10 gone '^Select Output Folder$' || fail "the folder requester did not close"
+focus_input
+xdotool type --delay 5 "$root/big.png"
+xdotool key F5
+wait_for 60 has_named '^Conversion complete \(1/1\)$' || fail "no 'Conversion complete (1/1)'; shown: $(shown)"
+[ -s "$root/converted/big.dds" ] || fail "no DDS written"
+xdotool windowfocus --sync "$(named '^Conversion complete')"
+xdotool key Return
+wait_for 10 gone '^Conversion complete' || fail "OK did not close the progress dialog"
+rm "$root/converted/big.dds"
+focus_input
+xdotool key F5
+wait_for 30 has_named '^Converting \(1/1\)$' || fail "no 'Converting (1/1)'"
+xdotool windowfocus --sync "$(named '^Converting')"
+xdotool key Escape
+wait_for 10 has_named '^Warning$' || fail "closing the progress dialog asked nothing"
+xdotool windowfocus --sync "$(named '^Warning$')"
+xdotool key Return
+wait_for 60 has_named '^Conversion stopped \(1/1\)$' || fail "no 'Conversion stopped (1/1)'"
+xdotool windowfocus --sync "$(named '^Conversion stopped')"
+xdotool key Return
+wait_for 10 gone '^Conversion stopped' || fail "OK did not close the stopped dialog"
+[ -s "$root/converted/big.dds" ] || fail "the file in hand was not finished"
+focus_input
+xdotool key --clearmodifiers alt+x
+finish
+recent="$(tr -d '\r' <"$config" | awk '/^\[/{s=$0} s=="[File]" && $1=="Recent" && $2=="Out" {sub(/^[^=]*= /, ""); print}')"
+[ "$recent" = "$root/converted/" ] || fail "Recent Out Folders = '$recent', expected '$root/converted/'"
+
 echo "window run: all checks passed"

@@ -1,7 +1,5 @@
 #include "engine/format_table.h"
 
-#include "core/message_catalogue.h"
-
 #include <gtest/gtest.h>
 
 namespace quorvel {
@@ -197,21 +195,6 @@ TEST_F(FormatTableTest, AcceptedInputExtensionsAreDerivedFromTheSupportedInputs)
     FormatTable fresh;
     EXPECT_FALSE(IsAcceptedInputExtension(fresh, QString()));
     EXPECT_FALSE(IsAcceptedInputExtension(fresh, QStringLiteral("png")));
-}
-
-TEST_F(FormatTableTest, InputFileFilter)
-{
-    BuildMessageCatalogue();
-    EXPECT_EQ(BuildInputFileFilter(table),
-              QStringLiteral("All Supported Files|*.png|Portable Network Graphics|*.png|All Files (*.*)|*.*"));
-
-    // Several extensions: all in order in the first field, each description's
-    // patterns newest first.
-    table.acceptedInputExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                     QStringLiteral("jpe")};
-    EXPECT_EQ(BuildInputFileFilter(table),
-              QStringLiteral("All Supported Files|*.jpg;*.jpeg;*.png;*.jpe|JPEG File|*.jpe;*.jpeg;*.jpg|"
-                             "Portable Network Graphics|*.png|All Files (*.*)|*.*"));
 }
 
 TEST(FormatRegistry, ProcessWideTableIsOneInstance)

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 using namespace quorvel;
@@ -107,6 +108,119 @@ TEST_F(Worker, StopRequestFinishesTheFileInHand)
     EXPECT_LT(progress.fileIndex, 5);
     EXPECT_EQ(progress.convertedCount, progress.fileIndex);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()).size(), progress.fileIndex);
+}
+
+namespace {
+
+// Polls a condition for up to ten seconds; false when it never held.
+template <typename Condition>
+bool WaitFor(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int32_t IndexOf(ConversionProgress& progress)
+{
+    std::lock_guard<std::mutex> guard(progress.progressLock);
+    return progress.fileIndex;
+}
+
+std::thread RefuseToLaunch(std::function<void()>)
+{
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+}  // namespace
+
+// Starts the worker with a pause already requested, so it parks before its first file.
+ConversionProgress* pauseAtLaunch = nullptr;
+std::thread LaunchPaused(std::function<void()> body)
+{
+    PauseConversionWorker(*pauseAtLaunch);
+    return std::thread(std::move(body));
+}
+
+TEST_F(Worker, PauseParksAtTheNextUpdateWithoutHoldingTheLock)
+{
+    for (int i = 1; i <= 5; ++i) job.files[MakePng(QStringLiteral("p%1.png").arg(i), 512)].queued = 1;
+    ConversionProgress progress;
+    PauseConversionWorker(progress);  // a request left from an earlier run is forgotten by the start
+    std::thread t;
+    ASSERT_TRUE(TryStartConversionWorker(progress, s, job, t));
+    ASSERT_TRUE(WaitFor([&] { return IndexOf(progress) >= 1; }));
+    PauseConversionWorker(progress);
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerParked(progress) || ConversionWorkerEnded(progress); }));
+    ASSERT_TRUE(ConversionWorkerParked(progress));
+    const int32_t parkedAt = IndexOf(progress);
+    // Parked: the lock is free for the window thread and no further file is taken.
+    ASSERT_TRUE(progress.progressLock.try_lock());
+    progress.progressLock.unlock();
+    EXPECT_FALSE(ConversionWorkerEnded(progress));
+    EXPECT_EQ(IndexOf(progress), parkedAt);
+    ResumeConversionWorker(progress);
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerEnded(progress); }));
+    t.join();
+    EXPECT_FALSE(ConversionWorkerParked(progress));
+    EXPECT_EQ(progress.fileIndex, 5);
+    EXPECT_EQ(progress.convertedCount, 5);
+}
+
+TEST_F(Worker, StopAnsweredWhileParkedTakesNoFurtherFile)
+{
+    for (int i = 1; i <= 2; ++i) job.files[MakePng(QStringLiteral("q%1.png").arg(i), 16)].queued = 1;
+    ConversionProgress progress;
+    pauseAtLaunch = &progress;
+    std::thread t;
+    ASSERT_TRUE(TryStartConversionWorker(progress, s, job, t, LaunchPaused));
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerParked(progress); }));
+    EXPECT_EQ(IndexOf(progress), 0);
+    {
+        std::lock_guard<std::mutex> guard(progress.progressLock);
+        progress.running.store(0);
+    }
+    ResumeConversionWorker(progress);
+    t.join();
+    EXPECT_TRUE(ConversionWorkerEnded(progress));
+    EXPECT_EQ(progress.fileIndex, 0);
+    EXPECT_EQ(progress.convertedCount, 0);
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+}
+
+TEST_F(Worker, EndedIsSetOnlyAfterTheCount)
+{
+    job.files[MakePng(QStringLiteral("e.png"), 16)].queued = 1;
+    ConversionProgress progress;
+    pauseAtLaunch = &progress;
+    std::thread t;
+    ASSERT_TRUE(TryStartConversionWorker(progress, s, job, t, LaunchPaused));
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerParked(progress); }));
+    EXPECT_FALSE(ConversionWorkerEnded(progress));
+    ResumeConversionWorker(progress);
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerEnded(progress); }));
+    // Once ended is seen the count is final and the thread joins at once.
+    {
+        std::lock_guard<std::mutex> guard(progress.progressLock);
+        EXPECT_EQ(progress.convertedCount, 1);
+    }
+    t.join();
+}
+
+TEST_F(Worker, ThreadThatCannotStartIsReportedNotThrown)
+{
+    job.files[MakePng(QStringLiteral("n.png"), 8)].queued = 1;
+    ConversionProgress progress;
+    std::thread t;
+    EXPECT_FALSE(TryStartConversionWorker(progress, s, job, t, RefuseToLaunch));
+    EXPECT_FALSE(t.joinable());
+    EXPECT_EQ(progress.running.load(), 0);
+    EXPECT_TRUE(ConversionWorkerEnded(progress));
+    EXPECT_EQ(progress.convertedCount, 0);
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
 }
 
 TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)

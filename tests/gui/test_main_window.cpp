@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,6 +255,7 @@ TEST(MainWindowCommands, ConvertFromEverySource)
 {
     WindowFixture f;
     MainWindow& w = f.Open();
+    Answers answers;  // with the fields empty each conversion only warns
     QSignalSpy spy(&w, &MainWindow::commandRun);
     QTest::mouseClick(w.ConvertButton(), Qt::LeftButton);
     w.MenuAction(CmdConvert)->trigger();
@@ -262,6 +264,9 @@ TEST(MainWindowCommands, ConvertFromEverySource)
     }
     ASSERT_EQ(spy.count(), 3);
     for (const QList<QVariant>& call : spy) EXPECT_EQ(call.at(0).toInt(), 14);
+    ASSERT_EQ(answers.messages.size(), 3u);
+    for (const MessageRequest& m : answers.messages)
+        EXPECT_EQ(m.text, QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
 }
 
 TEST(MainWindowCommands, LinksOpenedThroughTheShell)
@@ -317,4 +322,20 @@ TEST(MainWindowGadgets, ListEventsSetTheJobAndTheFormat)
     EXPECT_TRUE(f.job.outputFolder.isEmpty()) << "filling from code is no gadget event";
     emit w.OutputFolderList()->activated(1);
     EXPECT_EQ(f.job.outputFolder, QStringLiteral("/second/"));
+}
+
+TEST(ManualPath, BesideTheProgramFirstThenTheInstalledDocFolder)
+{
+    quorvel::test::TempDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("bin")));
+    QDir().mkpath(dir.file(QStringLiteral("share/doc/quorvel")));
+    const QString bin = dir.file(QStringLiteral("bin/"));
+    EXPECT_EQ(ManualPath(bin), QString());
+    quorvel::test::WriteFile(dir.file(QStringLiteral("share/doc/quorvel/quorvel.html")), "<html></html>");
+    EXPECT_EQ(ManualPath(bin), bin + QStringLiteral("../share/doc/quorvel/quorvel.html"));
+    quorvel::test::WriteFile(dir.file(QStringLiteral("bin/quorvel.html")), "<html></html>");
+    EXPECT_EQ(ManualPath(bin), bin + QStringLiteral("quorvel.html"));
+    // An empty file is no manual.
+    quorvel::test::WriteFile(dir.file(QStringLiteral("bin/quorvel.html")), "");
+    EXPECT_EQ(ManualPath(bin), bin + QStringLiteral("../share/doc/quorvel/quorvel.html"));
 }

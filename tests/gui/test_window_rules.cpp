@@ -160,3 +160,23 @@ TEST(MainWindowLayout, OpensWithTheStoredSize)
     EXPECT_EQ(closing.state, WindowState::Normal);
     EXPECT_EQ(closing.inner, QSize(720, 260));
 }
+
+TEST(MainWindowLayout, ClosingStateFollowsTheWindowState)
+{
+    WindowFixture f;
+    MainWindow& w = f.Open();
+    w.showMinimized();
+    QTRY_COMPARE(w.ClosingState().state, WindowState::Minimized);
+    w.showMaximized();
+    QTRY_COMPARE(w.ClosingState().state, WindowState::Maximized);
+    w.showNormal();
+    QTRY_COMPARE(w.ClosingState().state, WindowState::Normal);
+}
+
+TEST(MainWindowLayout, StoredMaximisedOpensMaximised)
+{
+    WindowFixture f;
+    f.settings.isMaximized = 1;
+    MainWindow& w = f.Open();
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+}

@@ -1,0 +1,141 @@
+#include "gui/conversion_rules.h"
+
+#include "core/message_catalogue.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+QString Msg(const char* key)
+{
+    return CatalogueText(QStringLiteral("Msg"), QLatin1String(key));
+}
+
+QString ProgressCount(int index, int total)
+{
+    return FillPlaceholders(Msg("Progress"), QString::number(index), QString::number(total));
+}
+
+}  // namespace
+
+QString ShortenMiddle(const QString& text, int maxLength)
+{
+    if (text.isEmpty() || text.size() <= maxLength) return text;
+    // Below a limit of 3 nothing but the dots fits.
+    const int keep = std::max(0, (maxLength - 3) / 2);
+    return text.left(keep) + QStringLiteral("...") + text.right(keep);
+}
+
+void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
+                      const QString& folderText, const QString& outputFormat)
+{
+    job.currentInput = inputText.trimmed();
+    job.files.clear();
+    // A missing path has size -1 and passes here; the worker then counts it as not converted.
+    if (FileSize(job.currentInput) != 0 &&
+        IsAcceptedInputExtension(formats, ExtensionPart(job.currentInput).toLower()))
+        job.files[job.currentInput].queued = 1;
+    job.outputFolder = folderText.trimmed();
+    job.outputFormat = outputFormat;
+}
+
+ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont)
+{
+    if (job.files.empty()) return ConversionCheck::Failed(QStringLiteral("Empty input files"));
+    if (job.outputFolder.isEmpty()) return ConversionCheck::Failed(QStringLiteral("Empty output folder"));
+    if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
+    if (!IsDirectory(job.outputFolder))
+        return ConversionCheck::Failed(QStringLiteral("Invalid output folder"), job.outputFolder);
+    if (s.doImageResize && s.imageWidth == 0) return ConversionCheck::Failed(QStringLiteral("Invalid width"));
+    if (s.doImageResize && s.imageHeight == 0) return ConversionCheck::Failed(QStringLiteral("Invalid height"));
+    if (s.doWatermark == 1 && (loadFont == nullptr || !loadFont(s)))
+        return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
+    if (s.doWatermark == 2) {
+        if (s.image.isEmpty())
+            return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
+        if (FileSize(s.image) <= 0)
+            return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
+    }
+    return {};
+}
+
+QString ConversionCheckMessage(const ConversionCheck& check)
+{
+    if (check.Passed()) return {};
+    return FillPlaceholders(CatalogueText(QStringLiteral("Msg"), check.messageKey), check.argument);
+}
+
+void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job)
+{
+    const SettingRow* row = FindSetting(QStringLiteral("Output"), job.outputFormat.toUpper() + QStringLiteral(" BPP"));
+    job.targetBpp = row ? static_cast<int32_t>(SettingNumber(s, *row)) : 0;
+    job.autoBpp = job.targetBpp == 0 ? 1 : 0;
+}
+
+ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress)
+{
+    ProgressSnapshot snapshot;
+    // Ended is read first: once it is seen, the count under the lock is final.
+    snapshot.ended = ConversionWorkerEnded(progress);
+    std::lock_guard<std::mutex> guard(progress.progressLock);
+    snapshot.fileIndex = progress.fileIndex;
+    snapshot.currentFile = progress.currentFile;
+    if (snapshot.ended) snapshot.convertedCount = progress.convertedCount;
+    return snapshot;
+}
+
+ProgressView StartProgressView(int total, int sampleWidth)
+{
+    ProgressView view;
+    view.total = total;
+    const int average = sampleWidth / 9;
+    view.averageCharWidth = average > 0 ? average : 7;
+    view.maxLabelChars = ProgressLabelWidth / view.averageCharWidth;
+    view.caption = CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Convert Progress"));
+    view.barMaximum = total + 1;
+    view.workerHeld = true;
+    return view;
+}
+
+bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot)
+{
+    if (!view.workerHeld) return false;
+    const QString converting = CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Convert Progress"));
+    if (!snapshot.ended) {
+        if (snapshot.fileIndex <= view.lastShown) return false;
+        view.lastShown = snapshot.fileIndex;
+        view.caption = converting + u' ' + ProgressCount(view.lastShown, view.total);
+        QString name = snapshot.currentFile;
+        if (static_cast<int64_t>(name.size()) * view.averageCharWidth > ProgressLabelWidth)
+            name = ShortenMiddle(name, view.maxLabelChars);
+        view.label = name;
+        view.barValue = view.lastShown;
+        return true;
+    }
+    view.workerHeld = false;
+    if (view.stopped) {
+        const QString stopped = Msg("Conversion is not complete");
+        view.statusText = stopped;
+        view.caption = stopped + u' ' + ProgressCount(view.lastShown, view.total);
+        view.label = stopped;
+    } else {
+        const QString complete = Msg("Conversion complete");
+        view.statusText = complete;
+        view.caption = complete + u' ' + ProgressCount(view.lastShown, view.total);
+        view.label = FillPlaceholders(Msg("Files converted"), QString::number(snapshot.convertedCount),
+                                      QString::number(view.total));
+        view.barValue = view.total + 1;
+    }
+    view.okEnabled = true;
+    return true;
+}
+
+ProgressCloseAction ProgressCloseRequest(const ProgressView& view, bool workerEnded)
+{
+    return view.workerHeld && !workerEnded ? ProgressCloseAction::AskToStop : ProgressCloseAction::Close;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,86 @@
+#pragma once
+// The rules of a conversion started from the window, without widgets: the
+// checks (which message to show), the output depth, and the progress dialog
+// as one step per poll from a snapshot of the progress record.
+
+#include "engine/conversion_job.h"
+#include "engine/format_table.h"
+#include "engine/worker.h"
+#include "settings/app_settings.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace quorvel {
+
+// The first and last characters joined by "..." when text is longer than maxLength.
+QString ShortenMiddle(const QString& text, int maxLength);
+
+// The input file, the output folder and the format from the window's fields into the job.
+void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
+                      const QString& folderText, const QString& outputFormat);
+
+struct ConversionCheck {
+    QString messageKey;   // Msg key of the warning; empty when every check passed
+    QString argument;     // fills %s1%
+    bool keepsPreparing = false;  // the status bar stays at "Preparing..." (empty watermark image)
+    bool Passed() const { return messageKey.isEmpty(); }
+    static ConversionCheck Failed(const QString& key, const QString& argument = {}, bool keepsPreparing = false)
+    {
+        ConversionCheck check;
+        check.messageKey = key;
+        check.argument = argument;
+        check.keepsPreparing = keepsPreparing;
+        return check;
+    }
+};
+
+using WatermarkFontLoader = bool (*)(const AppSettings&);
+// The checks in their order, stopping at the first failure. Gives the output
+// folder its trailing "/"; loads the watermark font of a text watermark.
+ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont);
+// The warning text of a failed check.
+QString ConversionCheckMessage(const ConversionCheck& check);
+
+// targetBpp from the output format's BPP setting ("DDS BPP"); autoBpp when it is 0.
+void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job);
+
+struct ProgressSnapshot {
+    bool ended = false;
+    int32_t fileIndex = 0;
+    QString currentFile;
+    int32_t convertedCount = 0;  // meaningful once ended
+};
+// Copies the two polled fields under progressLock; the count only after the end.
+ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
+
+// What the progress dialog keeps and shows.
+struct ProgressView {
+    int total = 0;
+    int lastShown = 0;
+    int averageCharWidth = 7;
+    int maxLabelChars = 40;
+    bool stopped = false;     // the last answer to the stop question
+    bool workerHeld = false;  // cleared once the worker has been seen to end
+
+    QString caption;
+    QString label;
+    int barMaximum = 1;
+    int barValue = 0;
+    bool okEnabled = false;
+    QString statusText;  // the main window's status once the run has ended
+};
+
+inline constexpr int ProgressLabelWidth = 280;
+inline constexpr const char16_t* AverageWidthSample = u"abc123:\\-";
+
+// The view before the worker starts; sampleWidth is the pixel width of
+// AverageWidthSample in the dialog's font (0 or less when it cannot be measured).
+ProgressView StartProgressView(int total, int sampleWidth);
+// One poll; true when anything shown changed.
+bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot);
+
+enum class ProgressCloseAction { Close, AskToStop };
+ProgressCloseAction ProgressCloseRequest(const ProgressView& view, bool workerEnded);
+
+}  // namespace quorvel

@@ -1,0 +1,48 @@
+#pragma once
+// The main window's side of a conversion and of its input and output fields.
+
+#include "engine/conversion_job.h"
+#include "engine/format_table.h"
+#include "settings/app_settings.h"
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QLineEdit;
+class QMimeData;
+class QWidget;
+
+namespace quorvel {
+
+// The gadgets of the main window these steps read and change.
+struct ConversionGadgets {
+    QWidget* window = nullptr;             // owner of dialogs and requesters
+    QLineEdit* inputField = nullptr;
+    QComboBox* outputFolderList = nullptr;
+    QComboBox* outputFormatList = nullptr;  // item data: index into SupportedOutputFormats
+    QIcon folderIcon;                      // MenuIcons "FavFolder"
+    std::function<void(const QString&)> setStatus;
+};
+
+void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
+
+bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
+// AddInputFile and, when it takes the file, its effect on the fields; false when rejected.
+bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QString& path);
+// The first local file of a drop goes the same way; false when there is none or it is rejected.
+bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QMimeData* data);
+void SelectOutputFolder(const ConversionGadgets& g, AppSettings& s, ConversionJob& job);
+void FillOutputFolderList(const ConversionGadgets& g, const AppSettings& s, const ConversionJob& job);
+// Given the watermark image field of the Preferences dialog; true when a file was chosen.
+bool SelectWatermarkImage(QWidget* parent, QLineEdit& field);
+
+// The operating system's requesters, replaceable so tests can answer them.
+struct RequesterHooks {
+    std::function<QString(QWidget*, const QString& caption, const QString& initial, const QString& filter)> openFile;
+    std::function<QString(QWidget*, const QString& caption, const QString& start)> pickFolder;
+};
+RequesterHooks& Requesters();
+
+}  // namespace quorvel
