@@ -111,6 +111,33 @@ gone() { ! has_named "$1"; }
 # into the input field (x 100, y 95 in the window) settles the focus first.
 focus_input() { xdotool mousemove --window "$wid" 100 95 click 1; }
 shown() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
+# On a loaded machine a key can still go astray while the focus moves: send it
+# again (at most three times) until what it should bring is there.
+press_until() {
+    local key=$1 limit=$2; shift 2
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool key "$key"
+        wait_for "$limit" "$@" && return 0
+    done
+    return 1
+}
+# Types a path into the input field, again from empty if a character was lost
+# (the warning of a missing file says so), then F5 until the conversion shows.
+convert_path() {
+    local attempt
+    for attempt in 1 2 3; do
+        focus_input
+        xdotool key ctrl+a
+        xdotool type --delay 5 "$1"
+        if press_until F5 10 has_named "$2"; then return 0; fi
+        if has_named '^Warning$'; then
+            xdotool windowfocus --sync "$(named '^Warning$')"
+            press_until Return 10 gone '^Warning$' || return 1
+        fi
+    done
+    return 1
+}
 start
 geometry_is "$wid" "385 382 510 260" || fail "fresh window at $(geometry "$wid")"
 xdotool windowfocus --sync "$wid"
@@ -128,9 +155,7 @@ xdotool windowfocus --sync "$(named '^Select Output Folder$')"
 xdotool type --delay 5 "$root/converted"
 xdotool key Return
 wait_for 10 gone '^Select Output Folder$' || fail "the folder requester did not close"
-focus_input
-xdotool type --delay 5 "$root/big.png"
-xdotool key F5
+convert_path "$root/big.png" '^Conver(ting|sion complete) \(1/1\)$' || fail "no conversion started; shown: $(shown)"
 wait_for 60 has_named '^Conversion complete \(1/1\)$' || fail "no 'Conversion complete (1/1)'; shown: $(shown)"
 [ -s "$root/converted/big.dds" ] || fail "no DDS written"
 xdotool windowfocus --sync "$(named '^Conversion complete')"
@@ -138,8 +163,7 @@ xdotool key Return
 wait_for 10 gone '^Conversion complete' || fail "OK did not close the progress dialog"
 rm "$root/converted/big.dds"
 focus_input
-xdotool key F5
-wait_for 30 has_named '^Converting \(1/1\)$' || fail "no 'Converting (1/1)'"
+press_until F5 10 has_named '^Converting \(1/1\)$' || fail "no 'Converting (1/1)'"
 xdotool windowfocus --sync "$(named '^Converting')"
 xdotool key Escape
 wait_for 10 has_named '^Warning$' || fail "closing the progress dialog asked nothing"
