@@ -43,6 +43,8 @@ void ReloadInterfaceTheme(MainWindow& window, ThemeReload what);
 
 // Preferences: page 0 is General, page 3 Output.
 void OpenPreferences(MainWindow& window, int startPage);
+// Rebuilds what PendingInterfaceChange names (then none) and matches the
+// output-format and output-folder lists to the settings.
 void ApplyInterfaceChange(MainWindow& window);
 
 // Update check and the small dialogs.

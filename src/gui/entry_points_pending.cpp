@@ -6,7 +6,4 @@
 
 namespace quorvel {
 
-void OpenPreferences(MainWindow&, int) {}
-void ApplyInterfaceChange(MainWindow&) {}
-
 }  // namespace quorvel

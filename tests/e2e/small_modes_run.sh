@@ -5,13 +5,9 @@
 # Usage (under xvfb-run with a 1280x1024 screen): small_modes_run.sh path/to/quorvel
 set -euo pipefail
 bin="$1"
-root="$(mktemp -d)"
+. "$(dirname "$0")/common.sh"
 trap 'kill "${pid:-}" "${wm:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$root/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-config="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
+mkdir -p "$root/bin"
 
 # What the desktop would open is recorded instead.
 cat >"$root/bin/xdg-open" <<EOS
@@ -21,18 +17,8 @@ EOS
 chmod +x "$root/bin/xdg-open"
 export PATH="$root/bin:$PATH"
 
-fail() { echo "FAIL: $*" >&2; [ -s "$root/err" ] && cat "$root/err" >&2; exit 1; }
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
 window_id() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_id "$1")" ]; }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 finish() {
     wait_for 20 ended || fail "the run did not end"
     local rc=0

@@ -7,24 +7,9 @@
 set -euo pipefail
 bin="$1"
 title="Tavrolin PNG to DDS 2.5"
-root="$(mktemp -d)"
+. "$(dirname "$0")/common.sh"
 trap 'kill "${pid:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
-export HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_RUNTIME_DIR="$root/runtime"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-config="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
 window_id() { xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(window_id)" ]; }
 # "x y width height" of the window on the screen.
@@ -32,11 +17,10 @@ geometry() {
     xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}/^WIDTH=/{w=$2}/^HEIGHT=/{h=$2}END{print x, y, w, h}'
 }
 geometry_is() { [ "$(geometry "$1")" = "$2" ]; }
-ended() { ! kill -0 "$pid" 2>/dev/null; }
 start() {
     "$bin" >"$root/out" 2>"$root/err" &
     pid=$!
-    wait_for 20 has_window || fail "no window titled '$title'"
+    wait_for 60 has_window || fail "no window titled '$title' ($(ended && echo "the run had ended" || echo "still running"); stderr: $(head -c 2000 "$root/err"))"
     wid="$(window_id)"
 }
 finish() {

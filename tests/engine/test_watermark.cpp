@@ -361,6 +361,8 @@ TEST_F(TextWatermark, FaceMustResolveToAnInstalledFont)
         {"Arial", 14, 1, 1, true},  // fontconfig's metric-compatible substitute
         {"arial", 14, 0, 0, true},
         {"Times New Roman", 14, 2, 0, true},
+        {"Tahoma", 14, 0, 0, true},   // our stand-in table: DejaVu Sans
+        {"verdana", 14, 3, 0, true},
         {"NoSuchFontXyz", 14, 0, 0, false},
         {"", 14, 0, 0, false},
         {"Liberation Sans", 0, 0, 0, false},
@@ -380,6 +382,19 @@ TEST_F(TextWatermark, FaceMustResolveToAnInstalledFont)
     EXPECT_FALSE(WatermarkFontLoaded());
     // The application the fixture made is not the module's to delete.
     EXPECT_NE(QCoreApplication::instance(), nullptr);
+}
+
+TEST_F(TextWatermark, EveryDefaultFontLoads)
+{
+    AppSettings defaults;
+    ResetSettings(defaults, false);
+    const QStringList faces = defaults.fonts.split(u',');
+    ASSERT_GE(faces.size(), 3);
+    for (const QString& face : faces) {
+        s.font = face;
+        s.fontSize = 14;
+        EXPECT_TRUE(LoadWatermarkFont(s)) << face.toStdString();
+    }
 }
 
 TEST_F(TextWatermark, BoxIsTheTextPlusPadding)

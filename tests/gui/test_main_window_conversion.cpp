@@ -36,14 +36,8 @@ class MainWindowConversion : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        UseDrawing(&BuiltInDrawing());
-        BuildMessageCatalogue();
         // The window works on the process-wide registry, as the face hands it over.
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
-        BuildAcceptedInputExtensions(Formats());
+        quorvel::test::PrepareConversionRecords(true);
     }
     void SetUp() override
     {

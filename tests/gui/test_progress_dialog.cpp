@@ -31,12 +31,7 @@ class ProgressDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        BuildMessageCatalogue();
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
-        BuildAcceptedInputExtensions(Formats());
+        quorvel::test::PrepareConversionRecords(false);
     }
     void SetUp() override
     {

@@ -31,13 +31,7 @@ class WindowConversion : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        UseDrawing(&BuiltInDrawing());
-        BuildMessageCatalogue();
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
-        BuildAcceptedInputExtensions(Formats());
+        quorvel::test::PrepareConversionRecords(true);
     }
     void SetUp() override
     {

@@ -1,8 +1,13 @@
 #include "window_test_support.h"
 
+#include "core/message_catalogue.h"
+#include "engine/drawing.h"
+#include "engine/format_table.h"
 #include "settings/format_lists.h"
 
 #include <FreeImage.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
 #include <QFile>
 
 namespace quorvel::test {
@@ -21,6 +26,17 @@ QString MakeNoisyPng(const QString& path, int size)
     FreeImage_Save(FIF_PNG, bmp, QFile::encodeName(path).constData(), PNG_Z_BEST_SPEED);
     FreeImage_Unload(bmp);
     return path;
+}
+
+void PrepareConversionRecords(bool withDrawing)
+{
+    ilInit();
+    iluInit();
+    if (withDrawing) UseDrawing(&BuiltInDrawing());
+    BuildMessageCatalogue();
+    BuildInputFormats(Formats());
+    BuildOutputFormats(Formats());
+    BuildAcceptedInputExtensions(Formats());
 }
 
 GadgetWindow::GadgetWindow() : window(std::make_unique<QWidget>())

@@ -59,6 +59,10 @@ private:
 // A noisy picture of size x size, slow enough to convert that a poll sees it.
 QString MakeNoisyPng(const QString& path, int size);
 
+// What start-up makes ready before a window converts: the texture library, the
+// catalogue and the process-wide format table; with drawing, the steps linked in.
+void PrepareConversionRecords(bool withDrawing);
+
 // The conversion gadgets on a plain widget, as the main window lays them out.
 struct GadgetWindow {
     GadgetWindow();

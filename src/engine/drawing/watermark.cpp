@@ -2,6 +2,7 @@
 
 #include "engine/image_handoff.h"
 
+#include "core/font_faces.h"
 #include "draw/canvas.h"
 #include "draw/drawing_thread.h"
 #include "draw/png_memory.h"
@@ -326,7 +327,8 @@ bool LoadWatermarkFont(const AppSettings& s)
     if (!EnsureGuiApplication()) return false;
 
     WatermarkFontState next;
-    next.family = s.font;
+    // Windows faces of the default list load through their stand-ins.
+    next.family = InstalledFace(s.font, QFontDatabase::families());
     next.pixelSize = PointsToPixels(s.fontSize);
     next.bold = s.fontStyle == 1 || s.fontStyle == 3;
     next.italic = s.fontStyle == 2 || s.fontStyle == 3;
