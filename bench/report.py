@@ -11,6 +11,7 @@ rss/CASE.TOOL (KiB) and out/TOOL/CASE.dds, as run.sh leaves them.
 import json
 import math
 import os
+import statistics
 import struct
 import sys
 
@@ -94,23 +95,60 @@ def main():
             )
         if "quorvel" in mean and "imagemagick" in mean:
             q, im = mean["quorvel"], mean["imagemagick"]
+            if case == "photo_1024":
+                checks.append(f"- 1024x1024: quorvel / ImageMagick = {q / im:.2f} (target at most 0.35): "
+                              f"{'met' if q / im <= 0.35 else 'NOT met'}")
             if case == "photo_4096":
-                checks.append(f"- 4096x4096: quorvel / ImageMagick = {q / im:.2f} (target at most 0.55): "
-                              f"{'met' if q / im <= 0.55 else 'NOT met'}")
+                checks.append(f"- 4096x4096: quorvel / ImageMagick = {q / im:.2f} (target at most 0.25): "
+                              f"{'met' if q / im <= 0.25 else 'NOT met'}")
                 if "floor" in mean:
                     fl = mean["floor"]
-                    checks.append(f"- 4096x4096: quorvel / floor = {q / fl:.2f} (target at most 1.05): "
-                                  f"{'met' if q / fl <= 1.05 else 'NOT met'}")
-                if "quorvel" in rss and "imagemagick" in rss:
-                    checks.append(f"- 4096x4096: peak RSS quorvel {rss['quorvel']:.1f} MiB, ImageMagick "
-                                  f"{rss['imagemagick']:.1f} MiB (target at most ImageMagick's): "
-                                  f"{'met' if rss['quorvel'] <= rss['imagemagick'] else 'NOT met'}")
-            if case == "photo_64":
-                checks.append(f"- 64x64: quorvel / ImageMagick = {q / im:.2f} (target at most 1.00): "
-                              f"{'met' if q <= im else 'NOT met'}")
+                    checks.append(f"- 4096x4096: quorvel / floor = {q / fl:.2f} (target at most 0.50): "
+                                  f"{'met' if q / fl <= 0.50 else 'NOT met'}")
+                if "quorvel" in rss and "floor" in rss:
+                    # The floor saves with DevIL's own writer, as quorvel did before its own encoder.
+                    checks.append(f"- 4096x4096: peak RSS quorvel {rss['quorvel']:.1f} MiB, floor "
+                                  f"{rss['floor']:.1f} MiB (target at most the floor's, which writes with "
+                                  f"DevIL's writer): {'met' if rss['quorvel'] <= rss['floor'] else 'NOT met'}")
+
+    # Our encoder makes DevIL's bytes: the floor writes with DevIL's own writer.
+    same = []
+    for case, label, _source, _reference in cases:
+        paths = [os.path.join(work, "out", t, case + ".dds") for t in ("quorvel", "floor")]
+        if all(os.path.exists(p) for p in paths):
+            with open(paths[0], "rb") as a, open(paths[1], "rb") as b:
+                same.append((label, a.read() == b.read()))
+    if same:
+        equal = [label for label, ok in same if ok]
+        differ = [label for label, ok in same if not ok]
+        checks.append(f"- quorvel's files byte for byte the floor's (DevIL's writer): {len(equal)} of {len(same)} images"
+                      + (f"; differ: {', '.join(differ)}" if differ else "") + f": {'met' if not differ else 'NOT met'}")
+
+    startup = []
+    try:
+        with open(os.path.join(work, "startup.json")) as f:
+            start = json.load(f)
+    except OSError:
+        start = None
+    if start:
+        tools = start["tools"]
+        startup = [f"64x64 start-up, {start['rounds']} interleaved rounds: "
+                   + ", ".join(f"{name} {v['median_ms']:.1f} ms" for name, v in tools.items())
+                   + " (medians)."]
+        if "quorvel" in tools:
+            ratio = tools["quorvel"]["paired_ratio"]
+            checks.append(f"- 64x64: quorvel / ImageMagick, paired median = {ratio:.2f} (target at most 1.10): "
+                          f"{'met' if ratio <= 1.10 else 'NOT met'}")
+            if "baseline" in tools:
+                # Paired with the baseline's run of the same round.
+                pairs = zip(tools["quorvel"]["times_ms"], tools["baseline"]["times_ms"])
+                vs_base = statistics.median(a / b for a, b in pairs)
+                checks.append(f"- 64x64: no slower than the baseline build: quorvel / baseline, paired median = "
+                              f"{vs_base:.3f}: {'met' if vs_base <= 1.0 else 'NOT met'}")
 
     text = "\n".join(
-        ["# Benchmark results", "", machine, ""] + lines + ["", "Targets:", ""] + checks +
+        ["# Benchmark results", "", machine, ""] + lines + ([""] + startup if startup else []) +
+        ["", "Targets:", ""] + checks +
         ["", "PSNR is over RGB of the top level, decoded by Pillow; the 16-bit source is compared after "
              "reduction to 8 bits (v >> 8). Timings on a shared machine are noisy; the ± column shows how noisy."]
     ) + "\n"

@@ -6,7 +6,9 @@
 #
 # Usage: bench/run.sh [build-dir]        (default: build/ of the checkout)
 # BENCH_RUNS=N overrides the number of timed runs per command;
-# BENCH_JOBS=N the build's parallel jobs (default 2).
+# BENCH_START_ROUNDS=N the rounds of the interleaved 64x64 start-up timing (default 200);
+# BENCH_BASELINE=/path/to/quorvel adds another quorvel build (say, the previous
+# one) to that timing; BENCH_JOBS=N the build's parallel jobs (default 2).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -102,5 +104,18 @@ for entry in "${cases[@]}"; do
   hyperfine -N --style basic --warmup 1 --runs "${BENCH_RUNS:-$runs}" \
     --export-json "$work/json/$case.json" "${args[@]}" >&2
 done
+
+# Start-up: hyperfine's means at 64x64 move with the machine's load; runs
+# interleaved round by round, paired with ImageMagick's, do not.
+start_cmds=()
+for t in quorvel imagemagick floor; do
+  start_cmds+=("$t=$(command_for "$t" "$work/img/photo_64.png" "$work/out/$t/start_64.dds")")
+done
+if [ -n "${BENCH_BASELINE:-}" ]; then
+  mkdir -p "$work/out/baseline"
+  start_cmds+=("baseline='$BENCH_BASELINE' -q -i '$work/img/photo_64.png' -o '$work/out/baseline'")
+fi
+echo "bench: timing 64x64 start-up, interleaved" >&2
+/usr/bin/python3 "$here/bench/interleaved.py" "${BENCH_START_ROUNDS:-200}" "$work/startup.json" imagemagick "${start_cmds[@]}"
 
 /usr/bin/python3 "$here/bench/report.py" "$work" "$here/bench/results.md"

@@ -5,6 +5,7 @@
 #   found into its minimised corpus:
 #     convert  ConvertOneFile on bytes as the input file   fuzz/corpus
 #     profile  the profile reader on bytes as a profile     fuzz/corpus-profile
+#     dds      our DDS encoder against DevIL's writer       fuzz/corpus-dds
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -19,6 +20,7 @@ for target in $targets; do
   case "$target" in
     convert) corpus="$here/fuzz/corpus"; max_len=65536 ;;
     profile) corpus="$here/fuzz/corpus-profile"; max_len=16384 ;;
+    dds) corpus="$here/fuzz/corpus-dds"; max_len=65536 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
   esac
   ninja -C "$build" "fuzz_$target" >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the worker, its progress record and the stop request under ThreadSanitizer.
+# then the worker, its progress record and the stop request, the work pool and
+# the DDS encoder on every core under ThreadSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh" --tests
@@ -18,4 +19,4 @@ tsan="$here/build-tsan"
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_TSAN=ON >/dev/null
 ninja -C "$tsan" -j"$jobs" test_engine >/dev/null
 # One process per test, as ctest runs every suite.
-(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^Worker\.')
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^(Worker|WorkPool)\.|^DdsEncoder\.LargePictures|^DdsPipeline\.LargeAndOddSizes')

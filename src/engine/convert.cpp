@@ -1,6 +1,7 @@
 // The per-file pipeline: PNG in, image operations, DDS with its mipmaps out.
 
 #include "engine/colour.h"
+#include "engine/dds_encoder.h"
 #include "engine/drawing.h"
 #include "engine/failure_reason.h"
 #include "engine/geometry.h"
@@ -55,8 +56,8 @@ uint32_t ReadLe32(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// DevIL writes a mipmap count but not the caps that announce a mipmap chain;
-// strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on such a texture.
+// Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
+// mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
 void MarkMipmapChain(uint8_t* dds, size_t size)
 {
     constexpr size_t kMipCountAt = 28, kCapsAt = 108;
@@ -66,7 +67,8 @@ void MarkMipmapChain(uint8_t* dds, size_t size)
     for (int i = 0; i < 4; ++i) dds[kCapsAt + i] = static_cast<uint8_t>(caps >> (8 * i));
 }
 
-// DevIL builds the DDS in memory; we write it, so that every byte is accounted for.
+// DevIL's own writer, for what our encoder does not speak: it builds the DDS in
+// memory and we write it, so that every byte is accounted for.
 // More than DevIL's DDS writer can need for the chain: per level, the larger of
 // raw RGBA and one 16-byte block per 4 x 4 pixels. Fits 32 bits for every
 // texture below the size limit.
@@ -83,19 +85,29 @@ uint64_t DdsSizeBound(uint64_t width, uint64_t height)
 
 // One pass through the encoder, into a buffer that cannot be too small: asking
 // DevIL for the size first would encode the whole chain twice.
-bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 {
     const uint64_t bound = DdsSizeBound(width, height);
-    if (bound > UINT32_MAX) return false;
+    if (bound > UINT32_MAX) return {};
     // Not zeroed: pages the encoder never touches never become resident.
-    std::unique_ptr<uint8_t[]> lump(new (std::nothrow) uint8_t[bound]);
-    if (!lump) return false;
+    DdsBytes dds{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bound]), 0};
+    if (!dds.data) return {};
     // The DDS writer walks the mipmaps and leaves a lower level bound; it must start from the top.
     ilBindImage(name);
-    const ILuint written = ilSaveL(IL_DDS, lump.get(), static_cast<ILuint>(bound));
-    if (written == 0 || written >= bound) return false;
-    MarkMipmapChain(lump.get(), written);
-    return WriteWholeFile(path, lump.get(), written);
+    const ILuint written = ilSaveL(IL_DDS, dds.data.get(), static_cast<ILuint>(bound));
+    if (written == 0 || written >= bound) return {};
+    dds.size = written;
+    return dds;
+}
+
+// DevIL's bytes, made on every core by our encoder where it speaks the image.
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+{
+    DdsBytes dds = EncodeDdsLikeDevil(name);
+    if (!dds.data) dds = SaveWithDevil(name, width, height);
+    if (!dds.data) return false;
+    MarkMipmapChain(dds.data.get(), dds.size);
+    return WriteWholeFile(path, dds.data.get(), dds.size);
 }
 
 // Images deeper than 32 bits leave here as standard bitmaps. 16 bits per channel
@@ -195,22 +207,21 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
                                       : TooLargeReason(finalWidth, finalHeight));
     }
-    std::unique_ptr<uint8_t, decltype(&std::free)> pixels(static_cast<uint8_t*>(std::calloc(bytes, 1)), &std::free);
-    if (!pixels) {
-        FreeImage_Unload(image);
-        return Failed(job, QStringLiteral("out of memory"));
-    }
-    FreeImage_ConvertToRawBits(pixels.get(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
-    // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
-    FreeImage_Unload(image);
-    image = nullptr;
 
     ilEnable(IL_FILE_OVERWRITE);
     ImageName il;
     const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
-    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, pixels.get()))
+    // The raw pixels go straight into DevIL's own buffer of exactly that size:
+    // one copy of the whole picture fewer than filling a buffer of ours first.
+    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
+        !ilGetData()) {
+        FreeImage_Unload(image);
         return Failed(job, QStringLiteral("out of memory"));
-    pixels.reset();  // DevIL holds its own copy now
+    }
+    FreeImage_ConvertToRawBits(ilGetData(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
+    FreeImage_Unload(image);
+    image = nullptr;
     iluBuildMipmaps();
 
     job.finalWidth = static_cast<int32_t>(finalWidth);

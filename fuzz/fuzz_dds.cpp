@@ -1,0 +1,90 @@
+// Fuzz target: our DDS encoder against DevIL's own writer on random pixels
+// and sizes. Any difference in the bytes is a crash. Built for libFuzzer with
+// clang, or with a replay main that runs a corpus (the regression test).
+//
+// Input: width (2 bytes), height (2 bytes), a mode byte, then pixels, taken
+// in turn and repeated when the picture needs more of them than there are.
+
+#include "engine/dds_encoder.h"
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+// Large enough to reach the pool (8192 blocks and more), small enough for many runs a second.
+constexpr unsigned kMaxSide = 4200;
+constexpr uint64_t kMaxPixels = 600'000;
+
+void Init()
+{
+    static const bool done = [] {
+        ilInit();
+        iluInit();
+        return true;
+    }();
+    (void)done;
+}
+
+[[noreturn]] void Differ(const char* what, unsigned width, unsigned height, uint8_t mode)
+{
+    std::fprintf(stderr, "fuzz_dds: %s at %ux%u, mode %u\n", what, width, height, mode);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5) return 0;
+    Init();
+    const unsigned width = 1 + (data[0] | (data[1] << 8)) % kMaxSide;
+    const unsigned height = 1 + (data[2] | (data[3] << 8)) % kMaxSide;
+    const uint8_t mode = data[4];
+    if (uint64_t{width} * height > kMaxPixels) return 0;
+    const uint8_t* bytes = data + 5;
+    const size_t count = size - 5;
+
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = count ? bytes[i % count] : 0;
+    // Alpha as it comes, all opaque, or near the 1-bit threshold only.
+    const uint8_t near[4] = {0, 127, 128, 255};
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        switch ((mode >> 2) & 3) {
+        case 1: pixels[i] = 255; break;
+        case 2: pixels[i] = near[pixels[i] & 3]; break;
+        default: break;
+        }
+    }
+
+    ILuint name = 0;
+    ilGenImages(1, &name);
+    ilBindImage(name);
+    const ILenum format = (mode & 1) ? IL_RGBA : IL_BGRA;
+    if (!ilTexImage(width, height, 1, 4, format, IL_UNSIGNED_BYTE, pixels.data())) Differ("ilTexImage failed", width, height, mode);
+    if (mode & 2) ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    if (!(mode & 16) && !iluBuildMipmaps()) Differ("iluBuildMipmaps failed", width, height, mode);
+
+    const DdsBytes ours = EncodeDdsLikeDevil(name);
+    if (!ours.data) Differ("our encoder declined", width, height, mode);
+    std::vector<uint8_t> theirs(ours.size * 2 + 4096);
+    ilBindImage(name);
+    const ILuint written = ilSaveL(IL_DDS, theirs.data(), static_cast<ILuint>(theirs.size()));
+    if (written != ours.size) Differ("sizes differ", width, height, mode);
+    if (std::memcmp(theirs.data(), ours.data.get(), ours.size) != 0) Differ("bytes differ", width, height, mode);
+    ilDeleteImages(1, &name);
+    return 0;
+}
+
+#ifdef QUORVEL_FUZZ_REPLAY
+#include "replay_main.h"
+#endif

@@ -1,0 +1,53 @@
+#pragma once
+// A small pool of helper threads for splitting one piece of work into
+// independent tasks: the calling thread works too and returns when every task
+// is done.
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quorvel {
+
+class WorkPool {
+public:
+    // `helpers` threads besides the caller; they start on the first Run that needs them.
+    explicit WorkPool(unsigned helpers);
+    ~WorkPool();
+    WorkPool(const WorkPool&) = delete;
+    WorkPool& operator=(const WorkPool&) = delete;
+
+    // Calls task(i) once for every i in [0, count), spread over the helpers and
+    // the caller. Tasks must not call Run. Runs from several threads take turns.
+    void Run(size_t count, const std::function<void(size_t)>& task);
+
+    unsigned Helpers() const { return helpers_; }
+
+    // One pool for the process: a helper per core beside the caller.
+    static WorkPool& Shared();
+
+private:
+    void Start();
+    void HelperLoop();
+    // Takes tasks until none is left.
+    void Drain();
+
+    const unsigned helpers_;
+    std::mutex runLock_;  // one Run at a time
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::vector<std::thread> threads_;
+    // The current run, guarded by lock_ except for the task counter.
+    const std::function<void(size_t)>* task_ = nullptr;
+    size_t count_ = 0;
+    size_t next_ = 0;
+    unsigned generation_ = 0;
+    unsigned busy_ = 0;  // helpers inside the current run
+    bool stop_ = false;
+};
+
+}  // namespace quorvel
