@@ -79,7 +79,7 @@ rm -f "$config"
 mkdir -p "$root/converted"
 python3 - "$root/big.png" <<'PY'
 import random, struct, sys, zlib
-size = 2048
+size = 8192  # large enough that a stop request meets the file still in hand
 row = bytes(random.Random(1).getrandbits(8) for _ in range(size * 3))
 raw = b"".join(b"\0" + row[y % 97:] + row[:y % 97] for y in range(size))
 def chunk(kind, data):
