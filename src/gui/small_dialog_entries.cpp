@@ -3,6 +3,7 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/commands.h"
 #include "gui/entry_points.h"
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
@@ -90,7 +91,7 @@ void CheckForUpdates(MainWindow& window)
         ShowInformation(&window, Msg("No Update"), Msg("No Update Text"));
         break;
     case UpdateAnswer::NewUpdate:
-        if (AskQuestion(&window, Msg("New Update"), Msg("New Update Text"))) OpenWithShell(ProductPageUrl());
+        if (AskQuestion(&window, Msg("New Update"), Msg("New Update Text"))) OpenWithShell(HomepageAddress());
         break;
     }
 }

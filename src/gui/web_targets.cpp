@@ -2,7 +2,6 @@
 
 #include "core/identity.h"
 
-#include <QUrl>
 
 namespace quorvel {
 
@@ -29,8 +28,7 @@ QString UninstallPageUrl()
 
 QString SupportMailUrl()
 {
-    // Percent-encoded, so an address with reserved characters still reaches the mail program whole.
-    return QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(SupportAddress), "@"));
+    return QStringLiteral("mailto:") + QLatin1String(SupportAddress);
 }
 
 }  // namespace quorvel

@@ -160,11 +160,6 @@ QString UpdateFileUrl()
     return QString::fromLatin1(DefaultUpdateUrl);
 }
 
-QString ProductPageUrl()
-{
-    return QString::fromLatin1(WebAddress) + QStringLiteral("quorvel/");
-}
-
 int UpdateIntervalDays(int updateRange)
 {
     switch (updateRange) {

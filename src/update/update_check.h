@@ -33,7 +33,6 @@ UpdateAnswer QueryUpdate(const HttpLimits& limits = {});
 
 // The update file's address; QUORVEL_UPDATE_URL replaces it.
 QString UpdateFileUrl();
-QString ProductPageUrl();
 
 // Days between automatic checks, -1 for never.
 int UpdateIntervalDays(int updateRange);

@@ -2,6 +2,7 @@
 #include "engine/format_table.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
+#include "image_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -39,23 +40,7 @@ protected:
         job.autoBpp = 1;
         job.consoleRun = 1;
     }
-    // A noisy picture, slow enough to convert that a stop request can land mid-run.
-    QString MakePng(const QString& name, int size)
-    {
-        FIBITMAP* bmp = FreeImage_Allocate(size, size, 24);
-        uint32_t seed = 1;
-        for (int y = 0; y < size; ++y) {
-            BYTE* row = FreeImage_GetScanLine(bmp, y);
-            for (int x = 0; x < size * 3; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                row[x] = static_cast<BYTE>(seed >> 24);
-            }
-        }
-        const QString path = in.file(name);
-        FreeImage_Save(FIF_PNG, bmp, QFile::encodeName(path).constData(), PNG_Z_BEST_SPEED);
-        FreeImage_Unload(bmp);
-        return path;
-    }
+    QString MakePng(const QString& name, int size) { return quorvel::test::WriteNoisyPng(in.file(name), size, 1); }
     AppSettings s;
     ConversionJob job;
     TempDir in;

@@ -1,5 +1,7 @@
 #include "window_test_support.h"
 
+#include "image_support.h"
+
 #include "core/message_catalogue.h"
 #include "engine/drawing.h"
 #include "engine/format_table.h"
@@ -14,18 +16,7 @@ namespace quorvel::test {
 
 QString MakeNoisyPng(const QString& path, int size)
 {
-    FIBITMAP* bmp = FreeImage_Allocate(size, size, 24);
-    uint32_t seed = 7;
-    for (int y = 0; y < size; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bmp, y);
-        for (int x = 0; x < size * 3; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = static_cast<BYTE>(seed >> 24);
-        }
-    }
-    FreeImage_Save(FIF_PNG, bmp, QFile::encodeName(path).constData(), PNG_Z_BEST_SPEED);
-    FreeImage_Unload(bmp);
-    return path;
+    return WriteNoisyPng(path, size, 7);
 }
 
 void PrepareConversionRecords(bool withDrawing)

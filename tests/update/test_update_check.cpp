@@ -2,6 +2,8 @@
 
 #include "update/update_check.h"
 
+#include "gui/commands.h"
+
 #include "loopback_server.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +148,7 @@ TEST(UpdateCheck, AddressesAndOverride)
     ::setenv("QUORVEL_UPDATE_URL", "http://127.0.0.1:9/files/quorvel.dat", 1);
     EXPECT_EQ(UpdateFileUrl(), QStringLiteral("http://127.0.0.1:9/files/quorvel.dat"));
     ::unsetenv("QUORVEL_UPDATE_URL");
-    EXPECT_EQ(ProductPageUrl(), QStringLiteral("https://www.tavrolin.example/quorvel/"));
+    EXPECT_EQ(HomepageAddress(), QStringLiteral("https://www.tavrolin.example/quorvel/"));
 }
 
 TEST(UpdateSchedule, IntervalsAndCalendarDays)
