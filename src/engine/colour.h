@@ -1,15 +1,16 @@
 #pragma once
-// Colour correction, greyscale and threshold. Each returns the image to go on
-// with and frees the one it replaces; a missing image passes through unchanged.
+// Colour correction, greyscale and threshold. Each takes the image and returns
+// the one to go on with, having freed the one it replaces; a missing image passes through unchanged.
 
+#include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
 
 namespace quorvel {
 
-FIBITMAP* AdjustImageColors(FIBITMAP* image, const AppSettings& s);
-FIBITMAP* GreyscaleImage(FIBITMAP* image, const AppSettings& s);
-FIBITMAP* ThresholdImage(FIBITMAP* image, const AppSettings& s);
+ImagePtr AdjustImageColors(ImagePtr image, const AppSettings& s);
+ImagePtr GreyscaleImage(ImagePtr image, const AppSettings& s);
+ImagePtr ThresholdImage(ImagePtr image, const AppSettings& s);
 
 }  // namespace quorvel

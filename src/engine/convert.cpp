@@ -113,13 +113,20 @@ bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString&
 // Images deeper than 32 bits leave here as standard bitmaps. 16 bits per channel
 // come down to 8 as they are, alpha kept; tone mapping them would change their
 // look beyond recognition and drop the alpha. Floating-point images are tone-mapped.
-FIBITMAP* ReduceDeepImage(FIBITMAP* image)
+ImagePtr ReduceDeepImage(ImagePtr image)
 {
-    switch (FreeImage_GetImageType(image)) {
-    case FIT_RGB16: return WidenTo24Bits(image);
-    case FIT_RGBA16: return ReplaceImage(image, FreeImage_ConvertTo32Bits(image));
-    default: return ReplaceImage(image, FreeImage_TmoDrago03(image, 1.0, 0.0));
+    switch (FreeImage_GetImageType(image.get())) {
+    case FIT_RGB16: return WidenTo24Bits(std::move(image));
+    case FIT_RGBA16: ReplaceImage(image, FreeImage_ConvertTo32Bits(image.get())); return image;
+    default: ReplaceImage(image, FreeImage_TmoDrago03(image.get(), 1.0, 0.0)); return image;
     }
+}
+
+// The size the next steps work from: the image's, or none when a step left no image.
+void ReadSize(const ImagePtr& image, int& width, int& height)
+{
+    width = image ? static_cast<int>(FreeImage_GetWidth(image.get())) : 0;
+    height = image ? static_cast<int>(FreeImage_GetHeight(image.get())) : 0;
 }
 
 // Keeps why the file failed; the result is the failed conversion's 0.
@@ -168,45 +175,39 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
-    FIBITMAP* image = FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT);
-    int width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
-    int height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
-    job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image)) : 0;
-    if (width == 0 || height == 0) {
-        if (image) FreeImage_Unload(image);
-        return Failed(job, LoadFailureReason(job.currentInput));
-    }
+    ImagePtr image(FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
+    int width = 0, height = 0;
+    ReadSize(image, width, height);
+    job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
+    if (width == 0 || height == 0) return Failed(job, LoadFailureReason(job.currentInput));
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
-    if (FreeImage_GetImageType(image) == FIT_UINT16) image = ReplaceImage(image, FreeImage_ConvertTo8Bits(image));
+    if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
+    // Rotation and resize change the size the frame and watermark are drawn for.
     if (s.doImageRotation) {
-        image = RotateImage(image, s);
-        width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
-        height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
+        image = RotateImage(std::move(image), s);
+        ReadSize(image, width, height);
     }
     if (s.doImageResize) {
-        image = ResizeImage(image, width, height, s);
-        width = image ? static_cast<int>(FreeImage_GetWidth(image)) : 0;
-        height = image ? static_cast<int>(FreeImage_GetHeight(image)) : 0;
+        image = ResizeImage(std::move(image), width, height, s);
+        ReadSize(image, width, height);
     }
-    if (image && FreeImage_GetBPP(image) > 32) image = ReduceDeepImage(image);
-    if (image) FlipImage(image, s);
-    if (s.doImageColorCorrection) image = AdjustImageColors(image, s);
-    if (s.doImageGreyscale) image = GreyscaleImage(image, s);
-    if (s.doImageThreshold) image = ThresholdImage(image, s);
-    if (s.doFrame != 0) image = DrawFrameStep(image, width, height, s);
-    if (s.doWatermark != 0) image = DrawWatermarkStep(image, width, height, s, job);
-    image = ApplyOutputBitDepth(image, job);
+    if (image && FreeImage_GetBPP(image.get()) > 32) image = ReduceDeepImage(std::move(image));
+    FlipImage(image.get(), s);
+    if (s.doImageColorCorrection) image = AdjustImageColors(std::move(image), s);
+    if (s.doImageGreyscale) image = GreyscaleImage(std::move(image), s);
+    if (s.doImageThreshold) image = ThresholdImage(std::move(image), s);
+    if (s.doFrame != 0) image = DrawFrameStep(std::move(image), width, height, s);
+    if (s.doWatermark != 0) image = DrawWatermarkStep(std::move(image), width, height, s, job);
+    image = ApplyOutputBitDepth(std::move(image), job);
 
-    const unsigned finalWidth = image ? FreeImage_GetWidth(image) : 0;
-    const unsigned finalHeight = image ? FreeImage_GetHeight(image) : 0;
+    const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;
+    const unsigned finalHeight = image ? FreeImage_GetHeight(image.get()) : 0;
     const size_t pitch = size_t{finalWidth} * 4;
     const size_t bytes = pitch * finalHeight;
-    if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight)) {
-        if (image) FreeImage_Unload(image);
+    if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight))
         return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
                                       : TooLargeReason(finalWidth, finalHeight));
-    }
 
     ilEnable(IL_FILE_OVERWRITE);
     ImageName il;
@@ -214,14 +215,11 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // The raw pixels go straight into DevIL's own buffer of exactly that size:
     // one copy of the whole picture fewer than filling a buffer of ours first.
     if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
-        !ilGetData()) {
-        FreeImage_Unload(image);
+        !ilGetData())
         return Failed(job, QStringLiteral("out of memory"));
-    }
-    FreeImage_ConvertToRawBits(ilGetData(), image, static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
-    FreeImage_Unload(image);
-    image = nullptr;
+    image.reset();
     iluBuildMipmaps();
 
     job.finalWidth = static_cast<int32_t>(finalWidth);

@@ -58,17 +58,15 @@ void ReleaseRunFont()
 
 // A step that cannot run fails the file: a texture without the frame or
 // watermark it was asked for is no conversion.
-FIBITMAP* DrawFrameStep(FIBITMAP* image, int width, int height, const AppSettings& s)
+ImagePtr DrawFrameStep(ImagePtr image, int width, int height, const AppSettings& s)
 {
-    if (const DrawingFunctions* d = Drawing()) return d->drawFrame(image, width, height, s);
-    if (image) FreeImage_Unload(image);
+    if (const DrawingFunctions* d = Drawing()) return d->drawFrame(std::move(image), width, height, s);
     return nullptr;
 }
 
-FIBITMAP* DrawWatermarkStep(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
-    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(image, width, height, s, job);
-    if (image) FreeImage_Unload(image);
+    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(std::move(image), width, height, s, job);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 // (tests, the fuzz target) hand them over with UseDrawing.
 
 #include "engine/conversion_job.h"
+#include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
@@ -15,8 +16,8 @@ struct DrawingFunctions {
     bool (*loadWatermarkFont)(const AppSettings&);
     bool (*watermarkFontLoaded)();
     void (*releaseWatermarkFont)();
-    FIBITMAP* (*drawFrame)(FIBITMAP*, int, int, const AppSettings&);
-    FIBITMAP* (*drawWatermark)(FIBITMAP*, int, int, const AppSettings&, const ConversionJob&);
+    ImagePtr (*drawFrame)(ImagePtr, int, int, const AppSettings&);
+    ImagePtr (*drawWatermark)(ImagePtr, int, int, const AppSettings&, const ConversionJob&);
 };
 
 // Name of the module's entry point, an extern "C" function returning the table.
@@ -36,7 +37,7 @@ const DrawingFunctions* Drawing();
 bool LoadRunFont(const AppSettings& s);
 bool RunFontLoaded();
 void ReleaseRunFont();
-FIBITMAP* DrawFrameStep(FIBITMAP* image, int width, int height, const AppSettings& s);
-FIBITMAP* DrawWatermarkStep(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job);
+ImagePtr DrawFrameStep(ImagePtr image, int width, int height, const AppSettings& s);
+ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job);
 
 }  // namespace quorvel

@@ -14,11 +14,11 @@ namespace quorvel {
 namespace {
 
 // Rotation needs 24 or 32 bits: palettes, greys, 16-bit and wide images are widened.
-FIBITMAP* WidenForRotation(FIBITMAP* image)
+ImagePtr WidenForRotation(ImagePtr image)
 {
-    const unsigned bpp = FreeImage_GetBPP(image);
+    const unsigned bpp = FreeImage_GetBPP(image.get());
     if (bpp > 16 && bpp <= 32) return image;
-    return WidenTo24Bits(image);
+    return WidenTo24Bits(std::move(image));
 }
 
 FREE_IMAGE_FILTER ResizeFilter(int algorithm)
@@ -79,18 +79,17 @@ bool RotatedCanvasTooLarge(unsigned width, unsigned height, int angle)
 
 }  // namespace
 
-FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
+ImagePtr RotateImage(ImagePtr image, const AppSettings& s)
 {
     if (!image || !s.doImageRotation) return image;
     const int angle = s.imageRotation;
     if (angle < 1 || angle > 359) return image;
     // A canvas no texture can hold fails now, not after minutes of rotating into gigabytes.
-    if (s.imageRotationType == 0 && RotatedCanvasTooLarge(FreeImage_GetWidth(image), FreeImage_GetHeight(image), angle)) {
-        FreeImage_Unload(image);
+    if (s.imageRotationType == 0 &&
+        RotatedCanvasTooLarge(FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get()), angle))
         return nullptr;
-    }
 
-    image = WidenForRotation(image);
+    image = WidenForRotation(std::move(image));
     if (!image) return nullptr;
 
     FIBITMAP* rotated = nullptr;
@@ -102,22 +101,23 @@ FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s)
         back.rgbGreen = static_cast<BYTE>((c >> 8) & 0xFF);
         back.rgbBlue = static_cast<BYTE>((c >> 16) & 0xFF);
         back.rgbReserved = 0;
-        rotated = FreeImage_Rotate(image, angle, &back);
+        rotated = FreeImage_Rotate(image.get(), angle, &back);
         break;
     }
     case 1: {
-        const double cx = FreeImage_GetWidth(image) / 2.0;
-        const double cy = FreeImage_GetHeight(image) / 2.0;
-        rotated = FreeImage_RotateEx(image, angle, 0.0, 0.0, cx, cy, FALSE);
+        const double cx = FreeImage_GetWidth(image.get()) / 2.0;
+        const double cy = FreeImage_GetHeight(image.get()) / 2.0;
+        rotated = FreeImage_RotateEx(image.get(), angle, 0.0, 0.0, cx, cy, FALSE);
         break;
     }
     default:
         return image;
     }
-    return ReplaceImage(image, rotated);
+    ReplaceImage(image, rotated);
+    return image;
 }
 
-FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings& s)
+ImagePtr ResizeImage(ImagePtr image, int width, int height, const AppSettings& s)
 {
     if (!image || !s.doImageResize) return image;
     const int tw = Target(s.imageWidth, s.imageWidthUnit, width);
@@ -138,12 +138,9 @@ FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings&
     }
     // No larger texture can be written; FreeImage would otherwise spend minutes and
     // all memory building filter tables for a target like 3 x 2000000000.
-    if (TextureTooLarge(static_cast<uint64_t>(newWidth), static_cast<uint64_t>(newHeight))) {
-        FreeImage_Unload(image);
-        return nullptr;
-    }
-    return ReplaceImage(image, FreeImage_Rescale(image, newWidth, newHeight,
-                                            ResizeFilter(s.imageResizeAlgorithm)));
+    if (TextureTooLarge(static_cast<uint64_t>(newWidth), static_cast<uint64_t>(newHeight))) return nullptr;
+    ReplaceImage(image, FreeImage_Rescale(image.get(), newWidth, newHeight, ResizeFilter(s.imageResizeAlgorithm)));
+    return image;
 }
 
 void FlipImage(FIBITMAP* image, const AppSettings& s)

@@ -1,15 +1,16 @@
 #pragma once
-// Rotation, resize and flips. Each returns the image to go on with and frees
-// the one it replaces; a missing image passes through unchanged.
+// Rotation, resize and flips. Each takes the image and returns the one to go
+// on with, having freed the one it replaces; a missing image passes through unchanged.
 
+#include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
 
 namespace quorvel {
 
-FIBITMAP* RotateImage(FIBITMAP* image, const AppSettings& s);
-FIBITMAP* ResizeImage(FIBITMAP* image, int width, int height, const AppSettings& s);
+ImagePtr RotateImage(ImagePtr image, const AppSettings& s);
+ImagePtr ResizeImage(ImagePtr image, int width, int height, const AppSettings& s);
 void FlipImage(FIBITMAP* image, const AppSettings& s);
 
 }  // namespace quorvel

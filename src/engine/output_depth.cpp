@@ -13,14 +13,12 @@ int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBp
     return depths.empty() ? 0 : depths.back();
 }
 
-FIBITMAP* ApplyOutputBitDepth(FIBITMAP* image, ConversionJob& job)
+ImagePtr ApplyOutputBitDepth(ImagePtr image, ConversionJob& job)
 {
     if (!image) return image;
     if (job.autoBpp) job.targetBpp = ChooseAutoBitDepth(Formats(), job.outputFormat, job.loadedBpp);
-    if (static_cast<int>(FreeImage_GetBPP(image)) == job.targetBpp) return image;
-    if (job.targetBpp == 32) {
-        return ReplaceImage(image, FreeImage_ConvertTo32Bits(image));
-    }
+    if (static_cast<int>(FreeImage_GetBPP(image.get())) == job.targetBpp) return image;
+    if (job.targetBpp == 32) ReplaceImage(image, FreeImage_ConvertTo32Bits(image.get()));
     return image;
 }
 

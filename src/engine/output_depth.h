@@ -3,12 +3,13 @@
 
 #include "engine/conversion_job.h"
 #include "engine/format_table.h"
+#include "engine/image_handoff.h"
 
 #include <FreeImage.h>
 
 namespace quorvel {
 
 int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBpp);
-FIBITMAP* ApplyOutputBitDepth(FIBITMAP* image, ConversionJob& job);
+ImagePtr ApplyOutputBitDepth(ImagePtr image, ConversionJob& job);
 
 }  // namespace quorvel

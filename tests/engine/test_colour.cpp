@@ -134,7 +134,7 @@ TEST(AdjustImageColors, IdentityLeavesPixels)
         Image img = src.make();
         const std::vector<Rgb> before = Colours(img.get());
         FIBITMAP* original = img.get();
-        img.reset(AdjustImageColors(img.release(), Correction(0, 0, 1.0f, false)));
+        img = AdjustImageColors(std::move(img), Correction(0, 0, 1.0f, false));
         EXPECT_EQ(img.get(), original);
         EXPECT_EQ(Colours(img.get()), before);
     }
@@ -154,7 +154,7 @@ TEST(AdjustImageColors, MatchesLibraryLookupTable)
                      std::to_string(row.gamma) + " " + std::to_string(row.invert));
         BYTE lut[256];
         ASSERT_GT(FreeImage_GetAdjustColorsLookupTable(lut, row.brightness, row.contrast, row.gamma, row.invert), 0);
-        Image out(AdjustImageColors(FreeImage_Clone(source.get()),
+        Image out(AdjustImageColors(Image(FreeImage_Clone(source.get())),
                                     Correction(row.brightness, row.contrast, row.gamma, row.invert)));
         ASSERT_TRUE(out);
         ASSERT_EQ(FreeImage_GetBPP(out.get()), 32u);
@@ -178,7 +178,7 @@ TEST(AdjustImageColors, DirectionOfEachParameter)
 {
     const std::vector<Rgb> mid = {{100, 100, 100}};
     auto adjusted = [&](const AppSettings& s) {
-        Image out(AdjustImageColors(FromColours(mid).release(), s));
+        Image out(AdjustImageColors(FromColours(mid), s));
         return ColourAt(out.get(), 0, 0).r;
     };
     EXPECT_EQ(adjusted(Correction(0, 0, 1.0f, true)), 155);
@@ -195,7 +195,7 @@ TEST(AdjustImageColors, NarrowPalettesAreWidened)
             SCOPED_TRACE(std::to_string(bpp) + (invert ? " inverted" : ""));
             Image img = PaletteImage(bpp, 7, 3);
             const std::vector<Rgb> before = Colours(img.get());
-            img.reset(AdjustImageColors(img.release(), Correction(0, 0, 1.0f, invert)));
+            img = AdjustImageColors(std::move(img), Correction(0, 0, 1.0f, invert));
             ASSERT_TRUE(img);
             EXPECT_EQ(FreeImage_GetBPP(img.get()), 24u);
             std::vector<Rgb> expected = before;
@@ -212,7 +212,7 @@ TEST(AdjustImageColors, OffOrMissingPassesThrough)
     s.doImageColorCorrection = 0;
     Image img = PaletteImage(1, 5, 5);  // would be widened if anything happened
     FIBITMAP* original = img.get();
-    img.reset(AdjustImageColors(img.release(), s));
+    img = AdjustImageColors(std::move(img), s);
     EXPECT_EQ(img.get(), original);
     EXPECT_EQ(FreeImage_GetBPP(img.get()), 1u);
     EXPECT_EQ(AdjustImageColors(nullptr, Correction(10, 0, 1.0f, false)), nullptr);
@@ -223,7 +223,7 @@ TEST(AdjustImageColors, OffOrMissingPassesThrough)
 TEST(GreyscaleImage, GivesEightBitLuminance)
 {
     Image img = FromColours({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, kWhite, kBlack, {100, 150, 200}});
-    img.reset(GreyscaleImage(img.release(), GreyOn()));
+    img = GreyscaleImage(std::move(img), GreyOn());
     ASSERT_TRUE(img);
     EXPECT_EQ(FreeImage_GetBPP(img.get()), 8u);
     EXPECT_EQ(FreeImage_GetColorType(img.get()), FIC_MINISBLACK);
@@ -241,7 +241,7 @@ TEST(GreyscaleImage, OffOrMissingPassesThrough)
 {
     Image img = Pattern(4, 4);
     FIBITMAP* original = img.get();
-    img.reset(GreyscaleImage(img.release(), AppSettings{}));
+    img = GreyscaleImage(std::move(img), AppSettings{});
     EXPECT_EQ(img.get(), original);
     EXPECT_EQ(FreeImage_GetBPP(img.get()), 24u);
     EXPECT_EQ(GreyscaleImage(nullptr, GreyOn()), nullptr);
@@ -263,12 +263,12 @@ TEST(ThresholdImage, LevelSplitsBlackAndWhite)
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.level);
-        Image grey(ThresholdImage(Grey8(greys).release(), Threshold(row.level)));
+        Image grey(ThresholdImage(Grey8(greys), Threshold(row.level)));
         ASSERT_TRUE(grey);
         EXPECT_EQ(FreeImage_GetBPP(grey.get()), 1u);
         EXPECT_EQ(Colours(grey.get()), row.greys);
         for (int bpp : {24, 32}) {
-            Image colour(ThresholdImage(FromColours(colours, bpp).release(), Threshold(row.level)));
+            Image colour(ThresholdImage(FromColours(colours, bpp), Threshold(row.level)));
             ASSERT_TRUE(colour);
             EXPECT_EQ(FreeImage_GetBPP(colour.get()), 1u);
             EXPECT_EQ(Colours(colour.get()), row.colours) << bpp;
@@ -281,7 +281,7 @@ TEST(ThresholdImage, AfterGreyscaleOnlyBlackAndWhiteRemain)
     AppSettings s = GreyOn();
     s.doImageThreshold = 1;
     s.imageThreshold = 128;
-    Image img(ThresholdImage(GreyscaleImage(Pattern(16, 16).release(), s), s));
+    Image img(ThresholdImage(GreyscaleImage(Pattern(16, 16), s), s));
     ASSERT_TRUE(img);
     EXPECT_EQ(FreeImage_GetBPP(img.get()), 1u);
     int black = 0, white = 0;
@@ -300,7 +300,7 @@ TEST(ThresholdImage, OffOrMissingPassesThrough)
     FIBITMAP* original = img.get();
     AppSettings s = Threshold(10);
     s.doImageThreshold = 0;
-    img.reset(ThresholdImage(img.release(), s));
+    img = ThresholdImage(std::move(img), s);
     EXPECT_EQ(img.get(), original);
     EXPECT_EQ(ThresholdImage(nullptr, Threshold(10)), nullptr);
 }
@@ -314,17 +314,17 @@ TEST(ColourOperations, SixteenBitChannelsAreNarrowedFirst)
     ASSERT_EQ(FreeImage_GetBPP(loaded.get()), 48u);
     Image narrowed(FreeImage_ConvertTo24Bits(loaded.get()));
 
-    Image adjusted(AdjustImageColors(FreeImage_Clone(loaded.get()), Correction(0, 0, 1.0f, true)));
+    Image adjusted(AdjustImageColors(Image(FreeImage_Clone(loaded.get())), Correction(0, 0, 1.0f, true)));
     ASSERT_TRUE(adjusted);
     EXPECT_EQ(FreeImage_GetBPP(adjusted.get()), 24u);
     const Rgb n = ColourAt(narrowed.get(), 5, 9), a = ColourAt(adjusted.get(), 5, 9);
     EXPECT_EQ(a, (Rgb{BYTE(255 - n.r), BYTE(255 - n.g), BYTE(255 - n.b)}));
 
-    Image grey(GreyscaleImage(FreeImage_Clone(loaded.get()), GreyOn()));
+    Image grey(GreyscaleImage(Image(FreeImage_Clone(loaded.get())), GreyOn()));
     ASSERT_TRUE(grey);
     EXPECT_EQ(FreeImage_GetBPP(grey.get()), 8u);
 
-    Image bw(ThresholdImage(FreeImage_Clone(loaded.get()), Threshold(100)));
+    Image bw(ThresholdImage(Image(FreeImage_Clone(loaded.get())), Threshold(100)));
     ASSERT_TRUE(bw);
     EXPECT_EQ(FreeImage_GetBPP(bw.get()), 1u);
 }
@@ -332,9 +332,9 @@ TEST(ColourOperations, SixteenBitChannelsAreNarrowedFirst)
 // When the library cannot convert, the image is gone and nothing is left behind.
 TEST(ColourOperations, UnconvertibleImageFailsCleanly)
 {
-    EXPECT_EQ(AdjustImageColors(FreeImage_AllocateT(FIT_COMPLEX, 4, 4), Correction(10, 0, 1.0f, false)), nullptr);
-    EXPECT_EQ(GreyscaleImage(FreeImage_AllocateT(FIT_COMPLEX, 4, 4), GreyOn()), nullptr);
-    EXPECT_EQ(ThresholdImage(FreeImage_AllocateT(FIT_DOUBLE, 4, 4), Threshold(10)), nullptr);
+    EXPECT_EQ(AdjustImageColors(Image(FreeImage_AllocateT(FIT_COMPLEX, 4, 4)), Correction(10, 0, 1.0f, false)), nullptr);
+    EXPECT_EQ(GreyscaleImage(Image(FreeImage_AllocateT(FIT_COMPLEX, 4, 4)), GreyOn()), nullptr);
+    EXPECT_EQ(ThresholdImage(Image(FreeImage_AllocateT(FIT_DOUBLE, 4, 4)), Threshold(10)), nullptr);
 }
 
 TEST(ColourOperations, CorpusImagesPassEveryOperation)
@@ -349,17 +349,17 @@ TEST(ColourOperations, CorpusImagesPassEveryOperation)
         const unsigned w = FreeImage_GetWidth(loaded.get()), h = FreeImage_GetHeight(loaded.get());
         const unsigned bpp = FreeImage_GetBPP(loaded.get());
 
-        Image adjusted(AdjustImageColors(FreeImage_Clone(loaded.get()), Correction(20, 10, 1.5f, true)));
+        Image adjusted(AdjustImageColors(Image(FreeImage_Clone(loaded.get())), Correction(20, 10, 1.5f, true)));
         ASSERT_TRUE(adjusted);
         EXPECT_EQ(FreeImage_GetWidth(adjusted.get()), w);
         EXPECT_EQ(FreeImage_GetBPP(adjusted.get()), bpp < 8 || bpp > 32 ? 24u : bpp);
 
-        Image grey(GreyscaleImage(FreeImage_Clone(loaded.get()), GreyOn()));
+        Image grey(GreyscaleImage(Image(FreeImage_Clone(loaded.get())), GreyOn()));
         ASSERT_TRUE(grey);
         EXPECT_EQ(FreeImage_GetBPP(grey.get()), 8u);
         EXPECT_EQ(FreeImage_GetHeight(grey.get()), h);
 
-        Image bw(ThresholdImage(FreeImage_Clone(loaded.get()), Threshold(128)));
+        Image bw(ThresholdImage(Image(FreeImage_Clone(loaded.get())), Threshold(128)));
         ASSERT_TRUE(bw);
         EXPECT_EQ(FreeImage_GetBPP(bw.get()), 1u);
         for (const Rgb& c : Colours(bw.get())) ASSERT_TRUE(c == kBlack || c == kWhite);

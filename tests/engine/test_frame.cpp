@@ -60,7 +60,7 @@ TEST(Frame, OffLeavesTheImageAlone)
     AppSettings s = FrameSettings(10, 10, 10, 10);
     s.doFrame = 0;
     FIBITMAP* image = SolidImage(20, 20, 32, Grey);
-    EXPECT_EQ(DrawFrame(image, 20, 20, s), image);
+    EXPECT_EQ(DrawFrame(ImagePtr(image), 20, 20, s).release(), image);
     EXPECT_EQ(FreeImage_GetBPP(image), 32u);
     FreeImage_Unload(image);
 }
@@ -73,7 +73,7 @@ TEST(Frame, AnyNonZeroValueWidensTo24BitsOnly)
         AppSettings s = FrameSettings(c.width, c.width, c.width, c.width);
         s.doFrame = static_cast<int8_t>(c.doFrame);
         s.solidLeftColor = s.solidTopColor = QStringLiteral("FF0000");
-        FIBITMAP* image = DrawFrame(SolidImage(30, 20, c.bpp, Grey), 30, 20, s);
+        FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(30, 20, c.bpp, Grey)), 30, 20, s).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u) << c.doFrame;
         ExpectPixels(image, {{0, 0, Grey}, {29, 19, Grey}, {0, 19, Grey}, {15, 10, Grey}});
@@ -86,7 +86,7 @@ TEST(Frame, LeftAndTopSplitTheirCornerAlongTheDiagonal)
     AppSettings s = FrameSettings(10, 0, 10, 0);
     s.solidLeftColor = QStringLiteral("FF0000");
     s.solidTopColor = QStringLiteral("0000ff");
-    FIBITMAP* image = DrawFrame(SolidImage(100, 100, 24, Grey), 100, 100, s);
+    FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(100, 100, 24, Grey)), 100, 100, s).release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     ExpectPixels(image, {
@@ -109,7 +109,7 @@ TEST(Frame, FourSidesWithTheirOwnWidthsAndColours)
     s.solidRightColor = QStringLiteral("00FF00");
     s.solidTopColor = QStringLiteral("0000FF");
     s.solidBottomColor = QStringLiteral("FFFF00");
-    FIBITMAP* image = DrawFrame(SolidImage(60, 40, 24, White), 60, 40, s);
+    FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(60, 40, 24, White)), 60, 40, s).release();
     ASSERT_NE(image, nullptr);
     ExpectPixels(image, {
         // bands
@@ -132,7 +132,7 @@ TEST(Frame, OpacityBlendsTheWholeFrame)
     AppSettings s = FrameSettings(5, 5, 5, 5);
     s.solidOpacity = 128;
     s.solidLeftColor = s.solidRightColor = s.solidTopColor = s.solidBottomColor = QStringLiteral("FF0000");
-    FIBITMAP* image = DrawFrame(SolidImage(30, 30, 24, Rgb{0, 0, 200}), 30, 30, s);
+    FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(30, 30, 24, Rgb{0, 0, 200})), 30, 30, s).release();
     ASSERT_NE(image, nullptr);
     for (const Probe p : {Probe{2, 15, {}}, Probe{15, 2, {}}, Probe{27, 27, {}}, Probe{0, 0, {}}}) {
         const Rgb c = At(image, p.x, p.y);
@@ -149,7 +149,7 @@ TEST(Frame, OversizedSidesOrAWrongSizeStillGiveTheImage)
     struct Case { int left, right, top, bottom, width, height; };
     for (const Case c : {Case{60, 60, 5, 5, 100, 50}, Case{5, 5, 40, 40, 100, 50}, Case{5, 5, 5, 5, 90, 50}}) {
         AppSettings s = FrameSettings(c.left, c.right, c.top, c.bottom);
-        FIBITMAP* image = DrawFrame(SolidImage(100, 50, 32, Grey), c.width, c.height, s);
+        FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(100, 50, 32, Grey)), c.width, c.height, s).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u);
         EXPECT_EQ(FreeImage_GetWidth(image), 100u);
@@ -166,7 +166,7 @@ TEST(Frame, ExtremeWidthsGiveAFramedImageWithoutOverflow)
     for (const Case c : {Case{lo, lo, lo, lo}, Case{hi, hi, hi, hi}, Case{lo, hi, lo, hi}, Case{hi, 0, 0, lo},
                          Case{lo, 5, hi, 5}}) {
         AppSettings s = FrameSettings(c.left, c.right, c.top, c.bottom);
-        FIBITMAP* image = DrawFrame(SolidImage(64, 32, 24, Grey), 64, 32, s);
+        FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(64, 32, 24, Grey)), 64, 32, s).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetWidth(image), 64u);
         EXPECT_EQ(FreeImage_GetHeight(image), 32u);
@@ -174,7 +174,7 @@ TEST(Frame, ExtremeWidthsGiveAFramedImageWithoutOverflow)
     }
     // Widths of a few hundred million still draw as they always did: all frame.
     AppSettings s = FrameSettings(1 << 27, 1 << 27, 1 << 27, 1 << 27);
-    FIBITMAP* image = DrawFrame(SolidImage(64, 32, 24, Grey), 64, 32, s);
+    FIBITMAP* image = DrawFrame(ImagePtr(SolidImage(64, 32, 24, Grey)), 64, 32, s).release();
     ASSERT_NE(image, nullptr);
     EXPECT_NE(At(image, 32, 16), Grey);
     FreeImage_Unload(image);

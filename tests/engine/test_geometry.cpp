@@ -145,7 +145,7 @@ TEST(ResizeImage, TargetSizes)
         SCOPED_TRACE(c.name);
         Image img = Solid(c.w, c.h, 24, {10, 20, 30});
         FIBITMAP* before = img.get();
-        Image out(ResizeImage(img.release(), c.w, c.h, c.settings));
+        Image out(ResizeImage(std::move(img), c.w, c.h, c.settings));
         ASSERT_TRUE(out);
         EXPECT_EQ(FreeImage_GetWidth(out.get()), unsigned(c.expectW));
         EXPECT_EQ(FreeImage_GetHeight(out.get()), unsigned(c.expectH));
@@ -163,7 +163,7 @@ TEST(ResizeImage, OffOrMissingPassesThrough)
     Image img = Pattern(40, 30);
     const std::vector<BYTE> pixels = PixelBytes(img.get());
     FIBITMAP* before = img.get();
-    img.reset(ResizeImage(img.release(), 40, 30, s));
+    img = ResizeImage(std::move(img), 40, 30, s);
     EXPECT_EQ(img.get(), before);
     EXPECT_EQ(PixelBytes(img.get()), pixels);
 
@@ -175,7 +175,7 @@ TEST(ResizeImage, OffOrMissingPassesThrough)
 TEST(ResizeImage, PercentOfGivenSize)
 {
     Image img = Solid(20, 20, 24, {1, 2, 3});
-    img.reset(ResizeImage(img.release(), 40, 10, ResizeSettings(50, kPct, 50, kPct)));
+    img = ResizeImage(std::move(img), 40, 10, ResizeSettings(50, kPct, 50, kPct));
     ASSERT_TRUE(img);
     EXPECT_EQ(FreeImage_GetWidth(img.get()), 20u);
     EXPECT_EQ(FreeImage_GetHeight(img.get()), 5u);
@@ -193,7 +193,7 @@ TEST(ResizeImage, AlgorithmPicksFilter)
         SCOPED_TRACE(row.algorithm);
         AppSettings s = ResizeSettings(7, kPx, 17, kPx);
         s.imageResizeAlgorithm = int8_t(row.algorithm);
-        Image out(ResizeImage(FreeImage_Clone(source.get()), 13, 11, s));
+        Image out(ResizeImage(Image(FreeImage_Clone(source.get())), 13, 11, s));
         Image expected(FreeImage_Rescale(source.get(), 7, 17, row.filter));
         ASSERT_TRUE(out);
         ASSERT_TRUE(expected);
@@ -212,12 +212,12 @@ TEST(ResizeImage, OversizedTargetFailsCleanly)
     const struct { int w, h; } targets[] = {{3, 2000000000}, {65536, 16385}};
     for (const auto& t : targets) {
         SCOPED_TRACE(t.h);
-        EXPECT_EQ(ResizeImage(Solid(4, 4, 24, {1, 1, 1}).release(), 4, 4, ResizeSettings(t.w, kPx, t.h, kPx)), nullptr);
+        EXPECT_EQ(ResizeImage(Solid(4, 4, 24, {1, 1, 1}), 4, 4, ResizeSettings(t.w, kPx, t.h, kPx)), nullptr);
     }
     // A percentage beyond any integer counts as no target.
     Image img = Solid(4, 4, 24, {1, 1, 1});
     FIBITMAP* before = img.get();
-    img.reset(ResizeImage(img.release(), 2000000000, 4, ResizeSettings(2000000000, kPct, 50, kPct)));
+    img = ResizeImage(std::move(img), 2000000000, 4, ResizeSettings(2000000000, kPct, 50, kPct));
     EXPECT_EQ(img.get(), before);
 }
 
@@ -251,11 +251,11 @@ TEST(RotateImage, CanvasNoTextureHoldsFailsBeforeAnyPixelIsTouched)
         FIBITMAP* header = HeaderOnlyRgb(c.w, c.h);
         ASSERT_NE(header, nullptr);
         ASSERT_FALSE(FreeImage_HasPixels(header));
-        EXPECT_EQ(RotateImage(header, RotationSettings(c.angle, 0)), nullptr);
+        EXPECT_EQ(RotateImage(Image(header), RotationSettings(c.angle, 0)), nullptr);
     }
     // Within the limit a turn still works, and advanced rotation keeps its size.
     Image img = Solid(300, 200, 24, {9, 9, 9});
-    img.reset(RotateImage(img.release(), RotationSettings(45, 0)));
+    img = RotateImage(std::move(img), RotationSettings(45, 0));
     ASSERT_NE(img.get(), nullptr);
     EXPECT_GT(FreeImage_GetWidth(img.get()), 300u);
 }
@@ -267,7 +267,7 @@ TEST(RotateImage, AnglesOutsideWindowDoNothing)
         Image img = Grey8(20, 10);  // would be widened if anything happened
         const std::vector<BYTE> pixels = PixelBytes(img.get());
         FIBITMAP* before = img.get();
-        img.reset(RotateImage(img.release(), RotationSettings(angle, 0)));
+        img = RotateImage(std::move(img), RotationSettings(angle, 0));
         EXPECT_EQ(img.get(), before);
         EXPECT_EQ(FreeImage_GetBPP(img.get()), 8u);
         EXPECT_EQ(PixelBytes(img.get()), pixels);
@@ -276,7 +276,7 @@ TEST(RotateImage, AnglesOutsideWindowDoNothing)
     off.doImageRotation = 0;
     Image img = Grey8(20, 10);
     FIBITMAP* before = img.get();
-    img.reset(RotateImage(img.release(), off));
+    img = RotateImage(std::move(img), off);
     EXPECT_EQ(img.get(), before);
     EXPECT_EQ(RotateImage(nullptr, RotationSettings(90, 0)), nullptr);
 }
@@ -286,7 +286,7 @@ TEST(RotateImage, QuarterTurnSwapsSidesWithoutBackground)
     const Rgb fill{200, 10, 10}, marker{0, 0, 250};
     Image img = Solid(200, 100, 24, fill);
     SetPixel(img.get(), 0, 99, marker);  // top-left as seen
-    img.reset(RotateImage(img.release(), RotationSettings(90, 0, "00FF00")));
+    img = RotateImage(std::move(img), RotationSettings(90, 0, "00FF00"));
     ASSERT_TRUE(img);
     ASSERT_EQ(FreeImage_GetWidth(img.get()), 100u);
     ASSERT_EQ(FreeImage_GetHeight(img.get()), 200u);
@@ -310,7 +310,7 @@ TEST(RotateImage, SimpleRotationFillsCornersWithBackColour)
     for (int bpp : {24, 32}) {
         SCOPED_TRACE(bpp);
         Image img = Solid(200, 100, bpp, fill);
-        img.reset(RotateImage(img.release(), RotationSettings(45, 0, "336699")));
+        img = RotateImage(std::move(img), RotationSettings(45, 0, "336699"));
         ASSERT_TRUE(img);
         const unsigned w = FreeImage_GetWidth(img.get()), h = FreeImage_GetHeight(img.get());
         // The whole picture stays: about (200 + 100) / sqrt(2) on each side.
@@ -333,7 +333,7 @@ TEST(RotateImage, AdvancedRotationKeepsSize)
 {
     const Rgb fill{200, 10, 10};
     Image img = Solid(200, 100, 24, fill);
-    img.reset(RotateImage(img.release(), RotationSettings(45, 1, "336699")));
+    img = RotateImage(std::move(img), RotationSettings(45, 1, "336699"));
     ASSERT_TRUE(img);
     EXPECT_EQ(FreeImage_GetWidth(img.get()), 200u);
     EXPECT_EQ(FreeImage_GetHeight(img.get()), 100u);
@@ -349,7 +349,7 @@ TEST(RotateImage, AdvancedRotationTurnsAboutTheCentre)
 {
     Image img = Pattern(9, 9);
     Image expected(FreeImage_RotateEx(img.get(), 90, 0, 0, 4.5, 4.5, FALSE));
-    img.reset(RotateImage(img.release(), RotationSettings(90, 1)));
+    img = RotateImage(std::move(img), RotationSettings(90, 1));
     ASSERT_TRUE(img);
     EXPECT_EQ(PixelBytes(img.get()), PixelBytes(expected.get()));
 }
@@ -369,7 +369,7 @@ TEST(RotateImage, NarrowImagesAreWidenedForEveryType)
             SCOPED_TRACE(std::string(src.name) + " type " + std::to_string(type));
             Image img = src.make();
             Image widened(FreeImage_ConvertTo24Bits(img.get()));
-            img.reset(RotateImage(img.release(), RotationSettings(90, type)));
+            img = RotateImage(std::move(img), RotationSettings(90, type));
             ASSERT_TRUE(img);
             EXPECT_EQ(FreeImage_GetBPP(img.get()), 24u);
             EXPECT_EQ(FreeImage_GetImageType(img.get()), FIT_BITMAP);
@@ -383,15 +383,15 @@ TEST(RotateImage, NarrowImagesAreWidenedForEveryType)
     }
     // 24 and 32 bits rotate as they are.
     Image img = Pattern(20, 10, 32);
-    img.reset(RotateImage(img.release(), RotationSettings(90, 0)));
+    img = RotateImage(std::move(img), RotationSettings(90, 0));
     ASSERT_TRUE(img);
     EXPECT_EQ(FreeImage_GetBPP(img.get()), 32u);
 }
 
 TEST(RotateImage, UnconvertibleImageFailsCleanly)
 {
-    EXPECT_EQ(RotateImage(FreeImage_AllocateT(FIT_COMPLEX, 4, 4), RotationSettings(90, 0)), nullptr);
-    EXPECT_EQ(RotateImage(FreeImage_AllocateT(FIT_DOUBLE, 4, 4), RotationSettings(10, 1)), nullptr);
+    EXPECT_EQ(RotateImage(Image(FreeImage_AllocateT(FIT_COMPLEX, 4, 4)), RotationSettings(90, 0)), nullptr);
+    EXPECT_EQ(RotateImage(Image(FreeImage_AllocateT(FIT_DOUBLE, 4, 4)), RotationSettings(10, 1)), nullptr);
 }
 
 // ---- flips -------------------------------------------------------------
@@ -463,18 +463,18 @@ TEST(Geometry, CorpusImagesPassEveryOperation)
         const FREE_IMAGE_TYPE type = FreeImage_GetImageType(loaded.get());
         const unsigned w = FreeImage_GetWidth(loaded.get()), h = FreeImage_GetHeight(loaded.get());
 
-        Image rotated(RotateImage(FreeImage_Clone(loaded.get()), RotationSettings(30, 0, "FF8000")));
+        Image rotated(RotateImage(Image(FreeImage_Clone(loaded.get())), RotationSettings(30, 0, "FF8000")));
         ASSERT_TRUE(rotated);
         EXPECT_EQ(FreeImage_GetImageType(rotated.get()), FIT_BITMAP);
         EXPECT_GE(FreeImage_GetBPP(rotated.get()), 24u);
         EXPECT_GT(FreeImage_GetWidth(rotated.get()), w);
 
-        Image advanced(RotateImage(FreeImage_Clone(loaded.get()), RotationSettings(90, 1)));
+        Image advanced(RotateImage(Image(FreeImage_Clone(loaded.get())), RotationSettings(90, 1)));
         ASSERT_TRUE(advanced);
         EXPECT_EQ(FreeImage_GetWidth(advanced.get()), w);
 
         // Resize keeps 16-bit channels for the tone mapping that follows it.
-        Image resized(ResizeImage(FreeImage_Clone(loaded.get()), w, h, ResizeSettings(50, kPct, 75, kPct)));
+        Image resized(ResizeImage(Image(FreeImage_Clone(loaded.get())), w, h, ResizeSettings(50, kPct, 75, kPct)));
         ASSERT_TRUE(resized);
         EXPECT_EQ(FreeImage_GetWidth(resized.get()), w / 2);
         EXPECT_EQ(FreeImage_GetHeight(resized.get()), h * 3 / 4);
@@ -498,7 +498,7 @@ TEST(RotateImage, SixteenBitChannelsRotateAsEightBit)
     ASSERT_TRUE(loaded);
     Image narrowed(FreeImage_ConvertTo24Bits(loaded.get()));
     const unsigned h = FreeImage_GetHeight(loaded.get());
-    Image rotated(RotateImage(FreeImage_Clone(loaded.get()), RotationSettings(90, 0)));
+    Image rotated(RotateImage(Image(FreeImage_Clone(loaded.get())), RotationSettings(90, 0)));
     ASSERT_TRUE(rotated);
     ASSERT_EQ(FreeImage_GetBPP(rotated.get()), 24u);
     const FIRGB16* top = reinterpret_cast<const FIRGB16*>(FreeImage_GetScanLine(loaded.get(), h - 1));

@@ -217,7 +217,7 @@ TEST_F(PictureWatermark, UnreadablePictureLeavesTheImageWithoutWatermark)
     for (const QString& path : {dir.file(QStringLiteral("broken.png")), dir.file(QStringLiteral("absent.png")), QString()}) {
         s.image = path;
         EXPECT_EQ(RenderPictureWatermark(s), nullptr);
-        FIBITMAP* image = DrawWatermark(SolidImage(20, 20, 32, Grey), 20, 20, s, job);
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(20, 20, 32, Grey)), 20, 20, s, job).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u);
         ExpectPixels(image, {{16, 16, Grey}, {0, 0, Grey}});
@@ -230,7 +230,7 @@ TEST_F(PictureWatermark, OffReturnsTheSameImage)
     s.doWatermark = 0;
     s.image = Picture(Filled(4, 4, QImage::Format_RGB32, qRgb(255, 0, 0)));
     FIBITMAP* image = SolidImage(20, 20, 32, Grey);
-    EXPECT_EQ(DrawWatermark(image, 20, 20, s, job), image);
+    EXPECT_EQ(DrawWatermark(ImagePtr(image), 20, 20, s, job).release(), image);
     EXPECT_EQ(FreeImage_GetBPP(image), 32u);
     FreeImage_Unload(image);
 }
@@ -239,7 +239,7 @@ TEST_F(PictureWatermark, PlacedAtTheChosenCorner)
 {
     const bool hadApplication = QCoreApplication::instance() != nullptr;
     s.image = Picture(Filled(10, 6, QImage::Format_RGB32, qRgb(255, 0, 0)));
-    FIBITMAP* image = DrawWatermark(SolidImage(64, 48, 24, Grey), 64, 48, s, job);
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     // Position 8, offsets 3: the picture covers x 51..60 and y 39..44.
@@ -250,7 +250,7 @@ TEST_F(PictureWatermark, PlacedAtTheChosenCorner)
     s.doFrame = 1;
     s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = 5;
     s.imageBoundary = 1;
-    image = DrawWatermark(SolidImage(64, 48, 24, Grey), 64, 48, s, job);
+    image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
     ExpectPixels(image, {{46, 34, Red}, {55, 39, Red}, {56, 39, Grey}, {55, 40, Grey}});
     FreeImage_Unload(image);
 
@@ -276,7 +276,7 @@ TEST_F(PictureWatermark, LargerThanTheImageIsCutToItsTopLeftPart)
     };
     for (const Case& c : cases) {
         s.imagePosition = static_cast<int8_t>(c.position);
-        FIBITMAP* image = DrawWatermark(SolidImage(40, 30, 24, Grey), 40, 30, s, job);
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(40, 30, 24, Grey)), 40, 30, s, job).release();
         ASSERT_NE(image, nullptr);
         ExpectPixels(image, c.probes);
         FreeImage_Unload(image);
@@ -289,14 +289,14 @@ TEST_F(PictureWatermark, RotationTurnsTheBoxAndLeavesCornersTransparent)
     s.imagePosition = 0;
     s.imageXOffset = s.imageYOffset = 0;
     s.wmImageRotation = 90;
-    FIBITMAP* image = DrawWatermark(SolidImage(30, 30, 24, Grey), 30, 30, s, job);
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
     ASSERT_NE(image, nullptr);
     ExpectPixels(image, {{0, 0, Red}, {3, 9, Red}, {4, 0, Grey}, {0, 10, Grey}});
     FreeImage_Unload(image);
 
     s.image = Picture(Filled(12, 12, QImage::Format_RGB32, qRgb(255, 0, 0)));
     s.wmImageRotation = 45;
-    image = DrawWatermark(SolidImage(30, 30, 24, Grey), 30, 30, s, job);
+    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
     ASSERT_NE(image, nullptr);
     // The turned square spans about 17 x 17; its box's corners show the image.
     ExpectPixels(image, {{0, 0, Grey}, {8, 8, Red}});
@@ -304,7 +304,7 @@ TEST_F(PictureWatermark, RotationTurnsTheBoxAndLeavesCornersTransparent)
 
     s.wmImageRotation = 360;  // outside 1..359: not turned
     s.image = Picture(Filled(10, 4, QImage::Format_RGB32, qRgb(255, 0, 0)));
-    image = DrawWatermark(SolidImage(30, 30, 24, Grey), 30, 30, s, job);
+    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
     ExpectPixels(image, {{9, 0, Red}, {0, 4, Grey}});
     FreeImage_Unload(image);
 }
@@ -562,7 +562,7 @@ TEST_F(TextWatermark, BoxLandsAtTheChosenCorner)
         s.doFrame = static_cast<int8_t>(c.doFrame);
         s.textBoundary = static_cast<int8_t>(c.boundary);
         s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = 5;
-        FIBITMAP* image = DrawWatermark(SolidImage(640, 480, 24, White), 640, 480, s, job);
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(640, 480, 24, White)), 640, 480, s, job).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u);
         const int left = c.right - box.width();
@@ -576,7 +576,7 @@ TEST_F(TextWatermark, BoxLandsAtTheChosenCorner)
 
     // Without the font there is no text watermark, and the image still goes on.
     ReleaseWatermarkFont();
-    FIBITMAP* image = DrawWatermark(SolidImage(64, 48, 32, White), 64, 48, s, job);
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 32, White)), 64, 48, s, job).release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     ExpectPixels(image, {{50, 35, White}, {53, 37, White}});
@@ -622,7 +622,7 @@ TEST_F(TextWatermark, ExtremeSettingsEndWithoutOverflow)
         s.doFrame = c.frame != 0 ? 1 : 0;
         s.textBoundary = 1;
         s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = c.frame;
-        FIBITMAP* image = DrawWatermark(SolidImage(64, 48, 24, Grey), 64, 48, s, job);
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
         ASSERT_NE(image, nullptr) << c.padding << " " << c.x;
         EXPECT_EQ(Width(image), 64);
         EXPECT_EQ(Height(image), 48);
@@ -653,7 +653,7 @@ TEST_F(TextWatermark, OnlyTheVisiblePartIsDrawnAndTheResultIsTheSame)
         s.backColor = QStringLiteral("203040");
         s.backOpacity = 200;
         const int W = 90, H = 60;
-        FIBITMAP* drawn = DrawWatermark(SolidImage(W, H, 24, Grey), W, H, s, job);
+        FIBITMAP* drawn = DrawWatermark(ImagePtr(SolidImage(W, H, 24, Grey)), W, H, s, job).release();
         ASSERT_NE(drawn, nullptr);
 
         FIBITMAP* mark = RenderTextWatermark(s, job);
@@ -686,7 +686,7 @@ TEST_F(TextWatermark, ManyLinesOnASmallImage)
     s.textAntialiasing = 0;
     s.fontColor = QStringLiteral("FFFFFF");
     s.backOpacity = 0;
-    FIBITMAP* image = DrawWatermark(SolidImage(80, 40, 24, Black), 80, 40, s, job);
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(80, 40, 24, Black)), 80, 40, s, job).release();
     ASSERT_NE(image, nullptr);
     // The first line is there, in white.
     bool white = false;

@@ -12,6 +12,8 @@
 #include <QFile>
 
 #include <chrono>
+#include <malloc.h>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -249,6 +251,39 @@ TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
     t.join();
     EXPECT_EQ(progress.convertedCount, 1);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("a.dds")});
+}
+
+namespace {
+
+// Bytes the heap has handed out, mapped blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+TEST_F(Worker, StepThatThrowsFreesThePictureInHand)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap is not glibc's; its leak check covers this";
+#endif
+    DrawingFunctions throwing = BuiltInDrawing();
+    throwing.drawFrame = [](ImagePtr, int, int, const AppSettings&) -> ImagePtr {
+        throw std::runtime_error("drawing failed");
+    };
+    UseDrawing(&throwing);
+    // 1024 x 1024 x 24 bits: 3 MiB in hand when the step throws.
+    job.currentInput = MakePng(QStringLiteral("big.png"), 1024);
+    s.doFrame = 1;
+    EXPECT_THROW(ConvertOneFile(s, job), std::runtime_error);  // first run: the libraries' own start-up allocations
+    const size_t before = HeapInUse();
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(ConvertOneFile(s, job), std::runtime_error);
+    const size_t after = HeapInUse();
+    UseDrawing(&BuiltInDrawing());
+    EXPECT_LT(after, before + (size_t{1} << 20));
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
 }
 
 TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)

@@ -52,7 +52,7 @@ TEST(DrawingModule, LoadsAgainstTheProgramAndDraws)
     s.solidOpacity = 255;
     FIBITMAP* image = FreeImage_Allocate(8, 8, 32);
     ASSERT_NE(image, nullptr);
-    FIBITMAP* framed = d->drawFrame(image, 8, 8, s);
+    FIBITMAP* framed = d->drawFrame(ImagePtr(image), 8, 8, s).release();
     ASSERT_NE(framed, nullptr);
     RGBQUAD corner{}, centre{};
     FreeImage_GetPixelColor(framed, 0, 0, &corner);

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for tests that look at FreeImage pixels.
 
+#include "engine/image_handoff.h"
+
 #include <FreeImage.h>
 #include <QFile>
 #include <QString>
@@ -12,10 +14,7 @@
 
 namespace quorvel::test {
 
-struct Unloader {
-    void operator()(FIBITMAP* b) const { FreeImage_Unload(b); }
-};
-using Image = std::unique_ptr<FIBITMAP, Unloader>;
+using Image = ImagePtr;
 
 struct Rgb {
     int r = 0, g = 0, b = 0;

@@ -14,22 +14,21 @@ namespace {
 // Each step runs on a drawing thread (see draw/drawing_thread.h). Without one
 // the file is not converted: the image goes and no image comes back.
 template <typename Step>
-FIBITMAP* OnDrawingThread(FIBITMAP* image, Step step)
+ImagePtr OnDrawingThread(Step step)
 {
-    FIBITMAP* result = nullptr;
+    ImagePtr result;
     if (draw::RunOnDrawingThread([&] { result = step(); })) return result;
-    if (image) FreeImage_Unload(image);
     return nullptr;
 }
 
-FIBITMAP* HostedFrame(FIBITMAP* image, int width, int height, const AppSettings& s)
+ImagePtr HostedFrame(ImagePtr image, int width, int height, const AppSettings& s)
 {
-    return OnDrawingThread(image, [&] { return DrawFrame(image, width, height, s); });
+    return OnDrawingThread([&] { return DrawFrame(std::move(image), width, height, s); });
 }
 
-FIBITMAP* HostedWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr HostedWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
-    return OnDrawingThread(image, [&] { return DrawWatermark(image, width, height, s, job); });
+    return OnDrawingThread([&] { return DrawWatermark(std::move(image), width, height, s, job); });
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ int FrameWidth(int32_t value)
 
 }  // namespace
 
-FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s)
+ImagePtr DrawFrame(ImagePtr image, int width, int height, const AppSettings& s)
 {
     if (s.doFrame == 0 || !image) return image;
-    if (FreeImage_GetBPP(image) != 24) image = WidenTo24Bits(image);
+    if (FreeImage_GetBPP(image.get()) != 24) image = WidenTo24Bits(std::move(image));
     if (!image) return image;
     if (s.doFrame != 1) return image;
 
@@ -82,13 +82,12 @@ FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s
     if (!faded.IsValid()) return image;
     faded.DrawImage(frame.Image(), 0, 0, std::clamp(s.solidOpacity, 0, 255));
 
-    FIBITMAP* picture = draw::ToFreeImage(faded.Image());
+    const ImagePtr picture(draw::ToFreeImage(faded.Image()));
     if (!picture) return image;
-    FIBITMAP* composite = FreeImage_Composite(picture, FALSE, nullptr, image);
-    FreeImage_Unload(picture);
-    if (!composite) return image;
-    FreeImage_Unload(image);
-    return composite;
+    // A failed composite keeps the image as it was.
+    if (FIBITMAP* composite = FreeImage_Composite(picture.get(), FALSE, nullptr, image.get()))
+        ReplaceImage(image, composite);
+    return image;
 }
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 // The solid frame along the image's edges.
 
+#include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
@@ -8,6 +9,6 @@
 namespace quorvel {
 
 // width and height are the image size after the resize step.
-FIBITMAP* DrawFrame(FIBITMAP* image, int width, int height, const AppSettings& s);
+ImagePtr DrawFrame(ImagePtr image, int width, int height, const AppSettings& s);
 
 }  // namespace quorvel

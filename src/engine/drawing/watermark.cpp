@@ -390,73 +390,61 @@ QPoint PlaceWatermark(int width, int height, int wmWidth, int wmHeight, const Ap
     return {ClampToInt(at.x), ClampToInt(at.y)};
 }
 
-FIBITMAP* DrawWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
     if (s.doWatermark == 0 || !image) return image;
-    if (FreeImage_GetBPP(image) != 24) image = WidenTo24Bits(image);
+    if (FreeImage_GetBPP(image.get()) != 24) image = WidenTo24Bits(std::move(image));
     if (!image) return image;
 
     const Layout layout = ActiveLayout(s);
     const Area area = UsableArea(width, height, s, layout);
     const bool turned = layout.rotation >= 1 && layout.rotation <= 359;
 
-    FIBITMAP* mark = nullptr;
+    ImagePtr mark;
     if (s.doWatermark == 1) {
         if (!WatermarkFontLoaded()) return image;
         const QFont font = MakeFont(fontState);
         const TextBox box = MeasureTextBox(s, job, font);
         if (turned) {
-            mark = PaintTextBox(box, {box.width, box.height}, s, font);
+            mark.reset(PaintTextBox(box, {box.width, box.height}, s, font));
         } else {
             // Unturned, the cut and the place are known before drawing: a box
             // that cannot land wholly inside the image is never drawn, and of
             // one that can only the part that is kept.
             const Area kept = CutToFit(box.width, box.height, area, layout);
             if (!FitsImage(Place(width, height, kept.width, kept.height, s), kept, width, height)) return image;
-            mark = PaintTextBox(box, kept, s, font);
+            mark.reset(PaintTextBox(box, kept, s, font));
         }
     } else if (s.doWatermark == 2) {
-        mark = RenderPictureWatermark(s);
+        mark.reset(RenderPictureWatermark(s));
     }
     if (!mark) return image;
 
     if (turned) {
         // No background colour: the corners the turn uncovers stay fully transparent.
-        FIBITMAP* rotated = FreeImage_Rotate(mark, layout.rotation, nullptr);
-        FreeImage_Unload(mark);
-        if (!rotated) return image;
-        mark = rotated;
+        mark.reset(FreeImage_Rotate(mark.get(), layout.rotation, nullptr));
+        if (!mark) return image;
     }
 
-    const int64_t markWidth = FreeImage_GetWidth(mark);
-    const int64_t markHeight = FreeImage_GetHeight(mark);
+    const int64_t markWidth = FreeImage_GetWidth(mark.get());
+    const int64_t markHeight = FreeImage_GetHeight(mark.get());
     const Area kept = CutToFit(markWidth, markHeight, area, layout);
-    if (kept.width <= 0 || kept.height <= 0) {
-        FreeImage_Unload(mark);
-        return image;
-    }
+    if (kept.width <= 0 || kept.height <= 0) return image;
     if (kept.width < markWidth || kept.height < markHeight) {
-        FIBITMAP* cut = FreeImage_Copy(mark, 0, 0, static_cast<int>(kept.width), static_cast<int>(kept.height));
-        FreeImage_Unload(mark);
-        if (!cut) return image;
-        mark = cut;
+        mark.reset(FreeImage_Copy(mark.get(), 0, 0, static_cast<int>(kept.width), static_cast<int>(kept.height)));
+        if (!mark) return image;
     }
 
     const Spot at = Place(width, height, kept.width, kept.height, s);
-    if (!FitsImage(at, kept, width, height)) {
-        FreeImage_Unload(mark);
-        return image;
-    }
-    FIBITMAP* canvas = FreeImage_AllocateT(FIT_BITMAP, width, height, static_cast<int>(FreeImage_GetBPP(mark)));
+    if (!FitsImage(at, kept, width, height)) return image;
+    const ImagePtr canvas(FreeImage_AllocateT(FIT_BITMAP, width, height, static_cast<int>(FreeImage_GetBPP(mark.get()))));
     // A full-strength paste (256) copies the pixels; 255 would blend them at 255/256.
     const bool pasted =
-        canvas && FreeImage_Paste(canvas, mark, static_cast<int>(at.x), static_cast<int>(at.y), 256);
-    FreeImage_Unload(mark);
-    FIBITMAP* composite = pasted ? FreeImage_Composite(canvas, FALSE, nullptr, image) : nullptr;
-    if (canvas) FreeImage_Unload(canvas);
-    if (!composite) return image;
-    FreeImage_Unload(image);
-    return composite;
+        canvas && FreeImage_Paste(canvas.get(), mark.get(), static_cast<int>(at.x), static_cast<int>(at.y), 256);
+    mark.reset();
+    FIBITMAP* composite = pasted ? FreeImage_Composite(canvas.get(), FALSE, nullptr, image.get()) : nullptr;
+    if (composite) ReplaceImage(image, composite);
+    return image;
 }
 
 }  // namespace quorvel

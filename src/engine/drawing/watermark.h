@@ -2,6 +2,7 @@
 // Text and picture watermarks, and the font the worker draws text with.
 
 #include "engine/conversion_job.h"
+#include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
@@ -20,7 +21,7 @@ bool WatermarkFontLoaded();
 void ReleaseWatermarkFont();
 
 // width and height are the image size after the resize step.
-FIBITMAP* DrawWatermark(FIBITMAP* image, int width, int height, const AppSettings& s, const ConversionJob& job);
+ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job);
 
 // "Text" with the name macros replaced by the job's values; literal text keeps its case.
 QString ExpandWatermarkText(const AppSettings& s, const ConversionJob& job);
