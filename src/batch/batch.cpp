@@ -7,6 +7,7 @@
 #include "cli/option_table.h"
 #include "engine/drawing.h"
 #include "engine/format_table.h"
+#include "engine/run_rules.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -161,7 +162,7 @@ BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const 
         WalkFolder(NativePath(path), walked);
         for (const QByteArray& bytes : walked) {
             const QString file = DecodeNativeName(bytes);
-            if (!IsAcceptedInputExtension(Formats(), ExtensionPart(file).toLower())) continue;
+            if (!IsInputFileName(Formats(), file)) continue;
             found.files.emplace(file, RelativeSubfolder(file, base));
             ++taken;
         }

@@ -3,6 +3,7 @@
 #include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "engine/drawing.h"
+#include "engine/run_rules.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -94,10 +95,11 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Image Rotation Back Color: ") + s.imageRotationBackColor);
     }
     if (s.doImageResize) {
+        const RunRefusal resize = CheckResizeValues(s);
         Debug(QStringLiteral("Width: ") + N(s.imageWidth) + u' ' + KeywordName(SizeUnit, s.imageWidthUnit));
-        if (s.imageWidth == 0) { Error("Invalid width value"); return false; }
+        if (resize == RunRefusal::ZeroWidth) { Error("Invalid width value"); return false; }
         Debug(QStringLiteral("Height: ") + N(s.imageHeight) + u' ' + KeywordName(SizeUnit, s.imageHeightUnit));
-        if (s.imageHeight == 0) { Error("Invalid height value"); return false; }
+        if (resize == RunRefusal::ZeroHeight) { Error("Invalid height value"); return false; }
         Debug(QStringLiteral("Keep Aspect Ratio: ") + N(s.keepAspectRatio));
         Debug(QStringLiteral("Image Resize Type: ") + KeywordName(ResizeScope, s.imageResizeType));
         Debug(QStringLiteral("Image Resize Algorithm: ") + KeywordName(ResizeFilter, s.imageResizeAlgorithm));
@@ -153,7 +155,7 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Watermark offset (x/y): ") + N(s.textXOffset) + u'/' + N(s.textYOffset));
         Debug(QStringLiteral("Watermark rotation: ") + N(s.textRotation));
         Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.textSize));
-        if (!LoadRunFont(s)) { Error("Invalid watermark font"); return false; }
+        if (CheckWatermarkValues(s, LoadRunFont) != RunRefusal::None) { Error("Invalid watermark font"); return false; }
     }
     if (s.doWatermark == 2) {
         Debug(QStringLiteral("Watermark image: ") + s.image);
@@ -164,7 +166,8 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Watermark offset (x/y): ") + N(s.imageXOffset) + u'/' + N(s.imageYOffset));
         Debug(QStringLiteral("Watermark rotation: ") + N(s.wmImageRotation));
         Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.imageSize));
-        if (FileSize(s.image) <= 0) { Error("Invalid watermark image"); return false; }
+        // An empty name and a missing file are one refusal here.
+        if (CheckWatermarkValues(s, nullptr) != RunRefusal::None) { Error("Invalid watermark image"); return false; }
     }
     Debug(QStringLiteral("Filename Mask: ") + s.filenameMask);
     Debug(QStringLiteral("File Timestamp: ") + KeywordName(TimestampMode, s.fileTimestamp));
@@ -201,7 +204,7 @@ int Driver::Run()
     const QString ext = ExtensionPart(job_.currentInput).toLower();
     int queued = 0;
     if (ext != QLatin1String("txt") && ext != QLatin1String("lst"))
-        queued = AddInputFile(job_, job_.currentInput) ? 1 : 0;
+        queued = QueueInputFile(job_, Formats(), job_.currentInput, job_.inputArgument) ? 1 : 0;
     Status(FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Import complete")), N(queued)));
     if (queued == 0) {
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
@@ -239,16 +242,6 @@ int RunConsoleConversion(bool quiet)
     return Driver(quiet, Settings(), Job()).Run();
 }
 
-bool AddInputFile(ConversionJob& job, const QString& path)
-{
-    if (FileSize(path) == 0 || !IsAcceptedInputExtension(Formats(), ExtensionPart(path).toLower())) return false;
-    job.files.clear();
-    JobFileEntry& entry = job.files[path];
-    entry.subfolder = RelativeSubfolder(path, job.inputArgument);
-    entry.queued = 1;
-    return true;
-}
-
 bool CheckConsoleSettings(AppSettings& s, ConversionJob& job, QString& error)
 {
     Driver checks(true, s, job, false);
@@ -273,14 +266,6 @@ int ReportFailedFiles(const ConversionJob& job)
         ++failed;
     }
     return failed;
-}
-
-QString RelativeSubfolder(const QString& path, const QString& baseFolder)
-{
-    if (path.isEmpty() || baseFolder.isEmpty()) return {};
-    QString folder = FolderPart(path);
-    if (!folder.contains(baseFolder)) return {};
-    return folder.remove(baseFolder);
 }
 
 }  // namespace quorvel

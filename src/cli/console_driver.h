@@ -9,8 +9,6 @@
 namespace quorvel {
 
 int RunConsoleConversion(bool quiet);
-bool AddInputFile(ConversionJob& job, const QString& path);
-QString RelativeSubfolder(const QString& path, const QString& baseFolder);
 // The checks of a console run past its input file and output folder: output
 // format, bit depth and every operation's values, printing nothing; false with
 // the catalogue's error text. A text watermark's font stays loaded until

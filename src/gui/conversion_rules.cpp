@@ -14,6 +14,22 @@ QString Msg(const char* key)
     return CatalogueText(QStringLiteral("Msg"), QLatin1String(key));
 }
 
+// The window's warning for a refusal of the shared checks.
+ConversionCheck WindowCheck(RunRefusal refusal, const AppSettings& s)
+{
+    switch (refusal) {
+    case RunRefusal::None: break;
+    case RunRefusal::ZeroWidth: return ConversionCheck::Failed(QStringLiteral("Invalid width"));
+    case RunRefusal::ZeroHeight: return ConversionCheck::Failed(QStringLiteral("Invalid height"));
+    case RunRefusal::WatermarkFont: return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
+    case RunRefusal::EmptyWatermarkImage:
+        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
+    case RunRefusal::MissingWatermarkImage:
+        return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
+    }
+    return {};
+}
+
 QString ProgressCount(int index, int total)
 {
     return FillPlaceholders(Msg("Progress"), QString::number(index), QString::number(total));
@@ -34,10 +50,7 @@ void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QStr
 {
     job.currentInput = inputText.trimmed();
     job.files.clear();
-    // A missing path has size -1 and passes here; the worker then counts it as not converted.
-    if (FileSize(job.currentInput) != 0 &&
-        IsAcceptedInputExtension(formats, ExtensionPart(job.currentInput).toLower()))
-        job.files[job.currentInput].queued = 1;
+    QueueInputFile(job, formats, job.currentInput, {});
     job.outputFolder = folderText.trimmed();
     job.outputFormat = outputFormat;
 }
@@ -49,17 +62,8 @@ ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, 
     if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
     if (!IsDirectory(job.outputFolder))
         return ConversionCheck::Failed(QStringLiteral("Invalid output folder"), job.outputFolder);
-    if (s.doImageResize && s.imageWidth == 0) return ConversionCheck::Failed(QStringLiteral("Invalid width"));
-    if (s.doImageResize && s.imageHeight == 0) return ConversionCheck::Failed(QStringLiteral("Invalid height"));
-    if (s.doWatermark == 1 && (loadFont == nullptr || !loadFont(s)))
-        return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
-    if (s.doWatermark == 2) {
-        if (s.image.isEmpty())
-            return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
-        if (FileSize(s.image) <= 0)
-            return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
-    }
-    return {};
+    if (const RunRefusal r = CheckResizeValues(s); r != RunRefusal::None) return WindowCheck(r, s);
+    return WindowCheck(CheckWatermarkValues(s, loadFont), s);
 }
 
 QString ConversionCheckMessage(const ConversionCheck& check)

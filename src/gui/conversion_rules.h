@@ -5,6 +5,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/format_table.h"
+#include "engine/run_rules.h"
 #include "engine/worker.h"
 #include "settings/app_settings.h"
 
@@ -35,7 +36,6 @@ struct ConversionCheck {
     }
 };
 
-using WatermarkFontLoader = bool (*)(const AppSettings&);
 // The checks in their order, stopping at the first failure. Gives the output
 // folder its trailing "/"; loads the watermark font of a text watermark.
 ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont);

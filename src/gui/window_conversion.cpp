@@ -1,8 +1,8 @@
 #include "gui/window_conversion.h"
 
 #include "core/message_catalogue.h"
-#include "cli/console_driver.h"
 #include "engine/drawing.h"
+#include "engine/run_rules.h"
 #include "gui/conversion_rules.h"
 #include "gui/entry_points.h"
 #include "gui/file_filters.h"
@@ -86,9 +86,10 @@ void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob
     if (s.doWatermark == 1 && RunFontLoaded()) ReleaseRunFont();
 }
 
-bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QString& path)
+bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
+                          const QString& path)
 {
-    if (!AddInputFile(job, path)) return false;
+    if (!QueueInputFile(job, formats, path, job.inputArgument)) return false;
     if (g.inputField) g.inputField->setText(path);
     if (g.outputFolderList && g.outputFolderList->currentText().isEmpty()) {
         const QString folder = OutputFolderForInput(job.inputArgument, path);
@@ -99,11 +100,12 @@ bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, Conversion
     return true;
 }
 
-bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QMimeData* data)
+bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
+                    const QMimeData* data)
 {
     const QString path = FirstDroppedFile(data);
     if (path.isEmpty()) return false;
-    const bool taken = AddInputFileToWindow(g, s, job, path);
+    const bool taken = AddInputFileToWindow(g, s, job, formats, path);
     ServiceEvents();
     return taken;
 }
@@ -114,7 +116,7 @@ bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& 
                                                  BuildInputFileFilter(formats));
     bool taken = false;
     if (!chosen.isEmpty()) {
-        taken = AddInputFileToWindow(g, s, job, chosen);
+        taken = AddInputFileToWindow(g, s, job, formats, chosen);
         ServiceEvents();
     }
     job.currentInput.clear();
@@ -196,7 +198,7 @@ void SelectOutputFolder(MainWindow& window)
 void HandleDroppedFiles(MainWindow& window, const QMimeData& data)
 {
     WindowRecords& r = window.Records();
-    DropInputFiles(GadgetsOf(window), r.settings, r.job, &data);
+    DropInputFiles(GadgetsOf(window), r.settings, r.job, r.formats, &data);
 }
 
 void FillOutputFolderList(MainWindow& window)

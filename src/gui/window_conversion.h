@@ -29,10 +29,12 @@ struct ConversionGadgets {
 void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
 
 bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
-// AddInputFile and, when it takes the file, its effect on the fields; false when rejected.
-bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QString& path);
+// QueueInputFile and, when it takes the file, its effect on the fields; false when rejected.
+bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
+                          const QString& path);
 // The first local file of a drop goes the same way; false when there is none or it is rejected.
-bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const QMimeData* data);
+bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
+                    const QMimeData* data);
 void SelectOutputFolder(const ConversionGadgets& g, AppSettings& s, ConversionJob& job);
 void FillOutputFolderList(const ConversionGadgets& g, const AppSettings& s, const ConversionJob& job);
 // Given the watermark image field of the Preferences dialog; true when a file was chosen.

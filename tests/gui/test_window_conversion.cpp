@@ -201,7 +201,7 @@ TEST_F(WindowConversion, DropTakesTheFirstFileAndFillsAnEmptyFolder)
     const QString second = quorvel::test::MakeNoisyPng(in.file(QStringLiteral("second.png")), 8);
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(second), QUrl::fromLocalFile(second)});
-    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, &drop));
+    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, Formats(), &drop));
     EXPECT_EQ(w.input->text(), png);
     EXPECT_EQ(job.files.size(), 1u);
     EXPECT_EQ(job.outputFolder, in.path() + u'/');
@@ -209,12 +209,12 @@ TEST_F(WindowConversion, DropTakesTheFirstFileAndFillsAnEmptyFolder)
     EXPECT_EQ(w.folders->currentText(), in.path() + u'/');
 
     // With a folder chosen, a further drop leaves it alone.
-    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, &drop));
+    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, Formats(), &drop));
     QMimeData secondDrop;
     secondDrop.setUrls({QUrl::fromLocalFile(second)});
     w.folders->clear();
     w.folders->addItem(out.path() + u'/');
-    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, &secondDrop));
+    EXPECT_TRUE(DropInputFiles(w.gadgets, s, job, Formats(), &secondDrop));
     EXPECT_EQ(w.input->text(), second);
     EXPECT_EQ(w.folders->currentText(), out.path() + u'/');
     EXPECT_EQ(s.recentOutFolders, in.path() + u'/');
@@ -222,12 +222,12 @@ TEST_F(WindowConversion, DropTakesTheFirstFileAndFillsAnEmptyFolder)
     // Text that is no file list, and a file of another kind, change nothing.
     QMimeData text;
     text.setText(png);
-    EXPECT_FALSE(DropInputFiles(w.gadgets, s, job, &text));
+    EXPECT_FALSE(DropInputFiles(w.gadgets, s, job, Formats(), &text));
     const QString jpg = in.file(QStringLiteral("x.jpg"));
     quorvel::test::WriteFile(jpg, QByteArray("jpg"));
     QMimeData other;
     other.setUrls({QUrl::fromLocalFile(jpg)});
-    EXPECT_FALSE(DropInputFiles(w.gadgets, s, job, &other));
+    EXPECT_FALSE(DropInputFiles(w.gadgets, s, job, Formats(), &other));
     EXPECT_EQ(w.input->text(), second);
 }
 
