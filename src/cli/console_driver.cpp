@@ -119,12 +119,12 @@ bool Driver::CheckSettings()
     Debug(QStringLiteral("Greyscale: ") + N(s.doImageGreyscale));
     if (s.doImageThreshold) Debug(QStringLiteral("Image Threshold: ") + N(s.imageThreshold));
     // Said now, not found out file by file: without the module nothing can be framed or marked.
-    if ((s.doFrame != 0 || s.doWatermark != 0) && !Drawing()) {
+    if ((s.doFrame != FrameNone || s.doWatermark != WatermarkNone) && !Drawing()) {
         Error("Frame and watermark drawing unavailable");
         return false;
     }
     Debug(QStringLiteral("Frame: ") + KeywordName(FrameType, s.doFrame));
-    if (s.doFrame == 1) {
+    if (s.doFrame == FrameSolid) {
         Debug(QStringLiteral("Frame left: ") + N(s.solidLeft));
         Debug(QStringLiteral("Frame right: ") + N(s.solidRight));
         Debug(QStringLiteral("Frame top: ") + N(s.solidTop));
@@ -136,7 +136,7 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Frame opacity: ") + N(s.solidOpacity));
     }
     Debug(QStringLiteral("Watermark: ") + KeywordName(WatermarkType, s.doWatermark));
-    if (s.doWatermark == 1) {
+    if (s.doWatermark == WatermarkText) {
         Debug(QStringLiteral("Watermark text: ") + s.text);
         Debug(QStringLiteral("Watermark font: ") + s.font);
         Debug(QStringLiteral("Watermark font size: ") + N(s.fontSize));
@@ -157,7 +157,7 @@ bool Driver::CheckSettings()
         Debug(QStringLiteral("Watermark size/mode: ") + KeywordName(SizeMode, s.textSize));
         if (CheckWatermarkValues(s, LoadRunFont) != RunRefusal::None) { Error("Invalid watermark font"); return false; }
     }
-    if (s.doWatermark == 2) {
+    if (s.doWatermark == WatermarkPicture) {
         Debug(QStringLiteral("Watermark image: ") + s.image);
         Debug(QStringLiteral("Watermark greyscale: ") + N(s.imageGreyscale));
         Debug(QStringLiteral("Watermark opacity: ") + N(s.imageOpacity));
@@ -171,7 +171,7 @@ bool Driver::CheckSettings()
     }
     Debug(QStringLiteral("Filename Mask: ") + s.filenameMask);
     Debug(QStringLiteral("File Timestamp: ") + KeywordName(TimestampMode, s.fileTimestamp));
-    if (s.fileTimestamp == 2) Debug(QStringLiteral("Custom Timestamp: ") + N(s.customTimestamp));
+    if (s.fileTimestamp == TimestampCustom) Debug(QStringLiteral("Custom Timestamp: ") + N(s.customTimestamp));
     Debug(QStringLiteral("Keep Subfolders: ") + N(s.keepSubfolders));
     return true;
 }
@@ -231,7 +231,7 @@ int Driver::Run()
     } else {
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
     }
-    if (s_.doWatermark == 1 && RunFontLoaded()) ReleaseRunFont();
+    if (s_.doWatermark == WatermarkText && RunFontLoaded()) ReleaseRunFont();
     return 0;
 }
 

@@ -197,8 +197,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doImageColorCorrection) image = AdjustImageColors(std::move(image), s);
     if (s.doImageGreyscale) image = GreyscaleImage(std::move(image), s);
     if (s.doImageThreshold) image = ThresholdImage(std::move(image), s);
-    if (s.doFrame != 0) image = DrawFrameStep(std::move(image), width, height, s);
-    if (s.doWatermark != 0) image = DrawWatermarkStep(std::move(image), width, height, s, job);
+    if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
+    if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
     image = ApplyOutputBitDepth(std::move(image), job);
 
     const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;

@@ -24,12 +24,12 @@ ImagePtr WidenForRotation(ImagePtr image)
 FREE_IMAGE_FILTER ResizeFilter(int algorithm)
 {
     switch (algorithm) {
-    case 0: return FILTER_BOX;
-    case 1: return FILTER_BILINEAR;
-    case 2: return FILTER_BSPLINE;
-    case 3: return FILTER_BICUBIC;
-    case 4: return FILTER_CATMULLROM;
-    case 5: return FILTER_LANCZOS3;
+    case FilterBox: return FILTER_BOX;
+    case FilterBilinear: return FILTER_BILINEAR;
+    case FilterBSpline: return FILTER_BSPLINE;
+    case FilterBicubic: return FILTER_BICUBIC;
+    case FilterCatmullRom: return FILTER_CATMULLROM;
+    case FilterLanczos: return FILTER_LANCZOS3;
     default: return FILTER_BICUBIC;
     }
 }
@@ -44,9 +44,9 @@ int ClampToInt(double v)
 int Target(int32_t value, int8_t unit, int current)
 {
     switch (unit) {
-    case 0: return value;
+    case UnitPixels: return value;
     // Halves go to the even neighbour (default rounding mode).
-    case 1: return ClampToInt(std::nearbyint(value / 100.0 * current));
+    case UnitPercent: return ClampToInt(std::nearbyint(value / 100.0 * current));
     default: return 0;
     }
 }
@@ -85,7 +85,7 @@ ImagePtr RotateImage(ImagePtr image, const AppSettings& s)
     const int angle = s.imageRotation;
     if (angle < 1 || angle > 359) return image;
     // A canvas no texture can hold fails now, not after minutes of rotating into gigabytes.
-    if (s.imageRotationType == 0 &&
+    if (s.imageRotationType == RotationSimple &&
         RotatedCanvasTooLarge(FreeImage_GetWidth(image.get()), FreeImage_GetHeight(image.get()), angle))
         return nullptr;
 
@@ -94,7 +94,7 @@ ImagePtr RotateImage(ImagePtr image, const AppSettings& s)
 
     FIBITMAP* rotated = nullptr;
     switch (s.imageRotationType) {
-    case 0: {
+    case RotationSimple: {
         const uint32_t c = HexToColour(s.imageRotationBackColor);
         RGBQUAD back{};
         back.rgbRed = static_cast<BYTE>(c & 0xFF);
@@ -104,7 +104,7 @@ ImagePtr RotateImage(ImagePtr image, const AppSettings& s)
         rotated = FreeImage_Rotate(image.get(), angle, &back);
         break;
     }
-    case 1: {
+    case RotationAdvanced: {
         const double cx = FreeImage_GetWidth(image.get()) / 2.0;
         const double cy = FreeImage_GetHeight(image.get()) / 2.0;
         rotated = FreeImage_RotateEx(image.get(), angle, 0.0, 0.0, cx, cy, FALSE);
@@ -124,7 +124,7 @@ ImagePtr ResizeImage(ImagePtr image, int width, int height, const AppSettings& s
     const int th = Target(s.imageHeight, s.imageHeightUnit, height);
     if (tw <= 0 || th <= 0) return image;
     if (tw == width && th == height) return image;
-    if (s.imageResizeType == 1 && width < tw && height < th) return image;
+    if (s.imageResizeType == ResizeLargeImages && width < tw && height < th) return image;
 
     int newWidth = tw;
     int newHeight = th;

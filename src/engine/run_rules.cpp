@@ -37,8 +37,8 @@ RunRefusal CheckResizeValues(const AppSettings& s)
 
 RunRefusal CheckWatermarkValues(const AppSettings& s, WatermarkFontLoader loadFont)
 {
-    if (s.doWatermark == 1 && (loadFont == nullptr || !loadFont(s))) return RunRefusal::WatermarkFont;
-    if (s.doWatermark == 2) {
+    if (s.doWatermark == WatermarkText && (loadFont == nullptr || !loadFont(s))) return RunRefusal::WatermarkFont;
+    if (s.doWatermark == WatermarkPicture) {
         if (s.image.isEmpty()) return RunRefusal::EmptyWatermarkImage;
         if (FileSize(s.image) <= 0) return RunRefusal::MissingWatermarkImage;
     }

@@ -24,10 +24,10 @@ int64_t LocalSecondsToEpoch(int64_t localSeconds)
 
 void ApplyTimestamp(const AppSettings& s, const ConversionJob& job)
 {
-    if (s.fileTimestamp == 1) {
+    if (s.fileTimestamp == TimestampOriginal) {
         int64_t seconds = 0;
         if (FileModifiedTime(job.currentInput, seconds)) SetFileModifiedTime(job.outputPath, seconds);
-    } else if (s.fileTimestamp == 2) {
+    } else if (s.fileTimestamp == TimestampCustom) {
         SetFileModifiedTime(job.outputPath, LocalSecondsToEpoch(s.customTimestamp));
     }
 }

@@ -83,7 +83,7 @@ void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob
     if (AddRecentOutFolder(s, job.outputFolder)) FillOutputFolderList(g, s, job);
     SetStatus(g, Text("General", "Converting"));
     RunProgressDialog(g.window, s, job, g.setStatus);
-    if (s.doWatermark == 1 && RunFontLoaded()) ReleaseRunFont();
+    if (s.doWatermark == WatermarkText && RunFontLoaded()) ReleaseRunFont();
 }
 
 bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,

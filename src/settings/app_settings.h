@@ -2,6 +2,8 @@
 // AppSettings: the one record of every setting, and the table that describes it.
 // Reset, load, save, the option parser and the debug dump all walk the table.
 
+#include "settings/choices.h"
+
 #include <QString>
 #include <cstdint>
 #include <span>

@@ -1,3 +1,4 @@
+#include "settings/choices.h"
 #include "settings/keywords.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +60,55 @@ TEST(KeywordsOf, ListsEveryAcceptedWord)
         for (const QString& word : KeywordsOf(table))
             EXPECT_FALSE(KeywordName(table, KeywordValue(table, word)).isEmpty()) << table << " " << word.toStdString();
     }
+}
+
+// The names the code compares settings with are the codes of their keywords.
+TEST(SettingChoices, NameTheCodesOfTheirKeywords)
+{
+    struct Case { int table; int code; const char* name; };
+    const Case cases[] = {
+        {FrameType, FrameNone, "none"},
+        {FrameType, FrameSolid, "solid"},
+        {WatermarkType, WatermarkNone, "none"},
+        {WatermarkType, WatermarkText, "text"},
+        {WatermarkType, WatermarkPicture, "image"},
+        {TimestampMode, TimestampCurrent, "current"},
+        {TimestampMode, TimestampOriginal, "original"},
+        {TimestampMode, TimestampCustom, "custom"},
+        {RotationType, RotationSimple, "simple"},
+        {RotationType, RotationAdvanced, "advanced"},
+        {ResizeScope, ResizeAllImages, "allimages"},
+        {ResizeScope, ResizeLargeImages, "largeimages"},
+        {SizeUnit, UnitPixels, "pixels"},
+        {SizeUnit, UnitPercent, "percent"},
+        {ResizeFilter, FilterBox, "box"},
+        {ResizeFilter, FilterBilinear, "bilinear"},
+        {ResizeFilter, FilterBSpline, "bspline"},
+        {ResizeFilter, FilterBicubic, "bicubic"},
+        {ResizeFilter, FilterCatmullRom, "catmullrom"},
+        {ResizeFilter, FilterLanczos, "lanczos"},
+        {FontStyle, StyleRegular, "regular"},
+        {FontStyle, StyleBold, "bold"},
+        {FontStyle, StyleItalic, "italic"},
+        {FontStyle, StyleBoldItalic, "bolditalic"},
+        {FontEffect, EffectNone, "none"},
+        {FontEffect, EffectUnderline, "underline"},
+        {FontEffect, EffectStrikeOut, "strikethrought"},
+        {TextAlignment, AlignTextLeft, "left"},
+        {TextAlignment, AlignTextCentre, "center"},
+        {TextAlignment, AlignTextRight, "right"},
+        {Boundary, BoundImage, "image"},
+        {Boundary, BoundFrame, "frame"},
+        {Position, PlaceTopLeft, "topleft"},
+        {Position, PlaceTopCentre, "topcenter"},
+        {Position, PlaceTopRight, "topright"},
+        {Position, PlaceMiddleLeft, "middleleft"},
+        {Position, PlaceMiddleCentre, "middlecenter"},
+        {Position, PlaceMiddleRight, "middleright"},
+        {Position, PlaceBottomLeft, "bottomleft"},
+        {Position, PlaceBottomCentre, "bottomcenter"},
+        {Position, PlaceBottomRight, "bottomright"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeywordName(c.table, c.code), QString::fromLatin1(c.name)) << c.table << " " << c.code;
 }

@@ -40,10 +40,10 @@ int FrameWidth(int32_t value)
 
 ImagePtr DrawFrame(ImagePtr image, int width, int height, const AppSettings& s)
 {
-    if (s.doFrame == 0 || !image) return image;
+    if (s.doFrame == FrameNone || !image) return image;
     if (FreeImage_GetBPP(image.get()) != 24) image = WidenTo24Bits(std::move(image));
     if (!image) return image;
-    if (s.doFrame != 1) return image;
+    if (s.doFrame != FrameSolid) return image;
 
     const int W = width;
     const int H = height;

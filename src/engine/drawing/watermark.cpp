@@ -132,7 +132,7 @@ struct Layout {
 
 Layout ActiveLayout(const AppSettings& s)
 {
-    if (s.doWatermark == 2) {
+    if (s.doWatermark == WatermarkPicture) {
         return {s.imageBoundary, s.imagePosition, s.imageXOffset, s.imageYOffset, s.wmImageRotation};
     }
     return {s.textBoundary, s.textPosition, s.textXOffset, s.textYOffset, s.textRotation};
@@ -140,7 +140,7 @@ Layout ActiveLayout(const AppSettings& s)
 
 bool InsideFrame(const AppSettings& s, const Layout& layout)
 {
-    return s.doFrame != 0 && layout.boundary == 1;
+    return s.doFrame != FrameNone && layout.boundary == BoundFrame;
 }
 
 // Geometry is worked out in 64 bits: settings may hold any 32-bit value, and
@@ -173,15 +173,15 @@ Spot Place(int64_t width, int64_t height, int64_t wmWidth, int64_t wmHeight, con
     const int64_t bottom = area.height - wmHeight - layout.yOffset;
     Spot at;
     switch (layout.position) {
-    case 0: at = {left, top}; break;
-    case 1: at = {centreX, top}; break;
-    case 2: at = {right, top}; break;
-    case 3: at = {left, middle}; break;
-    case 4: at = {centreX, middle}; break;
-    case 5: at = {right, middle}; break;
-    case 6: at = {left, bottom}; break;
-    case 7: at = {centreX, bottom}; break;
-    case 8: at = {right, bottom}; break;
+    case PlaceTopLeft: at = {left, top}; break;
+    case PlaceTopCentre: at = {centreX, top}; break;
+    case PlaceTopRight: at = {right, top}; break;
+    case PlaceMiddleLeft: at = {left, middle}; break;
+    case PlaceMiddleCentre: at = {centreX, middle}; break;
+    case PlaceMiddleRight: at = {right, middle}; break;
+    case PlaceBottomLeft: at = {left, bottom}; break;
+    case PlaceBottomCentre: at = {centreX, bottom}; break;
+    case PlaceBottomRight: at = {right, bottom}; break;
     default: at = {0, 0}; break;
     }
     if (InsideFrame(s, layout)) {
@@ -261,8 +261,8 @@ TextBox MeasureTextBox(const AppSettings& s, const ConversionJob& job, const QFo
         int64_t x = padding;
         if (several) {
             switch (s.textAlignment) {
-            case 1: x = static_cast<int64_t>(std::llround(static_cast<double>(box.width - widths[i]) / 2.0)); break;
-            case 2: x = box.width - widths[i] - padding; break;
+            case AlignTextCentre: x = static_cast<int64_t>(std::llround(static_cast<double>(box.width - widths[i]) / 2.0)); break;
+            case AlignTextRight: x = box.width - widths[i] - padding; break;
             default: break;
             }
         }
@@ -330,10 +330,10 @@ bool LoadWatermarkFont(const AppSettings& s)
     // Windows faces of the default list load through their stand-ins.
     next.family = InstalledFace(s.font, QFontDatabase::families());
     next.pixelSize = PointsToPixels(s.fontSize);
-    next.bold = s.fontStyle == 1 || s.fontStyle == 3;
-    next.italic = s.fontStyle == 2 || s.fontStyle == 3;
-    next.underline = s.fontEffect == 1;
-    next.strikeOut = s.fontEffect == 2;
+    next.bold = s.fontStyle == StyleBold || s.fontStyle == StyleBoldItalic;
+    next.italic = s.fontStyle == StyleItalic || s.fontStyle == StyleBoldItalic;
+    next.underline = s.fontEffect == EffectUnderline;
+    next.strikeOut = s.fontEffect == EffectStrikeOut;
     if (next.pixelSize <= 0 || !FaceResolves(MakeFont(next), next.family)) {
         if (started) DropOwnedApplication();
         return false;
@@ -392,7 +392,7 @@ QPoint PlaceWatermark(int width, int height, int wmWidth, int wmHeight, const Ap
 
 ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
 {
-    if (s.doWatermark == 0 || !image) return image;
+    if (s.doWatermark == WatermarkNone || !image) return image;
     if (FreeImage_GetBPP(image.get()) != 24) image = WidenTo24Bits(std::move(image));
     if (!image) return image;
 
@@ -401,7 +401,7 @@ ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings&
     const bool turned = layout.rotation >= 1 && layout.rotation <= 359;
 
     ImagePtr mark;
-    if (s.doWatermark == 1) {
+    if (s.doWatermark == WatermarkText) {
         if (!WatermarkFontLoaded()) return image;
         const QFont font = MakeFont(fontState);
         const TextBox box = MeasureTextBox(s, job, font);
@@ -415,7 +415,7 @@ ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings&
             if (!FitsImage(Place(width, height, kept.width, kept.height, s), kept, width, height)) return image;
             mark.reset(PaintTextBox(box, kept, s, font));
         }
-    } else if (s.doWatermark == 2) {
+    } else if (s.doWatermark == WatermarkPicture) {
         mark.reset(RenderPictureWatermark(s));
     }
     if (!mark) return image;
