@@ -266,9 +266,6 @@ size_t HeapInUse()
 
 TEST_F(Worker, StepThatThrowsFreesThePictureInHand)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's heap is not glibc's; its leak check covers this";
-#endif
     DrawingFunctions throwing = BuiltInDrawing();
     throwing.drawFrame = [](ImagePtr, int, int, const AppSettings&) -> ImagePtr {
         throw std::runtime_error("drawing failed");
@@ -282,8 +279,13 @@ TEST_F(Worker, StepThatThrowsFreesThePictureInHand)
     for (int i = 0; i < 3; ++i) EXPECT_THROW(ConvertOneFile(s, job), std::runtime_error);
     const size_t after = HeapInUse();
     UseDrawing(&BuiltInDrawing());
-    EXPECT_LT(after, before + (size_t{1} << 20));
     EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+#if defined(__SANITIZE_ADDRESS__)
+    (void)before;
+    (void)after;  // the sanitizer's heap is not glibc's; its leak check at exit stands in
+#else
+    EXPECT_LT(after, before + (size_t{1} << 20));
+#endif
 }
 
 TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)
