@@ -1,6 +1,7 @@
 #pragma once
 // AppSettings: the one record of every setting, and the table that describes it.
-// Reset, load, save, the option parser and the debug dump all walk the table.
+// Reset, load and save walk the table; the option table and the Preferences
+// pages name its rows by group and key.
 
 #include <QString>
 #include <cstdint>
