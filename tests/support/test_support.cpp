@@ -96,6 +96,8 @@ ReachableBuild::ReachableBuild()
         ok_ = ok_ && QFile::copy(from + u'/' + name, dir_.file(name)) &&
               QFile::setPermissions(dir_.file(name), name == QLatin1String("quorvel") ? enterable : readable);
     }
+    // Useless below a folder that others cannot enter (a private TMPDIR).
+    for (QDir up(dir_.path()); ok_ && up.cdUp();) ok_ = QFileInfo(up.path()).permission(QFileDevice::ExeOther);
 }
 
 RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs)

@@ -48,7 +48,7 @@ RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs
 class ReachableBuild {
 public:
     ReachableBuild();
-    bool ok() const { return ok_; }  // false when something could not be copied
+    bool ok() const { return ok_; }  // false when something could not be copied or reached
     QString binary() const { return dir_.file(QStringLiteral("quorvel")); }
 private:
     TempDir dir_;
