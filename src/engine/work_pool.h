@@ -41,7 +41,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::vector<std::thread> threads_;
-    // The current run, guarded by lock_ except for the task counter.
+    // The current run, all guarded by lock_: Drain takes the next task index
+    // under it and runs the task outside it.
     const std::function<void(size_t)>* task_ = nullptr;
     size_t count_ = 0;
     size_t next_ = 0;

@@ -1,7 +1,6 @@
 #pragma once
 // What the main window and the window sequence call in the other window parts.
-// Each part defines its functions in its own file and takes its temporary
-// definition out of entry_points_pending.cpp.
+// Each part defines its functions in its own file.
 
 #include "core/image_registry.h"
 #include "settings/app_settings.h"
@@ -17,7 +16,6 @@ namespace quorvel {
 class MainWindow;
 struct WindowRecords;
 struct InterfaceImages;
-struct WindowRecords;
 
 // Conversion, input file and output folders.
 void ConvertFromWindow(MainWindow& window);                     // command 14

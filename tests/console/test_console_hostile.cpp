@@ -232,7 +232,9 @@ TEST(ConsoleHostile, ThreadLimitEndsTheDrawingEitherWay)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as an unprivileged user with a thread limit";
     TempDir home, work;
-    // The unprivileged user must reach every folder the run uses.
+    // The unprivileged user must reach every folder the run uses, the program's too.
+    const ReachableBuild build;
+    ASSERT_TRUE(build.ok());
     for (const QString& d : {home.path(), work.path()}) ::chmod(QFile::encodeName(d).constData(), 0777);
     const QString runtime = home.file(QStringLiteral("nobody-runtime"));
     QDir().mkpath(runtime);
@@ -255,7 +257,7 @@ TEST(ConsoleHostile, ThreadLimitEndsTheDrawingEitherWay)
                  QStringLiteral("prlimit"), QStringLiteral("--nproc=") + QString::number(threads), QStringLiteral("--")},
                 QStringList{QStringLiteral("-i"), input, QStringLiteral("-o"), work.path()} + drawing, home.path(), 60000,
                 // LeakSanitizer needs a thread of its own at exit, which the limit may refuse.
-                {QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("ASAN_OPTIONS=detect_leaks=0")});
+                {QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("ASAN_OPTIONS=detect_leaks=0")}, build.binary());
             ASSERT_NE(r.exitCode, -1) << "setpriv did not start";
             ASSERT_NE(r.exitCode, -2) << "hung: " << r.out.toStdString();
             EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
