@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace quorvel {
 
@@ -23,6 +26,58 @@ int MillisecondsLeft(TcpClient::Clock::time_point deadline)
 struct AddrInfoDeleter {
     void operator()(addrinfo* a) const { ::freeaddrinfo(a); }
 };
+
+// One lookup, shared by the thread that runs it and the caller, who may stop
+// waiting: whoever lets go last frees the result.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int status = EAI_FAIL;
+    addrinfo* result = nullptr;
+    ~Lookup()
+    {
+        if (result) ::freeaddrinfo(result);
+    }
+};
+
+// getaddrinfo has no deadline of its own (the resolver's timeouts can add up to
+// minutes), so a name is looked up on a thread the caller leaves at the deadline.
+addrinfo* Resolve(const std::string& host, int port, TcpClient::Clock::time_point deadline)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    const std::string service = std::to_string(port);
+    // An address literal needs no resolver, nor a thread.
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    const int literal = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (literal == 0) return found;
+    if (literal != EAI_NONAME) return nullptr;
+    hints.ai_flags = 0;
+
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, service, hints] {
+            addrinfo* result = nullptr;
+            const int status = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            lookup->status = status;
+            lookup->result = status == 0 ? result : nullptr;
+            lookup->done = true;
+            lookup->finished.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        return nullptr;  // no thread to be had: no lookup either
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) return nullptr;
+    if (lookup->status != 0) return nullptr;
+    found = lookup->result;
+    lookup->result = nullptr;
+    return found;
+}
 
 }  // namespace
 
@@ -41,12 +96,8 @@ bool TcpClient::Connect(const std::string& host, int port, Clock::time_point dea
 {
     Close();
     if (host.empty() || port <= 0 || port > 65535) return false;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
-    std::unique_ptr<addrinfo, AddrInfoDeleter> list(found);
+    std::unique_ptr<addrinfo, AddrInfoDeleter> list(Resolve(host, port, deadline));
+    if (!list) return false;
 
     for (addrinfo* a = list.get(); a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);

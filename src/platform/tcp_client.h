@@ -17,7 +17,7 @@ public:
     TcpClient& operator=(const TcpClient&) = delete;
 
     // Resolves host (getaddrinfo, so /etc/hosts counts) and connects to the
-    // first address that answers before the deadline.
+    // first address that answers, the lookup included, before the deadline.
     bool Connect(const std::string& host, int port, Clock::time_point deadline);
     // Sends every byte or fails; a peer that stops reading runs into the deadline.
     bool SendAll(const std::string& bytes, Clock::time_point deadline);
