@@ -8,8 +8,10 @@
 #include "gui/main_window.h"
 #include "gui/small_dialogs.h"
 #include "gui/window_helpers.h"
+#include "gui/window_sequence.h"
 #include "platform/clock_random.h"
 #include "platform/files.h"
+#include "platform/tcp_client.h"
 #include "settings/format_lists.h"
 #include "update/update_check.h"
 
@@ -106,9 +108,14 @@ QImage CaptureWindow(MainWindow& window)
 
 void CheckForUpdates(MainWindow& window)
 {
+    if (ShutdownRequested()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const UpdateAnswer answer = QueryUpdate();
+    HttpLimits limits;
+    // A termination signal ends the check at once, and then nothing is shown.
+    limits.cancelFd = TerminationSignalDescriptor();
+    const UpdateAnswer answer = QueryUpdate(limits);
     QApplication::restoreOverrideCursor();
+    if (ShutdownRequested() || TcpClient::Readable(limits.cancelFd)) return;
     switch (answer) {
     case UpdateAnswer::ConnectionProblem:
         ShowError(&window, Msg("Internet connection problems"));
@@ -126,7 +133,7 @@ void AutoUpdateCheck(MainWindow& window)
 {
     AppSettings& s = window.Records().settings;
     const int64_t now = LocalSecondsSinceEpoch();
-    if (!UpdateCheckDue(s.updateRange, s.updateDate, now)) return;
+    if (!UpdateCheckDue(s.updateRange, s.updateDate, now) || ShutdownRequested()) return;
     if (AskQuestion(&window, Msg("Check for Updates"), Msg("Ask check for updates"))) CheckForUpdates(window);
     // Whatever the answer, the next question waits a full interval.
     s.updateDate = static_cast<int32_t>(LocalSecondsSinceEpoch());

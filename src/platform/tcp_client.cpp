@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,7 @@ struct Lookup {
 
 // getaddrinfo has no deadline of its own (the resolver's timeouts can add up to
 // minutes), so a name is looked up on a thread the caller leaves at the deadline.
-addrinfo* Resolve(const std::string& host, int port, TcpClient::Clock::time_point deadline)
+addrinfo* Resolve(const std::string& host, int port, TcpClient::Clock::time_point deadline, int cancelFd)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -72,7 +73,13 @@ addrinfo* Resolve(const std::string& host, int port, TcpClient::Clock::time_poin
         return nullptr;  // no thread to be had: no lookup either
     }
     std::unique_lock<std::mutex> lock(lookup->mutex);
-    if (!lookup->finished.wait_until(lock, deadline, [&] { return lookup->done; })) return nullptr;
+    // In short steps, so that a cancel is seen soon.
+    while (!lookup->done) {
+        const auto step = std::min(deadline, TcpClient::Clock::now() + std::chrono::milliseconds(20));
+        lookup->finished.wait_until(lock, step, [&] { return lookup->done; });
+        if (lookup->done) break;
+        if (TcpClient::Clock::now() >= deadline || TcpClient::Readable(cancelFd)) return nullptr;
+    }
     if (lookup->status != 0) return nullptr;
     found = lookup->result;
     lookup->result = nullptr;
@@ -92,11 +99,18 @@ void TcpClient::Close()
     fd_ = -1;
 }
 
-bool TcpClient::Connect(const std::string& host, int port, Clock::time_point deadline)
+bool TcpClient::Readable(int fd)
+{
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+}
+
+bool TcpClient::Connect(const std::string& host, int port, Clock::time_point deadline, int cancelFd)
 {
     Close();
     if (host.empty() || port <= 0 || port > 65535) return false;
-    std::unique_ptr<addrinfo, AddrInfoDeleter> list(Resolve(host, port, deadline));
+    std::unique_ptr<addrinfo, AddrInfoDeleter> list(Resolve(host, port, deadline, cancelFd));
     if (!list) return false;
 
     for (addrinfo* a = list.get(); a; a = a->ai_next) {
@@ -104,14 +118,18 @@ bool TcpClient::Connect(const std::string& host, int port, Clock::time_point dea
         if (fd < 0) continue;
         bool connected = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
         if (!connected && errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
+            pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
             int r;
             do {
-                r = ::poll(&p, 1, MillisecondsLeft(deadline));
+                r = ::poll(p, cancelFd >= 0 ? 2 : 1, MillisecondsLeft(deadline));
             } while (r < 0 && errno == EINTR);
+            if (cancelFd >= 0 && p[1].revents != 0) {
+                ::close(fd);
+                return false;
+            }
             int error = 0;
             socklen_t len = sizeof error;
-            connected = r == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            connected = r == 1 && p[0].revents != 0 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
         }
         if (connected) {
             fd_ = fd;

@@ -82,7 +82,7 @@ QString HttpGetBodyStart(const QString& url, const QString& agent, const HttpLim
     using Clock = TcpClient::Clock;
     TcpClient socket;
     const auto connectDeadline = Clock::now() + std::chrono::milliseconds(limits.connectMs);
-    if (!socket.Connect(host.toStdString(), port, connectDeadline)) return {};
+    if (!socket.Connect(host.toStdString(), port, connectDeadline, limits.cancelFd)) return {};
     if (!socket.SendAll(BuildHttpRequest(host, path, agent), connectDeadline)) return {};
 
     SocketSource source(socket);
@@ -121,6 +121,7 @@ QString ReadReplyBodyStart(ReplySource& source, const HttpLimits& limits)
             }
         }
         if (!finished && Clock::now() > replyDeadline) finished = true;
+        if (TcpClient::Readable(limits.cancelFd)) return {};
     }
 
     std::size_t length = 0;

@@ -14,6 +14,7 @@ struct HttpLimits {
     int connectMs = 10000;  // ours: the connection attempt itself
     int replyMs = 10000;    // after the request is sent
     int pollMs = 20;
+    int cancelFd = -1;  // when it turns readable (a termination signal's pipe), the check ends at once
 };
 
 // The first three characters of the reply's body, trimmed of blanks; empty on

@@ -118,6 +118,22 @@ TEST(UpdateCheck, ServerThatAnswersAndIdlesIsReadAtTheDeadline)
     EXPECT_EQ(HttpGetBodyStart(Q(server.Url()), QStringLiteral("a"), limits), QStringLiteral("251"));
 }
 
+TEST(UpdateCheck, ReadableCancelDescriptorEndsTheWaitAtOnce)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    LoopbackServer server("", LoopbackServer::Behaviour::AcceptAndIdle);
+    HttpLimits limits;
+    limits.cancelFd = pipe[0];
+    // The server would keep it waiting the whole 10 s of the reply limit.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGetBodyStart(Q(server.Url()), QStringLiteral("a"), limits), QString());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
 TEST(UpdateCheck, UnreachableOrMalformedAddressesFailAtOnce)
 {
     // A port nothing listens on: bind one, close it, connect to it.
