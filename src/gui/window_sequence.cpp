@@ -25,6 +25,7 @@ namespace {
 int signalPipe[2] = {-1, -1};
 QPointer<MainWindow> signalTarget;
 bool closePending = false;  // a signal that came before there was a window to close
+bool shutdownRequested = false;
 
 void OnTerminationSignal(int)
 {
@@ -53,14 +54,38 @@ void PlaceWindow(MainWindow& window, const AppSettings& s)
     if (place.topLeft() != stored.topLeft()) window.move(place.topLeft());
 }
 
+// A running conversion stops without its question; open dialogs end next, as
+// they would when the session ends; then the window.
+void EndForSignal()
+{
+    shutdownRequested = true;
+    EndConversionForShutdown();
+    for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
+        QApplication::activeModalWidget()->close();
+    }
+    if (signalTarget) signalTarget->close();
+    else closePending = true;
+}
+
 }  // namespace
+
+bool ShutdownRequested()
+{
+    return shutdownRequested;
+}
+
+int TerminationSignalDescriptor()
+{
+    return signalPipe[0];
+}
 
 void CloseOnTerminationSignals(MainWindow* window)
 {
     signalTarget = window;
     if (window && closePending) {
         closePending = false;
-        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        // Queued: the window's start may open a question, which this closes too.
+        QMetaObject::invokeMethod(qApp, EndForSignal, Qt::QueuedConnection);
     }
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -69,14 +94,7 @@ void CloseOnTerminationSignals(MainWindow* window)
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        // A running conversion stops without its question; open dialogs end
-        // next, as they would when the session ends; then the window.
-        EndConversionForShutdown();
-        for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
-            QApplication::activeModalWidget()->close();
-        }
-        if (signalTarget) signalTarget->close();
-        else closePending = true;
+        EndForSignal();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -114,7 +132,10 @@ int RunWindowSequence(WindowRecords records)
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
     window.InitMainWindow();
-    RunEventLoop();
+    // The window's start asks its questions in loops of their own; one of them
+    // may already have closed the window (a signal), and then the last window
+    // closing would never end a loop that starts after it.
+    if (window.isVisible() && !shutdownRequested) RunEventLoop();
     CloseOnTerminationSignals(nullptr);
 
     StoreClosingWindow(s, window.ClosingState());

@@ -19,5 +19,10 @@ QString WindowSettingsFilePath();
 
 // SIGTERM, SIGHUP and SIGINT as a close request of `window` (nullptr: none).
 void CloseOnTerminationSignals(MainWindow* window);
+// Whether such a signal has come: nothing new is asked or shown after it.
+bool ShutdownRequested();
+// Readable while a signal waits to be handled (-1 before they are caught):
+// work that blocks the window's thread polls it to end early.
+int TerminationSignalDescriptor();
 
 }  // namespace quorvel
