@@ -1,9 +1,9 @@
 #pragma once
-// What the main window and the window sequence call in the other window parts.
-// Each part defines its functions in its own file and takes its temporary
-// definition out of entry_points_pending.cpp.
+// What the main window and the window sequence call in the other window parts;
+// each part defines its functions in its own file.
 
 #include "core/image_registry.h"
+#include "gui/preferences_values.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -41,11 +41,12 @@ void RefreshThemedGadgets(MainWindow& window);
 enum class ThemeReload { Toolbar, Theme };
 void ReloadInterfaceTheme(MainWindow& window, ThemeReload what);
 
-// Preferences: page 0 is General, page 3 Output.
+// Preferences: page 0 is General, page 3 Output. One dialog at a time: the
+// window holds the open one.
 void OpenPreferences(MainWindow& window, int startPage);
-// Rebuilds what PendingInterfaceChange names (then none) and matches the
-// output-format and output-folder lists to the settings.
-void ApplyInterfaceChange(MainWindow& window);
+// Rebuilds what the change names and matches the output-format and
+// output-folder lists to the settings.
+void ApplyInterfaceChange(MainWindow& window, InterfaceChange change);
 
 // Update check and the small dialogs.
 void AutoUpdateCheck(MainWindow& window);

@@ -3,7 +3,6 @@
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/entry_points.h"
-#include "gui/progress_dialog.h"
 #include "platform/files.h"
 #include "settings/settings_file.h"
 
@@ -71,7 +70,7 @@ void CloseOnTerminationSignals(MainWindow* window)
         }
         // A running conversion stops without its question; open dialogs end
         // next, as they would when the session ends; then the window.
-        EndConversionForShutdown();
+        if (signalTarget) signalTarget->EndConversionForShutdown();
         for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
             QApplication::activeModalWidget()->close();
         }
