@@ -512,14 +512,13 @@ void FontListRow::Pick()
     AppSettings& s = context_.settings;
     QStringList shown;
     for (int i = 0; i < combo_->count(); ++i) shown.append(combo_->itemText(i));
-    if (!ListHoldsFont(SettingText(s, *list_), name)) {
+    const bool listed = ListHoldsFont(SettingText(s, *list_), name);
+    if (!listed) SetSettingText(s, *list_, AppendListEntry(SettingText(s, *list_), name));
+    // A long list shows only its first names; one listed further on is shown once chosen.
+    if (!listed || FindFontEntryIgnoringCase(shown, name) < 0) {
         combo_->addItem(name);
-        SetSettingText(s, *list_, AppendListEntry(SettingText(s, *list_), name));
-    } else if (FindFontEntryIgnoringCase(shown, name) < 0) {
-        combo_->addItem(name);  // listed past the names a long list shows
+        shown.append(name);
     }
-    shown.clear();
-    for (int i = 0; i < combo_->count(); ++i) shown.append(combo_->itemText(i));
     combo_->setCurrentIndex(FindFontEntryIgnoringCase(shown, name));
     if (size_) size_->Edit()->setText(QString::number(chosen->pointSize));
     const int style = FontStyleIndexFromFlags(chosen->styleFlags);
