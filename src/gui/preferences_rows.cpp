@@ -128,6 +128,13 @@ PreferenceRow::PreferenceRow(const PageRow& row, const SettingRow* setting, int 
 
 PreferenceRow::~PreferenceRow() = default;
 
+QStringList PreferenceRow::Link(const RowFinder&)
+{
+    if (setting_) return {};
+    return {QStringLiteral("%1: no setting %2/%3").arg(QLatin1String(row_.label), QLatin1String(row_.group ? row_.group : ""),
+                                                     QLatin1String(row_.key ? row_.key : ""))};
+}
+
 void PreferenceRow::Build(QWidget* parent, int top)
 {
     container_ = new QWidget(parent);
@@ -184,6 +191,14 @@ void ChoiceRow::Store(AppSettings& s) const
 {
     // An out-of-range value shows no entry and stays as it was.
     if (combo_->currentIndex() >= 0) SetSettingNumber(s, *setting_, combo_->currentIndex());
+}
+
+QStringList ChoiceRow::Link(const RowFinder&)
+{
+    // A choice without a setting offers its entries and stores nothing.
+    if (setting_ || !row_.group) return {};
+    return {QStringLiteral("%1: no setting %2/%3").arg(QLatin1String(row_.label), QLatin1String(row_.group),
+                                                     QLatin1String(row_.key ? row_.key : ""))};
 }
 
 int ChoiceRow::RuleValue() const
@@ -435,6 +450,13 @@ QWidget* EntryListRow::BuildControls(QWidget* container)
     return combo_;
 }
 
+QStringList EntryListRow::Link(const RowFinder& rows)
+{
+    QStringList problems = ListRow::Link(rows);
+    if (!list_) problems.append(QStringLiteral("%1: no list setting").arg(QLatin1String(row_.label)));
+    return problems;
+}
+
 void ColourListRow::AddEntry(uint32_t colour)
 {
     combo_->addItem(Swatch(colour, 16, 16), ColourName(ColourToHex(colour)), colour);
@@ -473,7 +495,7 @@ void ColourListRow::Pick()
 
 QStringList FontListRow::Link(const RowFinder& rows)
 {
-    QStringList problems;
+    QStringList problems = EntryListRow::Link(rows);
     if (row_.sizeKey) {
         size_ = dynamic_cast<NumberRow*>(rows.Find(row_.group, row_.sizeKey));
         if (!size_) problems.append(QStringLiteral("%1: the size row %2 is no number row").arg(QLatin1String(row_.key), QLatin1String(row_.sizeKey)));

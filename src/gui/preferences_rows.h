@@ -103,8 +103,9 @@ public:
 
     // The container at `top` in parent, with the label tied to the control.
     void Build(QWidget* parent, int top);
-    // Links to other rows; the problems found, empty when every link is sound.
-    virtual QStringList Link(const RowFinder&) { return {}; }
+    // Checks the settings the page row names and links to the rows it names;
+    // the problems found, empty when the tables are sound.
+    virtual QStringList Link(const RowFinder& rows);
     virtual void Fill(AppSettings& s) = 0;
     virtual void Store(AppSettings& s) const = 0;
 
@@ -157,6 +158,7 @@ protected:
 class ChoiceRow : public ListRow, public RuleValueRow {
 public:
     using ListRow::ListRow;
+    QStringList Link(const RowFinder& rows) override;  // may store nothing
     void Fill(AppSettings& s) override;
     void Store(AppSettings& s) const override;
     int RuleValue() const override;
@@ -299,6 +301,7 @@ private:
 class EntryListRow : public ListRow {
 public:
     using ListRow::ListRow;
+    QStringList Link(const RowFinder& rows) override;  // the list setting too
     QPushButton* Button() const { return button_; }
 
 protected:

@@ -332,6 +332,49 @@ TEST_F(PreferencesDialogTest, RulesCanOnlyBeReadFromRowsWithARuleValue)
     }
 }
 
+TEST_F(PreferencesDialogTest, RowsNamingWhatIsNotThereAreFoundWhenBound)
+{
+    using K = ControlKind;
+    const PageRow size{.label = "Font Size", .kind = K::Number, .group = "Watermark", .key = "Font Size", .unit = "Points"};
+    const PageRow style{.label = "Font Style", .kind = K::Choice, .group = "Watermark", .key = "Font Style",
+                        .entries = "Regular|Bold"};
+    struct Case {
+        const char* name;
+        PageRow row;
+        int problems;
+    };
+    const Case cases[] = {
+        {"a text row of no setting", {.label = "Text", .kind = K::Text, .group = "Watermark", .key = "Nope"}, 1},
+        {"a choice that stores nothing", {.label = "Compression", .kind = K::Choice, .entries = "RLE"}, 0},
+        {"a choice of no setting",
+         {.label = "Compression", .kind = K::Choice, .group = "Output", .key = "Nope", .entries = "RLE"}, 1},
+        {"a colour list without its list",
+         {.label = "Font Color", .kind = K::ColourList, .group = "Watermark", .key = "Font Color"}, 1},
+        {"a font list whose size row is no number row",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .sizeKey = "Font Style"}, 1},
+        {"a font list whose style row is missing",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .styleKey = "Font Effect"}, 1},
+        {"a sound font list",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .sizeKey = "Font Size", .styleKey = "Font Style"}, 0},
+    };
+    const std::vector<ThemeEntry> noThemes;
+    const RowContext context{s, formats, hooks, noThemes, false, nullptr};
+    for (const Case& c : cases) {
+        QWidget page;
+        page.resize(450, 255);
+        std::vector<std::unique_ptr<PreferenceRow>> rows;
+        for (const PageRow* row : {&c.row, &size, &style}) {
+            rows.push_back(MakePreferenceRow(*row, 0, context));
+            rows.back()->Build(&page, 0);
+        }
+        const QStringList problems = rows.front()->Link(RowFinder(rows));
+        EXPECT_EQ(problems.size(), c.problems) << c.name << ": " << problems.join(u';').toStdString();
+    }
+}
+
 TEST_F(PreferencesDialogTest, LongListsShowTheirFirstEntriesAndKeepEveryStoredOne)
 {
     // 1,000 distinct colours; the selected one is listed past the first 256.
