@@ -392,7 +392,6 @@ PreferencesDialog* OpenPreferencesDialog(QPointer<PreferencesDialog>& open, QWid
     // Modal to the window, as disabling it would be; the window gets the focus back.
     dialog->setWindowModality(Qt::WindowModal);
     dialog->FillPreferences();
-    // The slot holder outlives the dialog: the owner holds both.
     QObject::connect(dialog, &QDialog::finished, dialog, [&open, dialog, owner = QPointer<QWidget>(owner)] {
         ClosePreferences(open, dialog, owner);
     });

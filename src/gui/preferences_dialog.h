@@ -103,7 +103,8 @@ private:
 };
 
 // Opens the dialog over `owner` at startPage, unless `open` holds one: that
-// one is raised. `open` holds the dialog until it closes.
+// one is raised. `open` holds the dialog until it closes and must outlive it
+// (the window holds both).
 PreferencesDialog* OpenPreferencesDialog(QPointer<PreferencesDialog>& open, QWidget* owner, AppSettings& settings,
                                          const FormatTable& formats, std::vector<ThemeEntry> themes,
                                          PreferencesHooks hooks, int startPage);
