@@ -23,9 +23,23 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace quorvel::test {
 
 namespace {
+
+#ifdef QV_ADDRESS_SANITIZER
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // VmHWM or VmRSS of this process in KiB, from /proc/self/status.
 long StatusKib(const char* field)
@@ -119,6 +133,8 @@ Peak MeasureOpening(const QString& config)
 
 TEST(PreferencesMemory, LongColourAndFontListsKeepTheDialogSmall)
 {
+    // Shadow memory, red zones and the quarantine make the sizes say nothing of the build's.
+    if (kSanitized) GTEST_SKIP() << "resident sizes are not measured under AddressSanitizer";
     TempDir dir;
     struct Case {
         const char* name;
