@@ -3,6 +3,7 @@
 // Each part defines its functions in its own file.
 
 #include "core/image_registry.h"
+#include "gui/preferences_values.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -39,11 +40,12 @@ void RefreshThemedGadgets(MainWindow& window);
 enum class ThemeReload { Toolbar, Theme };
 void ReloadInterfaceTheme(MainWindow& window, ThemeReload what);
 
-// Preferences: page 0 is General, page 3 Output.
+// Preferences: page 0 is General, page 3 Output. One dialog at a time: the
+// window holds the open one.
 void OpenPreferences(MainWindow& window, int startPage);
-// Rebuilds what PendingInterfaceChange names (then none) and matches the
-// output-format and output-folder lists to the settings.
-void ApplyInterfaceChange(MainWindow& window);
+// Rebuilds what the change names and matches the output-format and
+// output-folder lists to the settings.
+void ApplyInterfaceChange(MainWindow& window, InterfaceChange change);
 
 // Update check and the small dialogs.
 void AutoUpdateCheck(MainWindow& window);

@@ -4,6 +4,8 @@
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
 #include "gui/entry_points.h"
+#include "gui/preferences_dialog.h"
+#include "gui/progress_dialog.h"
 #include "gui/window_helpers.h"
 #include "settings/format_lists.h"
 
@@ -98,6 +100,16 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     connect(convertButton_, &QPushButton::clicked, this, [this] { RunCommand(CmdConvert); });
 
     ApplySizeBounds();
+}
+
+PreferencesDialog* MainWindow::Preferences() const
+{
+    return preferences_.data();
+}
+
+void MainWindow::EndConversionForShutdown()
+{
+    if (progress_) progress_->EndForShutdown();
 }
 
 QIcon MainWindow::MenuIcon(const char* key) const

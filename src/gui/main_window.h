@@ -10,6 +10,7 @@
 #include "settings/app_settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <map>
 
@@ -21,6 +22,9 @@ class QPushButton;
 class QToolBar;
 
 namespace quorvel {
+
+class PreferencesDialog;
+class ProgressDialog;
 
 // The records the window works on, handed over by the window face's entry point.
 struct WindowRecords {
@@ -67,6 +71,15 @@ public:
     QLabel* NoticeLabel() const { return noticeLabel_; }
     QWidget* Container() const { return container_; }
 
+    // The open Preferences dialog (nullptr when none is open), and where the
+    // opening puts it.
+    PreferencesDialog* Preferences() const;
+    QPointer<PreferencesDialog>& PreferencesSlot() { return preferences_; }
+    // Where a conversion keeps its progress dialog while it runs.
+    QPointer<ProgressDialog>& ProgressSlot() { return progress_; }
+    // The session ends: the running conversion, if any, stops without its question.
+    void EndConversionForShutdown();
+
 signals:
     // After a command's action has run; tests follow the window through it.
     void commandRun(int number);
@@ -96,6 +109,8 @@ private:
     QPushButton* convertButton_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QLabel* statusField_ = nullptr;
+    QPointer<PreferencesDialog> preferences_;
+    QPointer<ProgressDialog> progress_;
 };
 
 }  // namespace quorvel

@@ -175,7 +175,8 @@ const PageRow kWatermark[] = {
 };
 const PageRow kWatermarkText[] = {
     {.label = "Text", .kind = K::Text, .group = "Watermark", .key = "Text"},
-    {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts"},
+    {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+     .sizeKey = "Font Size", .styleKey = "Font Style"},
     {.label = "Font Size", .kind = K::Number, .group = "Watermark", .key = "Font Size", .unit = "Points"},
     {.label = "Font Leading", .kind = K::Number, .group = "Watermark", .key = "Font Leading", .unit = "Pixels"},
     {.label = "Font Color", .kind = K::ColourList, .group = "Watermark", .key = "Font Color", .listKey = "Font Colors"},

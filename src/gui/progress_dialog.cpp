@@ -19,9 +19,6 @@ ProgressDialogObserver& Observer()
     return observer;
 }
 
-WorkerLauncher workerLauncher = nullptr;
-ProgressDialog* openDialog = nullptr;
-
 }  // namespace
 
 bool AskBreakConversion(QWidget* parent)
@@ -57,12 +54,10 @@ ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJ
 
     poll_.setInterval(PollInterval);
     connect(&poll_, &QTimer::timeout, this, &ProgressDialog::Poll);
-    openDialog = this;
 }
 
 ProgressDialog::~ProgressDialog()
 {
-    if (openDialog == this) openDialog = nullptr;
     // Never leave a running thread behind: ask it to stop and wait for it.
     if (worker_.joinable()) {
         {
@@ -167,15 +162,11 @@ void ProgressDialog::EndForShutdown()
     done(QDialog::Accepted);
 }
 
-void EndConversionForShutdown()
-{
-    if (openDialog) openDialog->EndForShutdown();
-}
-
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
-                       const std::function<void(const QString&)>& setStatus)
+                       const std::function<void(const QString&)>& setStatus, const ProgressRun& run)
 {
     ProgressDialog dialog(owner, s, job);
+    if (run.open) *run.open = &dialog;
     QObject::connect(&dialog, &ProgressDialog::statusChanged, &dialog, [&setStatus](const QString& text) {
         if (setStatus) setStatus(text);
     });
@@ -186,7 +177,7 @@ void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
     dialog.activateWindow();
     dialog.setFocus();
     if (Observer()) Observer()(dialog);
-    dialog.StartWorker(workerLauncher);
+    dialog.StartWorker(run.launch);
     dialog.exec();
     if (owner) {
         owner->setEnabled(true);
@@ -198,11 +189,6 @@ void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
 void SetProgressDialogObserver(ProgressDialogObserver observer)
 {
     Observer() = std::move(observer);
-}
-
-void SetProgressWorkerLauncher(WorkerLauncher launch)
-{
-    workerLauncher = launch;
 }
 
 }  // namespace quorvel

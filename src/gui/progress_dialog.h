@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <thread>
@@ -39,7 +40,8 @@ public:
     // Milliseconds without a poll before the next one.
     static constexpr int PollInterval = 15;
 
-    // The session ends: stop without asking, finish the file in hand, close.
+    // The session ends (termination signals, before open dialogs are closed):
+    // stop without asking, finish the file in hand, close.
     void EndForShutdown();
 
 signals:
@@ -71,19 +73,19 @@ private:
     QPushButton* ok_ = nullptr;
 };
 
+// What the window gives a run besides the job.
+struct ProgressRun {
+    WorkerLauncher launch = nullptr;           // starts the worker's thread; nullptr: std::thread
+    QPointer<ProgressDialog>* open = nullptr;  // holds the dialog while it runs, so a session end reaches it
+};
+
 // Runs the dialog for the job's files until it is closed; owner is disabled meanwhile.
 // setStatus receives the final status text.
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
-                       const std::function<void(const QString&)>& setStatus);
-
-// Ends the conversion behind an open progress dialog, if there is one, without
-// the stop question: for termination signals, before open dialogs are closed.
-void EndConversionForShutdown();
+                       const std::function<void(const QString&)>& setStatus, const ProgressRun& run = {});
 
 // Lets tests watch the dialog a run opens (called once it is shown, before the worker starts).
 using ProgressDialogObserver = std::function<void(ProgressDialog&)>;
 void SetProgressDialogObserver(ProgressDialogObserver observer);
-// Lets tests make the worker's thread fail to start.
-void SetProgressWorkerLauncher(WorkerLauncher launch);
 
 }  // namespace quorvel

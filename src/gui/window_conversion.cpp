@@ -82,7 +82,7 @@ void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob
     SetWindowOutputDepth(s, job);
     if (AddRecentOutFolder(s, job.outputFolder)) FillOutputFolderList(g, s, job);
     SetStatus(g, Text("General", "Converting"));
-    RunProgressDialog(g.window, s, job, g.setStatus);
+    RunProgressDialog(g.window, s, job, g.setStatus, g.progress);
     if (s.doWatermark == WatermarkText && RunFontLoaded()) ReleaseRunFont();
 }
 
@@ -172,6 +172,7 @@ ConversionGadgets GadgetsOf(MainWindow& window)
     g.outputFormatList = window.OutputFormatList();
     g.folderIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("FavFolder"));
     g.setStatus = [&window](const QString& text) { window.SetStatusText(text); };
+    g.progress.open = &window.ProgressSlot();
     return g;
 }
 

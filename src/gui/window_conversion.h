@@ -3,6 +3,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/format_table.h"
+#include "gui/progress_dialog.h"
 #include "settings/app_settings.h"
 
 #include <QIcon>
@@ -24,6 +25,7 @@ struct ConversionGadgets {
     QComboBox* outputFormatList = nullptr;  // item data: index into SupportedOutputFormats
     QIcon folderIcon;                      // MenuIcons "FavFolder"
     std::function<void(const QString&)> setStatus;
+    ProgressRun progress;                  // the window's slot for the progress dialog
 };
 
 void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);

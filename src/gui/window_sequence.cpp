@@ -3,7 +3,6 @@
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/entry_points.h"
-#include "gui/progress_dialog.h"
 #include "platform/files.h"
 #include "settings/settings_file.h"
 
@@ -59,7 +58,7 @@ void PlaceWindow(MainWindow& window, const AppSettings& s)
 void EndForSignal()
 {
     shutdownRequested = true;
-    EndConversionForShutdown();
+    if (signalTarget) signalTarget->EndConversionForShutdown();
     for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
         QApplication::activeModalWidget()->close();
     }

@@ -167,4 +167,30 @@ TEST_F(MainWindowConversion, ClosingTheDialogMidRunAndYesStops)
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
 }
 
+TEST_F(MainWindowConversion, ASessionEndStopsTheRunWithoutTheQuestion)
+{
+    const QString big = quorvel::test::MakeNoisyPng(in.file(QStringLiteral("big.png")), 2048);
+    MessageRecorder messages(true);
+    bool held = false;
+    SetProgressDialogObserver([&](ProgressDialog& d) {
+        auto* timer = new QTimer(&d);
+        QObject::connect(timer, &QTimer::timeout, &d, [&d, &held, this] {
+            if (d.View().lastShown < 1) return;
+            held = window->ProgressSlot() == &d;
+            window->EndConversionForShutdown();  // what a termination signal does first
+        });
+        timer->start(5);
+    });
+    window->InputField()->setText(big);
+    window->RunCommand(CmdSelectOutputFolder);
+    PressF5();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
+    EXPECT_EQ(window->ProgressSlot(), nullptr);
+    // Nothing runs now: a second end finds nothing to stop.
+    window->EndConversionForShutdown();
+    EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
+}
+
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(ProgressDialogTest, SessionEndStopsWithoutTheQuestion)
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
-    EndConversionForShutdown();
+    d.EndForShutdown();
     EXPECT_TRUE(messages.requests.empty());
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(ConversionWorkerEnded(d.Progress()));
@@ -242,7 +242,7 @@ TEST_F(ProgressDialogTest, SessionEndWhileTheQuestionIsOpen)
     ProgressDialog d(nullptr, s, job);
     MessageRecorder messages(false);
     // The session ends while the user still has the question in front of them.
-    messages.during = [](const MessageRequest&) { EndConversionForShutdown(); };
+    messages.during = [&d](const MessageRequest&) { d.EndForShutdown(); };
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));

@@ -98,7 +98,7 @@ TEST_F(WindowConversion, WorkerThatCannotStartLeavesTheDialogToItsCloseBox)
 {
     w.input->setText(png);
     w.folders->setItemText(0, out.path());
-    SetProgressWorkerLauncher(RefuseToLaunch);
+    w.gadgets.progress.launch = RefuseToLaunch;
     bool okStayedDisabled = false;
     SetProgressDialogObserver([&](ProgressDialog& d) {
         auto* timer = new QTimer(&d);
@@ -111,7 +111,6 @@ TEST_F(WindowConversion, WorkerThatCannotStartLeavesTheDialogToItsCloseBox)
     });
     MessageRecorder messages;
     Convert();
-    SetProgressWorkerLauncher(nullptr);
     EXPECT_TRUE(okStayedDisabled);
     EXPECT_TRUE(messages.requests.empty());
     EXPECT_EQ(w.status, QStringLiteral("Converting..."));
