@@ -147,7 +147,15 @@ BatchInputs CollectBatchInputs(const QStringList& inputs, bool recursive, const 
     for (const QString& input : inputs) {
         const QString path = AbsoluteClean(input, currentFolder);
         if (FileSize(path) != -2) {
-            // Whatever a named file is, the conversion itself says why it fails.
+            // A FIFO or a device would block the loader or never end: only
+            // regular files are read, as the console takes them.
+            struct stat st;
+            const QByteArray native = NativePath(path);
+            if (!native.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+                found.failures << path + QStringLiteral(": not a regular file");
+                continue;
+            }
+            // Whatever else a named file is, the conversion itself says why it fails.
             found.files.emplace(path, QString());
             continue;
         }

@@ -108,6 +108,20 @@ TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/good2.dds")), 16, 16), QString());
 }
 
+TEST_F(Batch, ASpecialFileAmongInputsFailsAndTheRunGoesOn)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("c.png"));
+    const QString fifo = work.file(QStringLiteral("b.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Nobody ever writes into the FIFO: a batch that opens it waits for ever.
+    const RunResult r = RunBatch({QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")},
+                                 home.path(), work.path(), 30000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err), QStringList{QStringLiteral("quorvel-batch: %1: not a regular file").arg(fifo)});
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("c.dds")}));
+}
+
 TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
 {
     Good(QStringLiteral("art/top.png"));
