@@ -74,7 +74,7 @@ TEST(BatchArguments, NamesBecomeAbsoluteFilesAndFoldersNeedRecursion)
     EXPECT_EQ(flat.files.count(work.file(QStringLiteral("top.png"))), 1u);
     // A missing name is queued: the conversion says why it fails.
     EXPECT_EQ(flat.files.count(work.file(QStringLiteral("missing.png"))), 1u);
-    EXPECT_EQ(flat.failures, QStringList{work.file(QStringLiteral("art")) + QStringLiteral(": is a folder (use -r)")});
+    EXPECT_EQ(flat.failures, (std::vector<InputFailure>{{work.file(QStringLiteral("art")), QStringLiteral("is a folder (use -r)")}}));
 
     const BatchInputs deep = CollectBatchInputs(QStringList{QStringLiteral("art"), work.file(QStringLiteral("empty"))}, true, work.path());
     const std::map<QString, QString> expected{
@@ -83,7 +83,7 @@ TEST(BatchArguments, NamesBecomeAbsoluteFilesAndFoldersNeedRecursion)
         {work.file(QStringLiteral("art/deep/er/c.png")), QStringLiteral("deep/er/")},
     };
     EXPECT_EQ(deep.files, expected);
-    EXPECT_EQ(deep.failures, QStringList{work.file(QStringLiteral("empty")) + QStringLiteral(": no PNG files in this folder")});
+    EXPECT_EQ(deep.failures, (std::vector<InputFailure>{{work.file(QStringLiteral("empty")), QStringLiteral("no PNG files in this folder")}}));
 }
 
 }  // namespace
