@@ -86,4 +86,70 @@ TEST(BatchArguments, NamesBecomeAbsoluteFilesAndFoldersNeedRecursion)
     EXPECT_EQ(deep.failures, (std::vector<InputFailure>{{work.file(QStringLiteral("empty")), QStringLiteral("no PNG files in this folder")}}));
 }
 
+TEST(BatchArguments, BatchSwitchesTakeTheirValues)
+{
+    struct Case {
+        QStringList args;
+        int jobs;
+        uint64_t memory;
+        QString filesFrom, report;
+        bool newer, dryRun, nul;
+        QStringList inputs;
+        const char* error;
+    };
+    const Case cases[] = {
+        {L({"-j", "3", "a.png"}), 3, 0, {}, {}, false, false, false, L({"a.png"}), nullptr},
+        {L({"-j12", "--jobs=5", "a.png"}), 5, 0, {}, {}, false, false, false, L({"a.png"}), nullptr},
+        {L({"--memory=512M", "--files-from", "-", "-0"}), 0, 512ull << 20, QStringLiteral("-"), {}, false, false, true, {}, nullptr},
+        {L({"--memory", "2g", "--report", "r.jsonl", "--newer", "--dry-run", "--files-from=list"}), 0, 2ull << 30,
+         QStringLiteral("list"), QStringLiteral("r.jsonl"), true, true, false, {}, nullptr},
+        {L({"--memory=1048576", "--null", "x"}), 0, 1048576, {}, {}, false, false, true, L({"x"}), nullptr},
+        {L({"-j", "0", "a.png"}), 0, 0, {}, {}, false, false, false, {}, "invalid number of jobs '0'"},
+        {L({"-j"}), 0, 0, {}, {}, false, false, false, {}, "needs a value"},
+        {L({"--memory=-1"}), 0, 0, {}, {}, false, false, false, {}, "invalid memory size '-1'"},
+        {L({"--memory=99999999999T"}), 0, 0, {}, {}, false, false, false, {}, "invalid memory size"},
+        {L({"--report"}), 0, 0, {}, {}, false, false, false, {}, "needs a value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const BatchRequest r = ParseBatchArguments(c.args);
+        if (c.error) {
+            EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error))) << r.error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(r.error, QString());
+        EXPECT_EQ(r.jobs, c.jobs);
+        EXPECT_EQ(r.memoryBudget, c.memory);
+        EXPECT_EQ(r.filesFrom, c.filesFrom);
+        EXPECT_EQ(r.reportFile, c.report);
+        EXPECT_EQ(r.newer, c.newer);
+        EXPECT_EQ(r.dryRun, c.dryRun);
+        EXPECT_EQ(r.nullSeparated, c.nul);
+        EXPECT_EQ(r.inputs, c.inputs);
+    }
+}
+
+TEST(BatchArguments, ListsSplitAndKeepTheFoldersBelowTheirCommonFolder)
+{
+    EXPECT_EQ(SplitFileList(QByteArray("a b.png\r\n\nc\n"), false), (std::vector<QByteArray>{"a b.png", "c"}));
+    EXPECT_EQ(SplitFileList(QByteArray("a\nb\0\0c", 6), true), (std::vector<QByteArray>{"a\nb", "c"}));
+    TempDir work;
+    for (const char* name : {"t/art/x/a.png", "t/art/y/z/b.png", "t/artwork/c.png"}) {
+        QDir().mkpath(QFileInfo(work.file(QString::fromUtf8(name))).absolutePath());
+        WriteFile(work.file(QString::fromUtf8(name)), "x");
+    }
+    BatchInputs found;
+    // "art" and "artwork" share the characters "art" but only the folder t/.
+    CollectListedFiles({"t/art/x/a.png", "t/art/y/z/b.png", "t/artwork/c.png"}, work.path(), found);
+    const std::map<QString, QString> expected{
+        {work.file(QStringLiteral("t/art/x/a.png")), QStringLiteral("art/x/")},
+        {work.file(QStringLiteral("t/art/y/z/b.png")), QStringLiteral("art/y/z/")},
+        {work.file(QStringLiteral("t/artwork/c.png")), QStringLiteral("artwork/")},
+    };
+    EXPECT_EQ(found.files, expected);
+    BatchInputs one;
+    CollectListedFiles({"t/art/x/a.png"}, work.path(), one);
+    EXPECT_EQ(one.files.begin()->second, QString());
+}
+
 }  // namespace
