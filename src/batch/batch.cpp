@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -690,32 +691,35 @@ int RunBatch(const QStringList& args)
 
     const int jobs = request.jobs > 0 ? request.jobs : UsableCores();
     const uint64_t budget = request.memoryBudget > 0 ? request.memoryBudget : DefaultMemoryBudget();
-    WorkerProcesses workers(std::min(jobs, std::max(queued, 1)),
+    // A second file waiting in each worker spares it the round trip to the parent;
+    // with the counter macro each file must know how many converted before it.
+    const int depth = s.filenameMask.contains(QLatin1String("%n%"), Qt::CaseInsensitive) ? 1 : 2;
+    WorkerProcesses workers(std::min(jobs, std::max(queued, 1)), depth,
                             [&](size_t index, int32_t counter) { return ConvertInWorker(files[index], counter, s, job); });
     ProgressLine line(terminal);
     const int32_t counterBase = job.counter;
-    size_t next = 0;
-    int startedCount = 0, finished = 0;
+    std::deque<size_t> pending(queue.begin(), queue.end());
+    int finished = 0;
     uint64_t inFlight = 0;
-    QString lastStarted;
+    std::vector<size_t> inWork;  // in the order sent: the progress line names the oldest
     while (finished < queued) {
         // A file over the budget still runs, but alone: the run never stalls.
-        while (next < queue.size()) {
-            const BatchFile& f = files[queue[next]];
+        while (!pending.empty()) {
+            const BatchFile& f = files[pending.front()];
             if (workers.Busy() > 0 && inFlight + f.estimate > budget) break;
             // With one file at a time this is the counter of a single run of quorvel.
             const int32_t counter = counterBase + converted + workers.Busy();
-            if (!workers.Send(queue[next], counter)) break;
+            if (!workers.Send(pending.front(), counter)) break;
             inFlight += f.estimate;
-            lastStarted = f.input;
-            ++startedCount;
-            ++next;
+            inWork.push_back(pending.front());
+            pending.pop_front();
         }
-        if (workers.Busy() == 0) {
+        const std::vector<WorkerResult> results = workers.Wait(100);
+        if (results.empty() && workers.Busy() == 0 && !pending.empty()) {
             // Not one worker could start: the rest cannot convert.
             const QString why = QStringLiteral("no worker process could start: ") + workers.StartProblem();
-            for (; next < queue.size(); ++next, ++finished) {
-                BatchFile& f = files[queue[next]];
+            for (; !pending.empty(); pending.pop_front(), ++finished) {
+                BatchFile& f = files[pending.front()];
                 f.status = FileStatus::Failed;
                 f.result.reason = why;
                 line.Clear();
@@ -724,23 +728,30 @@ int RunBatch(const QStringList& args)
             }
             break;
         }
-        for (const WorkerResult& r : workers.Wait(100)) {
-            BatchFile& f = files[r.index];
-            const QString format = f.result.format;
-            f.result = r;
-            if (f.result.format.isEmpty()) f.result.format = format;
-            f.status = r.converted ? FileStatus::Converted : FileStatus::Failed;
+        for (auto r = results.rbegin(); r != results.rend(); ++r) {
+            BatchFile& f = files[r->index];
             inFlight -= std::min(inFlight, f.estimate);
+            inWork.erase(std::find(inWork.begin(), inWork.end(), r->index));
+            if (r->notStarted) {
+                // Its worker ended before taking it: it goes out again.
+                pending.push_front(r->index);
+                continue;
+            }
+            const QString format = f.result.format;
+            f.result = *r;
+            if (f.result.format.isEmpty()) f.result.format = format;
+            f.status = r->converted ? FileStatus::Converted : FileStatus::Failed;
             ++finished;
-            if (r.converted) {
+            if (r->converted) {
                 ++converted;
             } else {
                 line.Clear();
-                fail(f.input, r.reason);
+                fail(f.input, r->reason);
             }
             report.File(f);
         }
-        line.Show(startedCount, queued, lastStarted, RateText(finished, queued, MillisecondsSince(started)));
+        if (!inWork.empty())
+            line.Show(finished + 1, queued, files[inWork.front()].input, RateText(finished, queued, MillisecondsSince(started)));
     }
     line.Clear();
     report.Write(QJsonObject{

@@ -89,7 +89,8 @@ QString EndedReason(int status)
 
 }  // namespace
 
-WorkerProcesses::WorkerProcesses(int count, Convert convert) : count_(count < 1 ? 1 : count), convert_(std::move(convert))
+WorkerProcesses::WorkerProcesses(int count, int depth, Convert convert)
+    : count_(count < 1 ? 1 : count), depth_(depth < 1 ? 1 : static_cast<size_t>(depth)), convert_(std::move(convert))
 {
     // A worker gone while the parent writes to it is a lost file, not the end of the batch.
     std::signal(SIGPIPE, SIG_IGN);
@@ -155,37 +156,40 @@ bool WorkerProcesses::Send(size_t index, int32_t counter)
 {
     const Request request{index, counter};
     for (;;) {
-        Worker* idle = nullptr;
+        Worker* least = nullptr;
         for (Worker& w : workers_)
-            if (w.fd >= 0 && !w.busy) { idle = &w; break; }
-        if (!idle) {
-            Worker* slot = nullptr;
-            for (Worker& w : workers_)
-                if (w.fd < 0 && w.pid <= 0) { slot = &w; break; }
-            if (!slot) {
-                if (static_cast<int>(workers_.size()) >= count_) return false;
-                workers_.emplace_back();
-                slot = &workers_.back();
+            if (w.fd >= 0 && (!least || w.work.size() < least->work.size())) least = &w;
+        // A new worker while every one has work: files spread before they queue up.
+        if ((!least || !least->work.empty()) && static_cast<int>(workers_.size()) < count_) {
+            workers_.emplace_back();
+            if (!Start(workers_.back())) {
+                workers_.pop_back();
+                if (!least) return false;
+            } else {
+                least = &workers_.back();
             }
-            if (!Start(*slot)) return false;
-            idle = slot;
         }
-        if (WriteAll(idle->fd, reinterpret_cast<const char*>(&request), sizeof request)) {
-            idle->busy = true;
-            idle->index = index;
+        if (!least) {
+            // Every worker has ended: start one again in a free slot.
+            for (Worker& w : workers_)
+                if (w.fd < 0) { least = &w; break; }
+            if (!least || !Start(*least)) return false;
+        }
+        if (least->work.size() >= depth_) return false;
+        if (WriteAll(least->fd, reinterpret_cast<const char*>(&request), sizeof request)) {
+            least->work.push_back(index);
             return true;
         }
-        // It ended while idle: its slot is free again, try the next one.
-        std::vector<WorkerResult> none;
-        Lost(*idle, none);
+        // It ended: what it held comes back from the next Wait; try another one.
+        Lost(*least, handedBack_);
     }
 }
 
 int WorkerProcesses::Busy() const
 {
-    int busy = 0;
-    for (const Worker& w : workers_) busy += w.fd >= 0 && w.busy;
-    return busy;
+    size_t busy = 0;
+    for (const Worker& w : workers_) busy += w.work.size();
+    return static_cast<int>(busy);
 }
 
 void WorkerProcesses::Lost(Worker& w, std::vector<WorkerResult>& results)
@@ -195,28 +199,32 @@ void WorkerProcesses::Lost(Worker& w, std::vector<WorkerResult>& results)
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
     w.pid = -1;
-    if (w.busy) {
-        WorkerResult lost;
-        lost.index = w.index;
-        lost.reason = EndedReason(status);
-        results.push_back(lost);
+    bool first = true;
+    for (size_t index : w.work) {
+        WorkerResult back;
+        back.index = index;
+        back.notStarted = !first;
+        if (first) back.reason = EndedReason(status);
+        first = false;
+        results.push_back(back);
     }
-    w.busy = false;
+    w.work.clear();
     w.pending.clear();
 }
 
 std::vector<WorkerResult> WorkerProcesses::Wait(int timeoutMs)
 {
     std::vector<WorkerResult> results;
+    results.swap(handedBack_);
     std::vector<pollfd> fds;
     std::vector<Worker*> owners;
     for (Worker& w : workers_) {
-        if (w.fd < 0 || !w.busy) continue;
+        if (w.fd < 0 || w.work.empty()) continue;
         fds.push_back(pollfd{w.fd, POLLIN, 0});
         owners.push_back(&w);
     }
     if (fds.empty()) return results;
-    const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
+    const int ready = ::poll(fds.data(), fds.size(), results.empty() ? timeoutMs : 0);
     if (ready <= 0) return results;
     for (size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
@@ -229,13 +237,15 @@ std::vector<WorkerResult> WorkerProcesses::Wait(int timeoutMs)
             continue;
         }
         w.pending.append(buffer, n);
-        quint32 size = 0;
-        if (w.pending.size() < static_cast<qsizetype>(sizeof size)) continue;
-        std::memcpy(&size, w.pending.constData(), sizeof size);
-        if (w.pending.size() < static_cast<qsizetype>(sizeof size + size)) continue;
-        results.push_back(Unframe(w.pending.mid(sizeof size, size)));
-        w.pending.clear();
-        w.busy = false;
+        for (;;) {
+            quint32 size = 0;
+            if (w.pending.size() < static_cast<qsizetype>(sizeof size)) break;
+            std::memcpy(&size, w.pending.constData(), sizeof size);
+            if (w.pending.size() < static_cast<qsizetype>(sizeof size + size)) break;
+            results.push_back(Unframe(w.pending.mid(sizeof size, size)));
+            w.pending.remove(0, static_cast<qsizetype>(sizeof size + size));
+            if (!w.work.empty()) w.work.pop_front();
+        }
     }
     return results;
 }

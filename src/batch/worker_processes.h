@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct WorkerResult {
     int32_t levels = 0;
     int64_t bytes = 0;
     int64_t milliseconds = 0;
+    bool notStarted = false;  // handed back: its worker ended before taking it
 };
 
 class WorkerProcesses {
@@ -29,18 +31,22 @@ public:
     // Runs in a worker: converts file `index` with `counter` as the value of the counter macro.
     using Convert = std::function<WorkerResult(size_t index, int32_t counter)>;
 
-    // Up to `count` workers, forked as they are needed; the caller's stdio must be flushed.
-    WorkerProcesses(int count, Convert convert);
+    // Up to `count` workers, forked as they are needed, each holding up to
+    // `depth` files (the next one waits in the worker, not in the parent).
+    WorkerProcesses(int count, int depth, Convert convert);
     ~WorkerProcesses();
     WorkerProcesses(const WorkerProcesses&) = delete;
     WorkerProcesses& operator=(const WorkerProcesses&) = delete;
 
-    // Hands the file to an idle worker (starting one when there is room); false
-    // when every worker is busy or none can start (see StartProblem).
+    // Hands the file to the least busy worker (starting one while every worker
+    // has work and there is room); false when every worker is full or none can
+    // start (see StartProblem).
     bool Send(size_t index, int32_t counter);
+    // Files handed out and not yet answered.
     int Busy() const;
     // Results that arrived within timeoutMs; a worker that ended on its file
-    // gives that file a failed result with the reason.
+    // gives that file a failed result with the reason, and hands back the
+    // files it had not started (notStarted).
     std::vector<WorkerResult> Wait(int timeoutMs);
     // Why the last start of a worker failed; empty when it did not.
     QString StartProblem() const { return startProblem_; }
@@ -49,16 +55,17 @@ private:
     struct Worker {
         int pid = -1;
         int fd = -1;
-        bool busy = false;
-        size_t index = 0;
-        QByteArray pending;  // bytes of a reply not yet whole
+        std::deque<size_t> work;  // in the order sent; the first is in hand
+        QByteArray pending;       // bytes of replies not yet whole
     };
     bool Start(Worker& w);
     void Lost(Worker& w, std::vector<WorkerResult>& results);
 
     int count_;
+    size_t depth_;
     Convert convert_;
     std::vector<Worker> workers_;
+    std::vector<WorkerResult> handedBack_;  // of workers lost while sending
     QString startProblem_;
 };
 

@@ -13,8 +13,10 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -324,6 +326,36 @@ TEST_F(BatchTree, AFailureLineComesWhenTheFileFails)
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("big.dds")});
+}
+
+TEST_F(BatchTree, AWorkerKilledOnItsFileFailsThatFileOnly)
+{
+    QStringList names;
+    for (int i = 0; i < 5; ++i) names << Png(QStringLiteral("big%1.png").arg(i), 1024);
+    QProcess p;
+    p.setProcessEnvironment(QuorvelEnvironment(home.path()));
+    p.setWorkingDirectory(work.path());
+    p.start(BatchBinaryPath(), QStringList{QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("-o"), out} + names);
+    ASSERT_TRUE(p.waitForStarted());
+    // The workers are the batch's children.
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(p.processId());
+    QByteArray pids;
+    QDeadlineTimer limit(60000);
+    while (pids.trimmed().isEmpty() && !limit.hasExpired() && p.state() == QProcess::Running) {
+        pids = ReadFile(children);
+        QThread::msleep(5);
+    }
+    const qint64 worker = pids.trimmed().split(' ').value(0).toLongLong();
+    ASSERT_GT(worker, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(worker), SIGKILL), 0);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QStringList lines = Lines(QString::fromUtf8(p.readAllStandardError()));
+    EXPECT_EQ(p.exitCode(), 1);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": the worker process ended by signal 9 (Killed)"))) << lines[0].toStdString();
+    // Every other file converted, the one behind the killed one included.
+    // (A worker killed while writing may leave its temporary file, never a texture of the name.)
+    EXPECT_EQ(FilesIn(out).filter(QRegularExpression(QStringLiteral("^big[0-9]\\.dds$"))).size(), 4) << FilesIn(out).join(u' ').toStdString();
 }
 
 TEST_F(BatchTree, BatchesRunBesideEachOtherButNotBesideTheConverter)
