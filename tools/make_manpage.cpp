@@ -265,8 +265,9 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral(".SH FILES");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_RUNTIME_DIR/%1\\fR").arg(LockFileName());
     page << QStringLiteral("The single-instance lock: one copy of quorvel runs at a time. It is held (flock) for");
-    page << QStringLiteral("the whole run; while another process holds it, \\fBquorvel\\fR ends at once without a");
-    page << QStringLiteral("word and \\fBquorvel\\-batch\\fR waits. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
+    page << QStringLiteral("the whole run, by \\fBquorvel\\fR alone and by \\fBquorvel\\-batch\\fR shared with other");
+    page << QStringLiteral("batches; while another process holds it, \\fBquorvel\\fR ends at once without a word, and");
+    page << QStringLiteral("\\fBquorvel\\-batch\\fR waits while \\fBquorvel\\fR holds it. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
     page << QStringLiteral("folder of the user, the lock goes into \\fI/tmp/quorvel\\-\\fRUID (below \\fI$TMPDIR\\fR when");
     page << QStringLiteral("that is set), a folder of the user with mode 0700; when that cannot be had either, the");
     page << QStringLiteral("run goes on without the lock.");
