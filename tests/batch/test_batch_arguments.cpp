@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <sched.h>
+
 using namespace quorvel;
 using namespace quorvel::test;
 
@@ -150,6 +152,30 @@ TEST(BatchArguments, ListsSplitAndKeepTheFoldersBelowTheirCommonFolder)
     BatchInputs one;
     CollectListedFiles({"t/art/x/a.png"}, work.path(), one);
     EXPECT_EQ(one.files.begin()->second, QString());
+}
+
+TEST(BatchArguments, CoresComeFromTheAffinityAndEstimatesFromTheHeader)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(UsableCores(), CPU_COUNT(&saved));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) { CPU_SET(cpu, &one); break; }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const int usable = UsableCores();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(usable, 1);
+
+    TempDir work;
+    // Only the signature and the IHDR size are read.
+    WriteFile(work.file(QStringLiteral("a.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\xc8\x08\x06\0\0\0", 33));
+    WriteFile(work.file(QStringLiteral("b.png")), "not a picture");
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("a.png"))), 300u * 200u * 4u * 3u);
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("b.png"))), 0u);
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("gone.png"))), 0u);
+    EXPECT_GT(DefaultMemoryBudget(), 0u);
 }
 
 }  // namespace
