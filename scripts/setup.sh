@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   hyperfine time util-linux
   groff-base lintian
   xvfb xauth xdotool desktop-file-utils openbox
+  parallel openssh-server openssh-client iproute2
 )
 
 packages=("${BUILD_PACKAGES[@]}")

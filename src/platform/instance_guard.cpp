@@ -85,7 +85,7 @@ int OpenLockFile(int folder, const QByteArray& name)
 
 }  // namespace
 
-bool AcquireSingleInstance(const QString& name, GuardWait wait)
+bool AcquireSingleInstance(const QString& name, GuardWait wait, GuardShare share)
 {
     const QByteArray file = QFile::encodeName(name + QStringLiteral(".lock"));
     int fd = -1;
@@ -100,7 +100,8 @@ bool AcquireSingleInstance(const QString& name, GuardWait wait)
     // Nowhere to keep a lock: a start without the guard beats no start at all.
     if (fd < 0) return true;
     for (;;) {
-        if (::flock(fd, wait == GuardWait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return true;  // fd stays open
+        const int kind = share == GuardShare::Shared ? LOCK_SH : LOCK_EX;
+        if (::flock(fd, wait == GuardWait::Yes ? kind : kind | LOCK_NB) == 0) return true;  // fd stays open
         if (errno == EINTR) continue;
         const bool heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <dirent.h>
@@ -99,13 +100,30 @@ TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
     const RunResult r = RunIn({QStringLiteral("-o"), out, QStringLiteral("good1.png"), QStringLiteral("text.png"), QStringLiteral("crc.png"),
                                QStringLiteral("good2.png"), QStringLiteral("gone.png")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Lines(r.err), (QStringList{
+    // Files convert side by side: the lines come as the files fail.
+    QStringList lines = Lines(r.err);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
                                 QStringLiteral("quorvel-batch: %1: IDAT: CRC error").arg(work.file(QStringLiteral("crc.png"))),
                                 QStringLiteral("quorvel-batch: %1: No such file or directory").arg(work.file(QStringLiteral("gone.png"))),
                                 QStringLiteral("quorvel-batch: %1: not a PNG").arg(work.file(QStringLiteral("text.png"))),
                             }));
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("good1.dds"), QStringLiteral("good2.dds")}));
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/good2.dds")), 16, 16), QString());
+}
+
+TEST_F(Batch, ASpecialFileAmongInputsFailsAndTheRunGoesOn)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("c.png"));
+    const QString fifo = work.file(QStringLiteral("b.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Nobody ever writes into the FIFO: a batch that opens it waits for ever.
+    const RunResult r = RunBatch({QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")},
+                                 home.path(), work.path(), 30000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err), QStringList{QStringLiteral("quorvel-batch: %1: not a regular file").arg(fifo)});
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("c.dds")}));
 }
 
 TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
@@ -297,11 +315,14 @@ TEST_F(Batch, ShowsAProgressLineOnATerminal)
     p.setWorkingDirectory(work.path());
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                                       QStringLiteral("\"$QVB\" -o out a.png b.png"), QStringLiteral("/dev/null")});
+                                       QStringLiteral("\"$QVB\" -j 1 -o out a.png b.png"), QStringLiteral("/dev/null")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString shown = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[K[1/2] a.png"))) << shown.toStdString();
+    // Once a file is done: the rate and the time left.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[2/2\\] b\\.png  [0-9.]+ files/s, 0:[0-9]{2} left")).match(shown).hasMatch())
+        << shown.toStdString();
     // The line is cleared before the summary.
     EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[Kquorvel-batch: 2 of 2 files converted"))) << shown.toStdString();
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));
