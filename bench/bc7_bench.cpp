@@ -151,6 +151,12 @@ void Measure(const char* name, const Picture& src, int runs)
         std::printf("\n");
     }
 
+    if (hasAlpha) {
+        Picture cut = src;
+        for (size_t i = 3; i < cut.rgba.size(); i += 4) cut.rgba[i] = cut.rgba[i] < 128 ? 0 : 255;
+        std::printf("%-22s 1-bit alpha (cut at 128)                alpha %6.2f dB\n", name, Psnr(src, cut, 3, 1));
+        return;
+    }
     // libsquish BC1, cluster fit, the same way over the pool.
     std::vector<uint8_t> bc1(size_t(across) * down * 8);
     const int flags = squish::kDxt1 | squish::kColourClusterFit;
@@ -169,13 +175,7 @@ void Measure(const char* name, const Picture& src, int runs)
             squish::Decompress(px, &bc1[(size_t(by) * across + bx) * 8], flags);
             Scatter(out, bx, by, px);
         }
-    std::printf("%-22s BC1 squish cluster %9.1f ms  RGB %6.2f dB", name, ms, Psnr(src, out, 0, 3));
-    if (hasAlpha) {
-        Picture cut = src;
-        for (size_t i = 3; i < cut.rgba.size(); i += 4) cut.rgba[i] = cut.rgba[i] < 128 ? 0 : 255;
-        std::printf("  (1-bit alpha %6.2f dB)", Psnr(src, cut, 3, 1));
-    }
-    std::printf("\n");
+    std::printf("%-22s BC1 squish cluster %9.1f ms  RGB %6.2f dB\n", name, ms, Psnr(src, out, 0, 3));
 }
 
 }  // namespace

@@ -83,7 +83,17 @@ struct SubsetFit {
 struct Search {
     int refineSteps;
     bool allPBits;  // try every p-bit choice instead of the nearest
+    int nudgePasses;  // rounds of moving single endpoint codes by one step
 };
+
+// The 8-bit value an endpoint channel code decodes to.
+int Decoded(int code, int bits, int pbit)
+{
+    const int width = pbit == kNoP ? bits : bits + 1;
+    const unsigned full = pbit == kNoP ? unsigned(code) : (unsigned(code) << 1) | unsigned(pbit);
+    const unsigned shifted = full << (8 - width);
+    return int(shifted | (shifted >> width));
+}
 
 // The pixels of a block as floats, row order, RGBA.
 struct Pixels {
@@ -117,10 +127,55 @@ public:
             best = f;
             for (int m = 0; m < count_; ++m) indices[members_[m]] = trial[members_[m]];
         }
+        for (int pass = 0; pass < search_.nudgePasses && Nudge(best, indices); ++pass) {
+        }
         return best;
     }
 
 private:
+    // Rounding each channel to its nearest code is not always best: tries
+    // every endpoint channel one code up and down, and every p-bit flipped.
+    bool Nudge(SubsetFit& best, uint8_t indices[16]) const
+    {
+        bool improved = false;
+        uint8_t trial[16];
+        auto consider = [&](const SubsetFit& f) {
+            SubsetFit g = f;
+            for (int e = 0; e < 2; ++e)
+                for (int c = 0; c < spec_.channelCount; ++c)
+                    g.value[e][c] = uint8_t(Decoded(g.code[e][c], spec_.bits, spec_.pbits ? int(g.p[e]) : int(kNoP)));
+            g.error = Assign(g, trial);
+            if (g.error < best.error) {
+                best = g;
+                for (int m = 0; m < count_; ++m) indices[members_[m]] = trial[members_[m]];
+                improved = true;
+            }
+        };
+        const int top = (1 << spec_.bits) - 1;
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < spec_.channelCount; ++c)
+                for (int delta : {-1, 1}) {
+                    const int code = best.code[e][c] + delta;
+                    if (code < 0 || code > top) continue;
+                    SubsetFit f = best;
+                    f.code[e][c] = uint8_t(code);
+                    consider(f);
+                }
+        if (spec_.fixedP < 0 && spec_.pbits == 1) {
+            for (int e = 0; e < 2; ++e) {
+                SubsetFit f = best;
+                f.p[e] ^= 1;
+                consider(f);
+            }
+        } else if (spec_.fixedP < 0 && spec_.pbits == 2) {
+            SubsetFit f = best;
+            f.p[0] ^= 1;
+            f.p[1] ^= 1;
+            consider(f);
+        }
+        return improved;
+    }
+
     float Channel(int member, int c) const { return p_[member][c]; }
 
     // Ends of the principal axis through the pixels, as far as they reach.
@@ -541,20 +596,21 @@ void Keep(Candidate& best, const Candidate& c)
 // How far each effort searches.
 struct Plan {
     Search search;
+    int finalNudges;        // nudge passes on the winner's endpoints
     int twoSubsetShapes;    // modes 1 and 3 (opaque) or 7 (alpha): shapes tried
     int threeSubsetShapes;  // modes 0 and 2 (opaque)
     int rotations;          // modes 4 and 5: rotations tried (0: not tried)
-    bool splitWhenOpaque;   // modes 4 and 5 for opaque blocks too
+    bool mode4WhenOpaque;   // mode 4 for opaque blocks too (its 2-bit colour seldom wins there)
 };
 
 constexpr Plan PlanFor(Bc7Effort effort)
 {
     switch (effort) {
-    case Bc7Effort::Fast: return {{1, false}, 0, 0, 0, false};
-    case Bc7Effort::Normal: return {{2, false}, 3, 0, 1, false};
+    case Bc7Effort::Fast: return {{1, false, 0}, 0, 0, 0, 0, false};
+    case Bc7Effort::Normal: return {{2, false, 0}, 1, 3, 0, 4, false};
     case Bc7Effort::Best: break;
     }
-    return {{4, true}, 16, 6, 4, true};
+    return {{4, true, 0}, 4, 8, 4, 4, true};
 }
 
 }  // namespace
@@ -597,12 +653,21 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
                 Keep(best, FitShared(px, 0, order[k], opaque, plan.search));
         }
     }
-    if (!opaque || plan.splitWhenOpaque) {
-        for (int r = 0; r < plan.rotations; ++r) {
-            Keep(best, FitSplit(px, 5, r, 0, plan.search));
+    // With a rotation, modes 4 and 5 give one colour channel indices of its own.
+    for (int r = 0; r < plan.rotations; ++r) {
+        Keep(best, FitSplit(px, 5, r, 0, plan.search));
+        if (!opaque || plan.mode4WhenOpaque) {
             Keep(best, FitSplit(px, 4, r, 0, plan.search));
             Keep(best, FitSplit(px, 4, r, 1, plan.search));
         }
+    }
+    // The winner again, its endpoints nudged code by code.
+    if (plan.finalNudges) {
+        Search nudged = plan.search;
+        nudged.nudgePasses = plan.finalNudges;
+        Keep(best, best.mode == 4 || best.mode == 5
+                       ? FitSplit(px, best.mode, best.rotation, best.selector, nudged)
+                       : FitShared(px, best.mode, best.partition, opaque, nudged));
     }
     Pack(best, out);
 }
