@@ -1,6 +1,7 @@
 // Times our BC7 encoder at each effort on photo-like pictures over every core
 // of the work pool, beside libsquish's BC1 cluster fit run the same way (block
-// rows on the pool), and prints time (median of the runs) and PSNR.
+// rows on the pool), and prints time (median of the runs, the encoders taking
+// turns within each run) and PSNR.
 //
 // Usage: quorvel_bc7_bench [--runs N] photo.png...
 // Each picture is measured as it is (RGB) and with a soft alpha of its own
@@ -99,17 +100,10 @@ double Psnr(const Picture& a, const Picture& b, int first, int count)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Median milliseconds of `runs` calls of `work`.
-double Time(int runs, const std::function<void()>& work)
+double Median(std::vector<double> v)
 {
-    std::vector<double> ms;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void Measure(const char* name, const Picture& src, int runs)
@@ -118,64 +112,72 @@ void Measure(const char* name, const Picture& src, int runs)
     bool hasAlpha = false;
     for (size_t i = 3; i < src.rgba.size(); i += 4) hasAlpha = hasAlpha || src.rgba[i] != 255;
     WorkPool& pool = WorkPool::Shared();
-    Picture out = src;
 
+    // The encoders of the comparison; one round times each once, in turn, so
+    // that a change of the machine's load meets them all alike.
+    struct Encoder {
+        std::string label;
+        int blockBytes;
+        std::function<void(const uint8_t*, uint8_t*)> encode;
+        std::function<void(const uint8_t*, uint8_t*)> decode;
+        std::vector<uint8_t> blocks;
+        std::vector<double> ms;
+    };
+    std::vector<Encoder> encoders;
     const struct { Bc7Effort effort; const char* name; } efforts[] = {
         {Bc7Effort::Fast, "fast"}, {Bc7Effort::Normal, "normal"}, {Bc7Effort::Best, "best"}};
-    std::vector<uint8_t> blocks(size_t(across) * down * 16);
-    for (const auto& e : efforts) {
-        const double ms = Time(runs, [&] {
+    for (const auto& e : efforts)
+        encoders.push_back({std::string("BC7 ") + e.name, 16,
+                            [effort = e.effort](const uint8_t* px, uint8_t* b) { EncodeBc7Block(px, effort, b); },
+                            [](const uint8_t* b, uint8_t* px) { DecodeBc7Block(b, px); }, {}, {}});
+    // libsquish's BC1 cluster fit, block rows on the same pool (colour only).
+    const int flags = squish::kDxt1 | squish::kColourClusterFit;
+    if (!hasAlpha)
+        encoders.push_back({"BC1 squish cluster", 8,
+                            [flags](const uint8_t* px, uint8_t* b) { squish::Compress(px, b, flags); },
+                            [flags](const uint8_t* b, uint8_t* px) { squish::Decompress(px, b, flags); }, {}, {}});
+    for (Encoder& e : encoders) e.blocks.resize(size_t(across) * down * e.blockBytes);
+    for (int r = 0; r < runs; ++r)
+        for (Encoder& e : encoders) {
+            const auto start = std::chrono::steady_clock::now();
             pool.Run(size_t(down), [&](size_t by) {
                 uint8_t px[64];
                 for (int bx = 0; bx < across; ++bx) {
                     Gather(src, bx, int(by), px);
-                    EncodeBc7Block(px, e.effort, &blocks[(by * across + bx) * 16]);
+                    e.encode(px, &e.blocks[(by * across + bx) * e.blockBytes]);
                 }
             });
-        });
+            e.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+
+    Picture out = src;
+    for (const Encoder& e : encoders) {
         int modes[9] = {};
         for (int by = 0; by < down; ++by)
             for (int bx = 0; bx < across; ++bx) {
-                const uint8_t* block = &blocks[(size_t(by) * across + bx) * 16];
+                const uint8_t* block = &e.blocks[(size_t(by) * across + bx) * e.blockBytes];
                 uint8_t px[64];
-                DecodeBc7Block(block, px);
+                e.decode(block, px);
                 Scatter(out, bx, by, px);
                 int mode = 0;
                 while (mode < 8 && !((block[0] >> mode) & 1)) ++mode;
                 ++modes[mode];
             }
-        std::printf("%-22s BC7 %-7s %9.1f ms  RGB %6.2f dB", name, e.name, ms, Psnr(src, out, 0, 3));
+        std::printf("%-22s %-18s %9.1f ms  RGB %6.2f dB", name, e.label.c_str(), Median(e.ms), Psnr(src, out, 0, 3));
         if (hasAlpha) std::printf("  alpha %6.2f dB", Psnr(src, out, 3, 1));
-        std::printf("  modes");
-        for (int m = 0; m < 8; ++m) std::printf(" %d:%.1f%%", m, 100.0 * modes[m] / (across * down));
+        if (e.blockBytes == 16) {
+            std::printf("  modes");
+            for (int m = 0; m < 8; ++m)
+                if (modes[m]) std::printf(" %d:%.1f%%", m, 100.0 * modes[m] / (across * down));
+        }
         std::printf("\n");
     }
-
     if (hasAlpha) {
         Picture cut = src;
         for (size_t i = 3; i < cut.rgba.size(); i += 4) cut.rgba[i] = cut.rgba[i] < 128 ? 0 : 255;
-        std::printf("%-22s 1-bit alpha (cut at 128)                alpha %6.2f dB\n", name, Psnr(src, cut, 3, 1));
-        return;
+        std::printf("%-22s %-18s %12s  alpha %6.2f dB\n", name, "1-bit alpha (cut)", "", Psnr(src, cut, 3, 1));
     }
-    // libsquish BC1, cluster fit, the same way over the pool.
-    std::vector<uint8_t> bc1(size_t(across) * down * 8);
-    const int flags = squish::kDxt1 | squish::kColourClusterFit;
-    const double ms = Time(runs, [&] {
-        pool.Run(size_t(down), [&](size_t by) {
-            uint8_t px[64];
-            for (int bx = 0; bx < across; ++bx) {
-                Gather(src, bx, int(by), px);
-                squish::Compress(px, &bc1[(by * across + bx) * 8], flags);
-            }
-        });
-    });
-    for (int by = 0; by < down; ++by)
-        for (int bx = 0; bx < across; ++bx) {
-            uint8_t px[64];
-            squish::Decompress(px, &bc1[(size_t(by) * across + bx) * 8], flags);
-            Scatter(out, bx, by, px);
-        }
-    std::printf("%-22s BC1 squish cluster %9.1f ms  RGB %6.2f dB\n", name, ms, Psnr(src, out, 0, 3));
+    std::fflush(stdout);
 }
 
 }  // namespace

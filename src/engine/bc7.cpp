@@ -588,15 +588,36 @@ int BestShapes(const float score[64], int shapes, int count, int order[64])
     return count;
 }
 
-void Keep(Candidate& best, const Candidate& c)
-{
-    if (c.error < best.error) best = c;
-}
+// The few candidates of least error so far, best first: the ones whose
+// endpoints are nudged at the end.
+class Finalists {
+public:
+    explicit Finalists(int size) : size_(std::clamp(size, 1, kMost)) {}
+    void Offer(const Candidate& c)
+    {
+        int at = count_;
+        while (at > 0 && c.error < list_[at - 1].error) --at;
+        if (at >= size_) return;
+        count_ = std::min(count_ + 1, size_);
+        for (int i = count_ - 1; i > at; --i) list_[i] = list_[i - 1];
+        list_[at] = c;
+    }
+    float BestError() const { return count_ ? list_[0].error : 1e30f; }
+    int Count() const { return count_; }
+    const Candidate& operator[](int i) const { return list_[i]; }
+
+private:
+    static constexpr int kMost = 4;
+    Candidate list_[kMost];
+    int size_;
+    int count_ = 0;
+};
 
 // How far each effort searches.
 struct Plan {
     Search search;
-    int finalNudges;        // nudge passes on the winner's endpoints
+    int finalNudges;        // nudge passes on the finalists' endpoints
+    int finalists;
     int twoSubsetShapes;    // modes 1 and 3 (opaque) or 7 (alpha): shapes tried
     int threeSubsetShapes;  // modes 0 and 2 (opaque)
     int rotations;          // modes 4 and 5: rotations tried (0: not tried)
@@ -606,11 +627,11 @@ struct Plan {
 constexpr Plan PlanFor(Bc7Effort effort)
 {
     switch (effort) {
-    case Bc7Effort::Fast: return {{1, false, 0}, 0, 0, 0, 0, false};
-    case Bc7Effort::Normal: return {{2, false, 0}, 1, 3, 0, 4, false};
+    case Bc7Effort::Fast: return {{1, false, 0}, 0, 1, 0, 0, 0, false};
+    case Bc7Effort::Normal: return {{2, false, 0}, 1, 1, 3, 0, 4, false};
     case Bc7Effort::Best: break;
     }
-    return {{4, true, 0}, 4, 8, 4, 4, true};
+    return {{4, true, 0}, 4, 3, 8, 4, 4, true};
 }
 
 }  // namespace
@@ -624,7 +645,8 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         opaque = opaque && rgba[4 * i + 3] == 255;
     }
     const Plan plan = PlanFor(effort);
-    Candidate best = FitShared(px, 6, 0, opaque, plan.search);
+    Finalists best(plan.finalists);
+    best.Offer(FitShared(px, 6, 0, opaque, plan.search));
     if (plan.twoSubsetShapes || plan.threeSubsetShapes) {
         const Moments moments(px);
         float score[64];
@@ -634,42 +656,47 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         if (opaque) ShapeScores<3>(moments, 2, score);
         else ShapeScores<4>(moments, 2, score);
         const int two = BestShapes(score, 64, plan.twoSubsetShapes, order);
-        for (int k = 0; k < two && score[order[k]] < best.error; ++k) {
+        for (int k = 0; k < two && score[order[k]] < best.BestError(); ++k) {
             if (opaque) {
-                Keep(best, FitShared(px, 3, order[k], opaque, plan.search));
-                Keep(best, FitShared(px, 1, order[k], opaque, plan.search));
+                best.Offer(FitShared(px, 3, order[k], opaque, plan.search));
+                best.Offer(FitShared(px, 1, order[k], opaque, plan.search));
             } else {
-                Keep(best, FitShared(px, 7, order[k], opaque, plan.search));
+                best.Offer(FitShared(px, 7, order[k], opaque, plan.search));
             }
         }
         if (opaque && plan.threeSubsetShapes) {
             ShapeScores<3>(moments, 3, score);
             const int three = BestShapes(score, 64, plan.threeSubsetShapes, order);
-            for (int k = 0; k < three && score[order[k]] < best.error; ++k)
-                Keep(best, FitShared(px, 2, order[k], opaque, plan.search));
+            for (int k = 0; k < three && score[order[k]] < best.BestError(); ++k)
+                best.Offer(FitShared(px, 2, order[k], opaque, plan.search));
             // Mode 0 has the first 16 shapes only.
             const int first = BestShapes(score, 16, plan.threeSubsetShapes, order);
-            for (int k = 0; k < first && score[order[k]] < best.error; ++k)
-                Keep(best, FitShared(px, 0, order[k], opaque, plan.search));
+            for (int k = 0; k < first && score[order[k]] < best.BestError(); ++k)
+                best.Offer(FitShared(px, 0, order[k], opaque, plan.search));
         }
     }
     // With a rotation, modes 4 and 5 give one colour channel indices of its own.
     for (int r = 0; r < plan.rotations; ++r) {
-        Keep(best, FitSplit(px, 5, r, 0, plan.search));
+        best.Offer(FitSplit(px, 5, r, 0, plan.search));
         if (!opaque || plan.mode4WhenOpaque) {
-            Keep(best, FitSplit(px, 4, r, 0, plan.search));
-            Keep(best, FitSplit(px, 4, r, 1, plan.search));
+            best.Offer(FitSplit(px, 4, r, 0, plan.search));
+            best.Offer(FitSplit(px, 4, r, 1, plan.search));
         }
     }
-    // The winner again, its endpoints nudged code by code.
+    // The finalists again, their endpoints nudged code by code.
+    Candidate winner = best[0];
     if (plan.finalNudges) {
         Search nudged = plan.search;
         nudged.nudgePasses = plan.finalNudges;
-        Keep(best, best.mode == 4 || best.mode == 5
-                       ? FitSplit(px, best.mode, best.rotation, best.selector, nudged)
-                       : FitShared(px, best.mode, best.partition, opaque, nudged));
+        for (int i = 0; i < best.Count(); ++i) {
+            const Candidate& c = best[i];
+            const Candidate refit = c.mode == 4 || c.mode == 5
+                                        ? FitSplit(px, c.mode, c.rotation, c.selector, nudged)
+                                        : FitShared(px, c.mode, c.partition, opaque, nudged);
+            if (refit.error < winner.error) winner = refit;
+        }
     }
-    Pack(best, out);
+    Pack(winner, out);
 }
 
 }  // namespace quorvel
