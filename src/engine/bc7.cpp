@@ -624,7 +624,7 @@ struct Plan {
     bool mode4WhenOpaque;   // mode 4 for opaque blocks too (its 2-bit colour seldom wins there)
 };
 
-constexpr Plan PlanFor(Bc7Effort effort)
+Plan PlanFor(Bc7Effort effort)
 {
     switch (effort) {
     case Bc7Effort::Fast: return {{1, false, 0}, 0, 1, 0, 0, 0, false};
@@ -644,7 +644,13 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         for (int c = 0; c < 4; ++c) px.v[i][c] = rgba[4 * i + c];
         opaque = opaque && rgba[4 * i + 3] == 255;
     }
-    const Plan plan = PlanFor(effort);
+    Plan plan = PlanFor(effort);
+    // One colour over the whole block (flat fills, borders): cheap to get
+    // exact, and a one-step error there shows as banding.
+    if (std::all_of(rgba, rgba + 64, [&](const uint8_t& v) { return v == rgba[(&v - rgba) % 4]; })) {
+        plan.search.allPBits = true;
+        plan.finalNudges = std::max(plan.finalNudges, 4);
+    }
     Finalists best(plan.finalists);
     best.Offer(FitShared(px, 6, 0, opaque, plan.search));
     if (plan.twoSubsetShapes || plan.threeSubsetShapes) {

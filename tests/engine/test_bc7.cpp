@@ -10,6 +10,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -320,6 +321,29 @@ TEST(Bc7Encode, MoreEffortIsNeverWorseOverAPicture)
         const double best = Psnr(in, RoundTrip(in, Bc7Effort::Best), 0, 4);
         EXPECT_GE(normal, fast - 0.01) << int(kind);
         EXPECT_GE(best, normal - 0.01) << int(kind);
+    }
+}
+
+// A block of one colour comes back as that colour: nearly always exactly,
+// else one step off in a channel.
+TEST(Bc7Encode, OneColourBlocksComeBackExact)
+{
+    std::mt19937 rng(4);
+    for (Bc7Effort effort : {Bc7Effort::Fast, Bc7Effort::Normal, Bc7Effort::Best}) {
+        int exact = 0;
+        for (int n = 0; n < 400; ++n) {
+            const uint8_t colour[4] = {uint8_t(rng() >> 24), uint8_t(rng() >> 24), uint8_t(rng() >> 24),
+                                       uint8_t(n % 2 ? 255 : rng() >> 24)};
+            uint8_t px[64], block[16], back[64];
+            for (int i = 0; i < 64; ++i) px[i] = colour[i % 4];
+            EncodeBc7Block(px, effort, block);
+            DecodeBc7Block(block, back);
+            int worst = 0;
+            for (int i = 0; i < 64; ++i) worst = std::max(worst, std::abs(back[i] - px[i]));
+            EXPECT_LE(worst, 1) << "effort " << int(effort);
+            exact += worst == 0;
+        }
+        EXPECT_GE(exact, 380) << "effort " << int(effort);
     }
 }
 
