@@ -41,7 +41,7 @@ QByteArray ReadBack(const QString& path)
 
 bool SameFloat(float a, float b)
 {
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+    return (std::isnan(a) && std::isnan(b)) || a == b;  // a zero's sign is not kept
 }
 
 // Rows a save keeps: not the ones only read, those of formats this build does

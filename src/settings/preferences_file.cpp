@@ -1,7 +1,8 @@
 #include "settings/preferences_file.h"
 
+#include "platform/files.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,8 +131,8 @@ bool PreferencesFile::Create(const QString& path)
     // The old file is only replaced by Close, so a save that fails half-way
     // never leaves the user without settings. Opening the replacement now tells
     // whether a file can be created there at all.
-    auto target = std::make_unique<QSaveFile>(path);
-    if (!target->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    auto target = std::make_unique<ReplacementFile>(path);
+    if (!target->Open()) return false;
     target_ = std::move(target);
     path_ = path;
     open_ = true;
@@ -144,15 +145,11 @@ bool PreferencesFile::Close()
     bool ok = true;
     if (open_ && modified_) {
         if (!target_) {
-            target_ = std::make_unique<QSaveFile>(path_);
-            if (!target_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) ok = false;
+            target_ = std::make_unique<ReplacementFile>(path_);
+            if (!target_->Open()) ok = false;
         }
-        if (ok) {
-            const QByteArray bytes = Serialise();
-            // A short write is not always flagged as an error; count the bytes.
-            ok = target_->write(bytes) == bytes.size() && target_->commit();
-        }
-        if (!ok && target_) target_->cancelWriting();
+        if (ok) ok = target_->Write(Serialise()) && target_->Commit();
+        if (!ok) target_->Cancel();
     }
     target_.reset();
     open_ = false;
@@ -327,7 +324,11 @@ QString PreferencesFile::FormatFloat(float value)
 {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("+Infinity") : QStringLiteral("-Infinity");
-    return QString::number(static_cast<double>(value), 'f', 6);
+    const QString fixed = QString::number(static_cast<double>(value), 'f', 6);
+    // Six decimals lose small values (a gamma of 1e-7 read back as 0); nine
+    // significant digits give every float back (a zero's sign is not kept).
+    if (ParseFloat(fixed) == value) return fixed;
+    return QString::number(static_cast<double>(value), 'g', 9);
 }
 
 int32_t PreferencesFile::ReadInteger(const QString& key, int32_t defaultValue) const
