@@ -31,7 +31,8 @@ public:
     // false when no file can be created there.
     bool Create(const QString& path);
     // Writes the list back when anything was written, then frees everything.
-    // False when that write failed (the old file is then untouched).
+    // False when that write failed (the old file is then untouched). What is
+    // written never exceeds MaxFileBytes: the longest values are cut to fit.
     bool Close();
 
     // Case-insensitive. An empty name selects the entries before the first section.

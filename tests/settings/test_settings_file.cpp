@@ -1,11 +1,13 @@
 #include "settings/settings_file.h"
 
 #include "settings/format_lists.h"
+#include "settings/preferences_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
@@ -385,6 +387,37 @@ TEST(SettingsFile, SaveReplacesALinkNeverItsTarget)
         // No temporary file is left behind.
         EXPECT_EQ(FilesIn(dir.path()).filter(QStringLiteral(".config")), QStringList());
     }
+}
+
+// Each byte that was no UTF-8 comes back as three: 22 MiB of them once saved
+// as 69 MB, which the next start refused whole, dropping every setting.
+TEST(SettingsFile, SaveNeverWritesAFileTheReaderRefuses)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("config.ini"));
+    const qsizetype invalid = qsizetype{22} << 20;
+    WriteFile(path, Bom() + "\r\n[Interface]\r\nUI Size = 4\r\n[Watermark]\r\nText = " + QByteArray(invalid, '\xFF') +
+                        "\r\nFont = Mono\r\n[Advanced]\r\nFilename Mask = %name%.%ext%\r\n");
+    AppSettings s;
+    s.settingsFilePath = path;
+    ASSERT_TRUE(LoadSettings(s));
+    ASSERT_EQ(s.text.size(), invalid);
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_LE(static_cast<uint64_t>(QFileInfo(path).size()), PreferencesFile::MaxFileBytes);
+
+    AppSettings back;
+    back.settingsFilePath = path;
+    ASSERT_TRUE(LoadSettings(back));
+    EXPECT_EQ(back.uiSize, 4);
+    EXPECT_EQ(back.font, QStringLiteral("Mono"));
+    EXPECT_EQ(back.filenameMask, QStringLiteral("%name%.%ext%"));
+    // The long value is cut at a whole character, and nothing more than needed.
+    EXPECT_GT(back.text.size(), invalid * 9 / 10);
+    EXPECT_TRUE(s.text.startsWith(back.text));
+    // Saved again, it stays as it is.
+    const QByteArray once = ReadFile(path);
+    ASSERT_TRUE(SaveSettings(back));
+    EXPECT_EQ(ReadFile(path), once);
 }
 
 }  // namespace
