@@ -8,7 +8,9 @@
 #include "settings/preferences_file.h"
 #include "settings/settings_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -21,8 +23,15 @@ using namespace quorvel;
 
 namespace {
 
+// Each run saves twice and every save syncs: in memory where there is a place for it.
+QString ScratchTemplate()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    return (QFileInfo(shm).isDir() ? shm : QDir::tempPath()) + QStringLiteral("/quorvel-fuzz-XXXXXX");
+}
+
 struct Harness {
-    QTemporaryDir dir;
+    QTemporaryDir dir{ScratchTemplate()};
     QString path = dir.filePath(QStringLiteral("config.ini"));
 };
 
