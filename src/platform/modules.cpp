@@ -13,6 +13,7 @@
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -69,16 +70,18 @@ QString DamageOf(const QByteArray& path)
     } else if (!inside(eh.e_shoff, uint64_t{eh.e_shnum} * eh.e_shentsize)) {
         why = shorter(eh.e_shoff + uint64_t{eh.e_shnum} * eh.e_shentsize);
     } else {
-        for (ElfW(Half) i = 0; i < eh.e_phnum && why.isEmpty(); ++i) {
-            ElfW(Phdr) ph {};
-            if (!ReadAt(fd, &ph, sizeof ph, eh.e_phoff + uint64_t{i} * sizeof ph)) why = shorter(eh.e_phoff);
-            else if (!inside(ph.p_offset, ph.p_filesz)) why = shorter(ph.p_offset + ph.p_filesz);
+        // Each table in one read.
+        std::vector<ElfW(Phdr)> ph(eh.e_phnum);
+        std::vector<ElfW(Shdr)> sh(eh.e_shnum);
+        if (!ReadAt(fd, ph.data(), ph.size() * sizeof(ElfW(Phdr)), eh.e_phoff) ||
+            !ReadAt(fd, sh.data(), sh.size() * sizeof(ElfW(Shdr)), eh.e_shoff)) {
+            why = QStringLiteral("the file cannot be read");
         }
-        for (ElfW(Half) i = 0; i < eh.e_shnum && why.isEmpty(); ++i) {
-            ElfW(Shdr) sh {};
-            if (!ReadAt(fd, &sh, sizeof sh, eh.e_shoff + uint64_t{i} * sizeof sh)) why = shorter(eh.e_shoff);
-            else if (sh.sh_type != SHT_NOBITS && !inside(sh.sh_offset, sh.sh_size)) why = shorter(sh.sh_offset + sh.sh_size);
-        }
+        for (size_t i = 0; i < ph.size() && why.isEmpty(); ++i)
+            if (!inside(ph[i].p_offset, ph[i].p_filesz)) why = shorter(ph[i].p_offset + ph[i].p_filesz);
+        for (size_t i = 0; i < sh.size() && why.isEmpty(); ++i)
+            if (sh[i].sh_type != SHT_NOBITS && !inside(sh[i].sh_offset, sh[i].sh_size))
+                why = shorter(sh[i].sh_offset + sh[i].sh_size);
     }
     ::close(fd);
     return why;
