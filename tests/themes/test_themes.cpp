@@ -341,9 +341,9 @@ TEST_F(Themes, TheDefaultEntryCapIsAFewThousand)
 }
 
 // A zip file of `count` empty stored entries whose end records state `stated`
-// entries (zip64 records once that passes 65,535), written byte by byte:
+// entries (zip64 records when asked or once that passes 65,535), written byte by byte:
 // the writer would take as long as the reader once did.
-QByteArray EmptyEntriesZip(uint64_t count, uint64_t stated)
+QByteArray EmptyEntriesZip(uint64_t count, uint64_t stated, bool zip64 = false)
 {
     QByteArray zip, directory;
     const auto put = [](QByteArray& to, uint64_t v, int bytes) {
@@ -363,7 +363,7 @@ QByteArray EmptyEntriesZip(uint64_t count, uint64_t stated)
     }
     const uint64_t start = static_cast<uint64_t>(zip.size()), size = static_cast<uint64_t>(directory.size());
     zip += directory;
-    const bool wide = stated > 0xFFFF;
+    const bool wide = zip64 || stated > 0xFFFF;
     if (wide) {
         const uint64_t end64 = static_cast<uint64_t>(zip.size());
         put(zip, 0x06064b50, 4), put(zip, 44, 8), put(zip, 45, 2), put(zip, 45, 2), put(zip, 0, 4), put(zip, 0, 4);
@@ -382,16 +382,17 @@ QByteArray EmptyEntriesZip(uint64_t count, uint64_t stated)
 TEST(ThemeArchive, EntryCapComesBeforeTheCentralDirectory)
 {
     TempDir dir;
-    struct Case { uint64_t count, stated; bool opens; };
+    struct Case { uint64_t count, stated; bool opens; bool zip64 = false; };
     const Case cases[] = {
         {4096, 4096, true}, {4097, 4097, false}, {70000, 70000, false}, {600000, 600000, false},
         // The reader walks the directory to its end, whatever count it states.
         {4096, 10, true}, {600000, 10, false}, {600000, 4000, false},
+        {3, 3, true, true}, {4097, 4097, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + " stated as " + std::to_string(c.stated));
         const QString path = dir.file(QStringLiteral("many.zip"));
-        test::WriteFile(path, EmptyEntriesZip(c.count, c.stated));
+        test::WriteFile(path, EmptyEntriesZip(c.count, c.stated, c.zip64));
         QElapsedTimer timer;
         timer.start();
         const ThemeArchive archive = ReadThemeArchive(path, nullptr);
