@@ -41,7 +41,7 @@ bool ReadAt(int fd, void* to, size_t bytes, uint64_t offset)
     return true;
 }
 
-// dlopen maps a module's segments as its headers place them; a part the file
+// dlopen maps a module's segments as its headers place them; a page the file
 // does not hold faults (SIGBUS) when touched. So a module must be a shared
 // object of our own class whose headers, segments and sections all
 // lie inside the file. Empty when it does; else why not.
