@@ -8,6 +8,8 @@
 #     dds      our DDS encoder against DevIL's writer       fuzz/corpus-dds
 #     reply    the update reply reader on bytes as a reply   fuzz/corpus-reply
 #     cmdline  RunCommandLine on NUL-separated arguments     fuzz/corpus-cmdline
+#     theme    a theme archive on bytes as a zip file       fuzz/corpus-theme
+#     settings config.ini read, saved and read back        fuzz/corpus-settings
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -25,6 +27,8 @@ for target in $targets; do
     dds) corpus="$here/fuzz/corpus-dds"; max_len=65536 ;;
     reply) corpus="$here/fuzz/corpus-reply"; max_len=4096 ;;
     cmdline) corpus="$here/fuzz/corpus-cmdline"; max_len=1024 ;;
+    theme) corpus="$here/fuzz/corpus-theme"; max_len=65536 ;;
+    settings) corpus="$here/fuzz/corpus-settings"; max_len=65536 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
   esac
   ninja -C "$build" "fuzz_$target" >/dev/null

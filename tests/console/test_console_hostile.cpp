@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <iostream>
 #include <utility>
@@ -224,6 +225,50 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
         // The reason is named by the program, also when its own path is unknown.
         if (!converted) {
             EXPECT_TRUE(r.err.startsWith(QStringLiteral("quorvel: cannot load libquorvel_draw.so: "))) << r.err.toStdString();
+        }
+    }
+}
+
+// A module cut short maps pages the file does not hold; touching them was a
+// SIGBUS with nothing said. Each must be one line, the run going on without it.
+TEST(ConsoleHostile, DamagedModuleIsOneLineNeverASignal)
+{
+    TempDir home, work;
+    const QString input = SmallPng(work.file(QStringLiteral("a.png")));
+    const QString built = QFileInfo(BinaryPath()).absolutePath();
+    struct Case { const char* module; QStringList args; qint64 keep; };
+    const QStringList drawing = {QStringLiteral("-i"), input, QStringLiteral("-o"), work.path(), QStringLiteral("--wm-text=Mark")};
+    const Case cases[] = {
+        {"libquorvel_draw.so", drawing, 4096},
+        {"libquorvel_draw.so", drawing, -1},  // all but the last byte
+        {"libquorvel_draw.so", drawing, 64},  // the ELF header alone
+        {"libquorvel_gui.so", {}, 4096},     // the window start
+        {"libquorvel_gui.so", {}, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + std::to_string(c.keep));
+        const QString folder = work.file(QStringLiteral("copy%1").arg(n++));
+        QDir().mkpath(folder);
+        const QString exe = folder + QStringLiteral("/quorvel");
+        ASSERT_TRUE(QFile::copy(BinaryPath(), exe));
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+        const QByteArray whole = ReadFile(built + u'/' + QLatin1String(c.module));
+        ASSERT_GT(whole.size(), 8192);
+        WriteFile(folder + u'/' + QLatin1String(c.module), whole.first(c.keep < 0 ? whole.size() - 1 : c.keep));
+
+        QProcess process;
+        process.setProcessEnvironment(QuorvelEnvironment(home.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
+        process.start(exe, c.args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("quorvel: cannot load ") + QLatin1String(c.module) + QStringLiteral(": ")))
+            << err.toStdString();
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        if (!c.args.isEmpty()) {
+            EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).trimmed().endsWith(
+                QStringLiteral("Error: Frame and watermark drawing unavailable")));
         }
     }
 }
