@@ -304,9 +304,10 @@ TEST_F(Batch, ParallelXargsRunsLoseNoFile)
 
 TEST_F(Batch, ShowsAProgressLineOnATerminal)
 {
-    // A texture that takes long enough for the line to be drawn at least once.
+    // Textures that take long enough for the line to be drawn for each: a small
+    // second file could finish in the same wait as the first and never be shown.
     Good(QStringLiteral("a.png"), 2048);
-    Good(QStringLiteral("b.png"));
+    Good(QStringLiteral("b.png"), 2048);
     QProcessEnvironment env = QuorvelEnvironment(home.path());
     env.insert(QStringLiteral("QVB"), BatchBinaryPath());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
