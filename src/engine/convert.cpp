@@ -51,20 +51,13 @@ bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
     return ok;
 }
 
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
 // mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
-void MarkMipmapChain(uint8_t* dds, size_t size)
+void MarkMipmapChain(uint8_t* file, size_t size)
 {
-    constexpr size_t kMipCountAt = 28, kCapsAt = 108;
-    constexpr uint32_t kComplex = 0x8, kMipmap = 0x400000;
-    if (size < 128 || std::memcmp(dds, "DDS ", 4) != 0 || ReadLe32(dds + kMipCountAt) <= 1) return;
-    const uint32_t caps = ReadLe32(dds + kCapsAt) | kComplex | kMipmap;
-    for (int i = 0; i < 4; ++i) dds[kCapsAt + i] = static_cast<uint8_t>(caps >> (8 * i));
+    using namespace dds;
+    if (size < kFileHeaderSize || std::memcmp(file, kMagic, 4) != 0 || GetLe32(file + kMipMapCountAt) <= 1) return;
+    PutLe32(file + kCapsAt, GetLe32(file + kCapsAt) | kCapsComplex | kCapsMipMap);
 }
 
 // DevIL's own writer, for what our encoder does not speak: it builds the DDS in
@@ -74,7 +67,7 @@ void MarkMipmapChain(uint8_t* dds, size_t size)
 // texture below the size limit.
 uint64_t DdsSizeBound(uint64_t width, uint64_t height)
 {
-    uint64_t total = 128;
+    uint64_t total = dds::kFileHeaderSize;
     for (;;) {
         total += std::max(width * height * 4, ((width + 3) / 4) * ((height + 3) / 4) * 16);
         if (width == 1 && height == 1) return total;

@@ -1,5 +1,6 @@
 #include "engine/dds_encoder.h"
 
+#include "engine/dds_layout.h"
 #include "engine/work_pool.h"
 
 #include <IL/ilu.h>
@@ -58,10 +59,7 @@ inline void PutLe16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-inline void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using dds::PutLe32;
 
 // Row `row` counted from the top, where DevIL's writer starts (it flips a
 // lower-left image before encoding).
@@ -304,21 +302,21 @@ std::atomic<uint64_t> filesEncoded{0};
 
 void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
 {
-    // Caps, height, width, pixel format, mipmap count, linear size.
-    constexpr uint32_t kFlags = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000;
-    constexpr uint32_t kFourCcFlag = 0x4, kComplex = 0x8, kTexture = 0x1000, kMipmap = 0x400000;
+    using namespace dds;
+    constexpr uint32_t kFlags =
+        kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat | kFlagMipMapCount | kFlagLinearSize;
     std::memset(out, 0, DdsHeaderSize);
-    std::memcpy(out, "DDS ", 4);
-    PutLe32(out + 4, 124);
-    PutLe32(out + 8, kFlags);
-    PutLe32(out + 12, height);
-    PutLe32(out + 16, width);
-    PutLe32(out + 20, static_cast<uint32_t>(Dxt1LevelSize(width, height)));
-    PutLe32(out + 28, levels);
-    PutLe32(out + 76, 32);
-    PutLe32(out + 80, kFourCcFlag);
-    std::memcpy(out + 84, "DXT1", 4);
-    PutLe32(out + 108, levels > 1 ? kTexture | kMipmap | kComplex : kTexture);
+    std::memcpy(out, kMagic, 4);
+    PutLe32(out + kSizeAt, kHeaderSize);
+    PutLe32(out + kFlagsAt, kFlags);
+    PutLe32(out + kHeightAt, height);
+    PutLe32(out + kWidthAt, width);
+    PutLe32(out + kPitchOrLinearSizeAt, static_cast<uint32_t>(Dxt1LevelSize(width, height)));
+    PutLe32(out + kMipMapCountAt, levels);
+    PutLe32(out + kPfSizeAt, kPixelFormatSize);
+    PutLe32(out + kPfFlagsAt, kPfFourCc);
+    std::memcpy(out + kPfFourCcAt, "DXT1", 4);
+    PutLe32(out + kCapsAt, levels > 1 ? kCapsTexture | kCapsMipMap | kCapsComplex : kCapsTexture);
 }
 
 void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, uint8_t* levelOut)

@@ -4,6 +4,8 @@
 // encodes each 4 x 4 block on its own, so the same bytes can be made in
 // parallel; DevIL still builds the image and its mipmaps.
 
+#include "engine/dds_layout.h"
+
 #include <IL/il.h>
 
 #include <cstddef>
@@ -22,7 +24,7 @@ struct DxtLevel {
     bool bottomUp = true;  // first row in memory is the bottom one (DevIL's lower-left origin)
 };
 
-inline constexpr size_t DdsHeaderSize = 128;
+inline constexpr size_t DdsHeaderSize = dds::kFileHeaderSize;
 
 // Bytes of one DXT1 level: 8 per 4 x 4 block, partial blocks count whole.
 inline uint64_t Dxt1LevelSize(uint64_t width, uint64_t height)
