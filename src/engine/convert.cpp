@@ -2,6 +2,8 @@
 
 #include "engine/colour.h"
 #include "engine/dds_encoder.h"
+#include "engine/dds_formats.h"
+#include "engine/dds_layout.h"
 #include "engine/drawing.h"
 #include "engine/failure_reason.h"
 #include "engine/geometry.h"
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -93,11 +96,13 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
     return dds;
 }
 
-// DevIL's bytes, made on every core by our encoder where it speaks the image.
-bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+// DevIL's bytes, made on every core by our encoder where it speaks the image;
+// or, with a format of our own chosen, that format's file.
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
+                    const std::vector<DxtLevel>& levels, const QString& path)
 {
-    DdsBytes dds = EncodeDdsLikeDevil(name);
-    if (!dds.data) dds = SaveWithDevil(name, width, height);
+    DdsBytes dds = plan.format ? EncodeDds(plan, levels) : EncodeDdsLikeDevil(name);
+    if (!dds.data && !plan.format) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
     return WriteWholeFile(path, dds.data.get(), dds.size);
@@ -217,13 +222,23 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     image = nullptr;
     iluBuildMipmaps();
 
+    // Our road: the format is known before the name is made ("%bpp%").
+    DdsPlan plan;
+    std::vector<DxtLevel> levels;
+    if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil)) {
+        const QString why = PrepareOurDds(s, il.name, plan, levels);
+        if (!why.isEmpty()) return Failed(job, why);
+    }
+    job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
+    job.writtenDds = DescribeDds(plan);
+
     job.finalWidth = static_cast<int32_t>(finalWidth);
     job.finalHeight = static_cast<int32_t>(finalHeight);
     job.outputPath = BuildOutputPath(s, job);
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath))
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, levels, job.tempPath))
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -37,6 +39,17 @@ void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t
 
 // Block rows [firstRow, endRow) of a level into `levelOut`, the level's first byte.
 void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, uint8_t* levelOut);
+
+// The levels of the DevIL image `name` (bound, at its top level) as pixel
+// views, top level first; false when one is no plain 8-bit BGRA or RGBA image.
+// Leaves `name` bound at its top level.
+bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels);
+
+// Calls task(level, firstRow, endRow) over every block row of `levels`, on the
+// shared work pool when there is enough work. `blockWeight` is the cost of a
+// block relative to a DXT1 block of ours.
+using BlockRowTask = std::function<void(size_t level, uint32_t firstRow, uint32_t endRow)>;
+void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight = 1);
 
 struct DdsBytes {
     std::unique_ptr<uint8_t[]> data;
