@@ -163,6 +163,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
 {
     // Refuse a file that claims a huge image before the decoder allocates for it.
     job.failure.clear();
+    job.writtenDds.clear();
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
@@ -230,7 +231,6 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         if (!why.isEmpty()) return Failed(job, why);
     }
     job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
-    job.writtenDds = DescribeDds(plan);
 
     job.finalWidth = static_cast<int32_t>(finalWidth);
     job.finalHeight = static_cast<int32_t>(finalHeight);
@@ -254,6 +254,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         DeleteFile(job.tempPath);
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
+    if (plan.format) job.writtenDds = DescribeDds(plan);
     return 1;
 }
 
