@@ -142,8 +142,6 @@ QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight
     int blockBytes = 0;  // 0: uncompressed, 4 bytes a pixel
     qint64 headerBytes = 128;
     if (pfFlags & 0x4u) {
-        // CAPS, HEIGHT, WIDTH, PIXELFORMAT, MIPMAPCOUNT, LINEARSIZE
-        if ((flags & 0xA1007u) != 0xA1007u) return QStringLiteral("header flags %1").arg(flags, 0, 16);
         if (fourcc == "DXT1" || fourcc == "ATI1") blockBytes = 8;
         else if (fourcc == "DXT3" || fourcc == "DXT5" || fourcc == "ATI2") blockBytes = 16;
         else if (fourcc == "DX10") {
@@ -158,10 +156,12 @@ QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight
             case 28: case 29: blockBytes = 0; break;
             default: return QStringLiteral("DXGI format %1").arg(dxgi);
             }
-            if (blockBytes == 0 && (flags & 0x21007u) != 0x21007u) return QStringLiteral("header flags %1").arg(flags, 0, 16);
         } else {
             return QStringLiteral("FourCC ") + QString::fromLatin1(fourcc);
         }
+        // CAPS, HEIGHT, WIDTH, PIXELFORMAT, MIPMAPCOUNT, and LINEARSIZE for blocks or PITCH for pixels
+        const uint32_t want = blockBytes ? 0xA1007u : 0x2100Fu;
+        if ((flags & want) != want) return QStringLiteral("header flags %1").arg(flags, 0, 16);
     } else {
         // 32-bit BGRA with its masks, pitch instead of a linear size.
         if (pfFlags != 0x41u || Le32(dds, 88) != 32 || Le32(dds, 92) != 0xFF0000u || Le32(dds, 96) != 0xFF00u ||
