@@ -6,26 +6,57 @@
 
 #include <squish.h>
 
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
 
-// The colour fit follows the quality: range fit, cluster fit, iterative cluster fit.
-int FitFlags(DdsQualityChoice quality)
+enum class Prepare { None, Opaque };
+
+// Squared colour error of a block as a reader decodes it, over the pixels
+// inside the level that are not holes.
+int ColourError(const uint8_t rgba[64], int mask, const uint8_t* block, int flags)
 {
-    switch (quality) {
-    case DdsQualityChoice::Fast: return squish::kColourRangeFit;
-    case DdsQualityChoice::Best: return squish::kColourIterativeClusterFit;
-    default: return squish::kColourClusterFit;
+    uint8_t decoded[64];
+    squish::Decompress(decoded, block, flags);
+    int error = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(mask & (1 << i)) || decoded[4 * i + 3] == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int d = int(decoded[4 * i + c]) - int(rgba[4 * i + c]);
+            error += d * d;
+        }
     }
+    return error;
 }
 
-enum class Prepare { None, Opaque, RedToAlpha };
+// Above this squared error a range-fit block (about 2 levels per channel and
+// pixel) is fitted again by cluster fit: most blocks of a photo are smooth
+// enough for the range fit, the rest get the better fit.
+constexpr int kRefitError = 16 * 3 * 4;
+
+// Fast: range fit. Normal: range fit, cluster fit where the range fit is poor.
+// Best: iterative cluster fit everywhere.
+template <int Flags, int BlockBytes>
+void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQualityChoice quality)
+{
+    if (quality == DdsQualityChoice::Best) {
+        squish::CompressMasked(rgba, mask, block, Flags | squish::kColourIterativeClusterFit);
+        return;
+    }
+    squish::CompressMasked(rgba, mask, block, Flags | squish::kColourRangeFit);
+    if (quality == DdsQualityChoice::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
+    const int rangeError = ColourError(rgba, mask, block, Flags);
+    if (rangeError <= kRefitError) return;
+    uint8_t refit[BlockBytes];
+    squish::CompressMasked(rgba, mask, refit, Flags | squish::kColourClusterFit);
+    if (ColourError(rgba, mask, refit, Flags) < rangeError) std::memcpy(block, refit, BlockBytes);
+}
 
 template <int Flags, int BlockBytes, Prepare How>
 void EncodeRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options, uint8_t* out)
 {
-    const int flags = Flags | FitFlags(options.quality);
     const uint32_t perRow = (level.width + 3) / 4;
     uint8_t rgba[64];
     for (uint32_t by = firstRow; by < endRow; ++by) {
@@ -35,7 +66,7 @@ void EncodeRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const
             // Colour only: no pixel may become a hole of the 3-colour mode.
             if constexpr (How == Prepare::Opaque)
                 for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = 255;
-            squish::CompressMasked(rgba, mask, block, flags);
+            CompressColourBlock<Flags, BlockBytes>(rgba, mask, block, options.quality);
         }
     }
 }
