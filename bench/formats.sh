@@ -7,7 +7,8 @@
 #
 # Usage: bench/formats.sh [build-dir]          (default: build/ of the checkout)
 # BENCH_RUNS=N timed runs per command (default 5 at 1024, 3 at 4096);
-# BENCH_SIZES="1024 4096" the picture sizes (default both).
+# BENCH_SIZES="1024 4096" the picture sizes (default both); BENCH_WARMUP=N untimed runs first (default 1);
+# BENCH_SKIP=REGEX leaves out the tools whose names match at 4096 (the slowest take minutes there).
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,14 +25,17 @@ magick="$(command -v convert-im6.q16 || true)"
 nvcompress="$(command -v nvcompress)"
 
 work="$build/bench-formats"
-rm -rf "$work/out" "$work/json" "$work/rss"
+# BENCH_KEEP=1 adds to the previous run's results (a second run for other sizes).
+[ -n "${BENCH_KEEP:-}" ] || rm -rf "$work/out" "$work/json" "$work/rss" "$work/cases.tsv"
 mkdir -p "$work/img" "$work/out" "$work/json" "$work/rss" "$work/runtime"
 chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 export XDG_CONFIG_HOME="$work/runtime/config"
 /usr/bin/python3 "$here/bench/make_images.py" "$work/img"
 
-# name|command with SRC and OUT|pictures it applies to (rgb, rgba or both)
+# name|command with SRC and OUT|pictures it applies to (rgb, rgba or both).
+# ImageMagick runs with its default fit: its cluster fit (dds:cluster-fit=true)
+# took over 13 CPU minutes for one 1024x1024 DXT1 here, too slow to time.
 q() { echo "'$quorvel' -q -i SRC -o '$work/out' --filename-mask=OUTNAME $*"; }
 tools=(
   "devil-dxt1|$(q)|both"
@@ -49,15 +53,16 @@ tools=(
   "nvcompress-bc3|'$nvcompress' -bc3 SRC OUT|rgba"
   "nvcompress-bc4|'$nvcompress' -bc4 SRC OUT|rgb"
   "nvcompress-bc5|'$nvcompress' -bc5 SRC OUT|rgb"
-  "imagemagick-dxt1|'$magick' SRC -define dds:compression=dxt1 -define dds:cluster-fit=true OUT|both"
-  "imagemagick-dxt5|'$magick' SRC -define dds:compression=dxt5 -define dds:cluster-fit=true OUT|rgba"
+  "imagemagick-dxt1|'$magick' SRC -define dds:compression=dxt1 OUT|both"
+  "imagemagick-dxt5|'$magick' SRC -define dds:compression=dxt5 OUT|rgba"
 )
 
+[ -n "${BENCH_KEEP:-}" ] || : >"$work/machine.txt"
 {
-  echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1);" \
+  echo "Run of sizes ${BENCH_SIZES:-1024 4096}: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1);" \
        "load average at start $(cut -d' ' -f1-3 /proc/loadavg)."
-} >"$work/machine.txt"
-: >"$work/cases.tsv"
+} >>"$work/machine.txt"
+touch "$work/cases.tsv"
 for size in ${BENCH_SIZES:-1024 4096}; do
   runs="${BENCH_RUNS:-$([ "$size" -ge 4096 ] && echo 3 || echo 5)}"
   for kind in rgb rgba; do
@@ -68,6 +73,7 @@ for size in ${BENCH_SIZES:-1024 4096}; do
     for entry in "${tools[@]}"; do
       IFS='|' read -r name cmd applies <<<"$entry"
       [ "$applies" = both ] || [ "$applies" = "$kind" ] || continue
+      if [ "$size" -ge 4096 ] && [ -n "${BENCH_SKIP:-}" ] && [[ "$name" =~ $BENCH_SKIP ]]; then continue; fi
       out="$work/out/$case.$name.dds"
       cmd="${cmd//OUTNAME/$case.$name.%ext%}"
       cmd="${cmd//SRC/$src}"
@@ -82,8 +88,8 @@ for size in ${BENCH_SIZES:-1024 4096}; do
       args+=(-n "$name" "$cmd")
     done
     echo "bench: timing $case" >&2
-    hyperfine -N --style basic --warmup 1 --runs "$runs" --export-json "$work/json/$case.json" "${args[@]}" >&2
+    hyperfine -N --style basic --warmup "${BENCH_WARMUP:-1}" --runs "$runs" --export-json "$work/json/$case.json" "${args[@]}" >&2
   done
 done
-echo "load average at end $(cut -d' ' -f1-3 /proc/loadavg)." >>"$work/machine.txt"
+echo "Load average at its end $(cut -d' ' -f1-3 /proc/loadavg)." >>"$work/machine.txt"
 /usr/bin/python3 "$here/bench/formats_report.py" "$work" "$here/bench/results.md"
