@@ -83,7 +83,17 @@ struct SubsetFit {
 struct Search {
     int refineSteps;
     bool allPBits;  // try every p-bit choice instead of the nearest
+    int nudgePasses;  // rounds of moving single endpoint codes by one step
 };
+
+// The 8-bit value an endpoint channel code decodes to.
+int Decoded(int code, int bits, int pbit)
+{
+    const int width = pbit == kNoP ? bits : bits + 1;
+    const unsigned full = pbit == kNoP ? unsigned(code) : (unsigned(code) << 1) | unsigned(pbit);
+    const unsigned shifted = full << (8 - width);
+    return int(shifted | (shifted >> width));
+}
 
 // The pixels of a block as floats, row order, RGBA.
 struct Pixels {
@@ -93,9 +103,12 @@ struct Pixels {
 class SubsetFitter {
 public:
     SubsetFitter(const Pixels& px, const int* members, int count, const FitSpec& spec, const Search& search)
-        : px_(px), members_(members), count_(count), spec_(spec), search_(search),
+        : members_(members), count_(count), spec_(spec), search_(search),
           weights_(bc7::WeightsFor(spec.indexBits)), levels_(1 << spec.indexBits)
     {
+        // The subset's own channels, packed; the unused ones stay 0.
+        for (int m = 0; m < count; ++m)
+            for (int c = 0; c < 4; ++c) p_[m][c] = c < spec.channelCount ? px.v[members[m]][spec.channels[c]] : 0.0f;
     }
 
     // Fits the subset; `indices` is indexed by pixel of the block.
@@ -114,11 +127,56 @@ public:
             best = f;
             for (int m = 0; m < count_; ++m) indices[members_[m]] = trial[members_[m]];
         }
+        for (int pass = 0; pass < search_.nudgePasses && Nudge(best, indices); ++pass) {
+        }
         return best;
     }
 
 private:
-    float Channel(int member, int c) const { return px_.v[members_[member]][spec_.channels[c]]; }
+    // Rounding each channel to its nearest code is not always best: tries
+    // every endpoint channel one code up and down, and every p-bit flipped.
+    bool Nudge(SubsetFit& best, uint8_t indices[16]) const
+    {
+        bool improved = false;
+        uint8_t trial[16];
+        auto consider = [&](const SubsetFit& f) {
+            SubsetFit g = f;
+            for (int e = 0; e < 2; ++e)
+                for (int c = 0; c < spec_.channelCount; ++c)
+                    g.value[e][c] = uint8_t(Decoded(g.code[e][c], spec_.bits, spec_.pbits ? int(g.p[e]) : int(kNoP)));
+            g.error = Assign(g, trial);
+            if (g.error < best.error) {
+                best = g;
+                for (int m = 0; m < count_; ++m) indices[members_[m]] = trial[members_[m]];
+                improved = true;
+            }
+        };
+        const int top = (1 << spec_.bits) - 1;
+        for (int e = 0; e < 2; ++e)
+            for (int c = 0; c < spec_.channelCount; ++c)
+                for (int delta : {-1, 1}) {
+                    const int code = best.code[e][c] + delta;
+                    if (code < 0 || code > top) continue;
+                    SubsetFit f = best;
+                    f.code[e][c] = uint8_t(code);
+                    consider(f);
+                }
+        if (spec_.fixedP < 0 && spec_.pbits == 1) {
+            for (int e = 0; e < 2; ++e) {
+                SubsetFit f = best;
+                f.p[e] ^= 1;
+                consider(f);
+            }
+        } else if (spec_.fixedP < 0 && spec_.pbits == 2) {
+            SubsetFit f = best;
+            f.p[0] ^= 1;
+            f.p[1] ^= 1;
+            consider(f);
+        }
+        return improved;
+    }
+
+    float Channel(int member, int c) const { return p_[member][c]; }
 
     // Ends of the principal axis through the pixels, as far as they reach.
     void InitialLine(float lo[4], float hi[4]) const
@@ -261,20 +319,27 @@ private:
     float Assign(const SubsetFit& fit, uint8_t indices[16]) const
     {
         const int nc = spec_.channelCount;
-        int palette[16][4];
+        // Four channels always (the unused ones 0 on both sides): fixed-size
+        // loops the compiler turns into vector code.
+        float palette[16][4] = {};
         for (int k = 0; k < levels_; ++k)
             for (int c = 0; c < nc; ++c)
-                palette[k][c] = ((64 - weights_[k]) * fit.value[0][c] + weights_[k] * fit.value[1][c] + 32) >> 6;
+                palette[k][c] =
+                    float(((64 - weights_[k]) * fit.value[0][c] + weights_[k] * fit.value[1][c] + 32) >> 6);
+        auto distance = [&](int m, int k) {
+            float err = 0;
+            for (int c = 0; c < 4; ++c) {
+                const float d = palette[k][c] - p_[m][c];
+                err += d * d;
+            }
+            return err;
+        };
         float total = 0;
         for (int m = 0; m < count_; ++m) {
-            float best = 1e30f;
+            float best = distance(m, 0);
             int bestK = 0;
-            for (int k = 0; k < levels_; ++k) {
-                float err = 0;
-                for (int c = 0; c < nc; ++c) {
-                    const float d = float(palette[k][c]) - Channel(m, c);
-                    err += d * d;
-                }
+            for (int k = 1; k < levels_; ++k) {
+                const float err = distance(m, k);
                 if (err < best) best = err, bestK = k;
             }
             indices[members_[m]] = uint8_t(bestK);
@@ -283,7 +348,7 @@ private:
         return total;
     }
 
-    const Pixels& px_;
+    float p_[16][4];
     const int* members_;
     int count_;
     FitSpec spec_;
@@ -435,58 +500,138 @@ void Pack(Candidate c, uint8_t out[16])
     }
 }
 
-// How well each shape of `subsets` subsets could do: the spread of every
-// subset's pixels off its principal line. Fills `order` with the `count`
-// shapes below `shapes` of least spread.
-void RankPartitions(const Pixels& px, int subsets, int shapes, int channels, int count, int order[])
-{
-    float score[64];
-    for (int p = 0; p < shapes; ++p) {
-        float n[3] = {}, sum[3][4] = {}, sq[3][4][4] = {};
+// Per pixel: its channels and their pairwise products, summed per subset to
+// find how far the subset's pixels lie off their principal line.
+struct Moments {
+    static constexpr int kPairs[10][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1},
+                                          {1, 2}, {1, 3}, {2, 2}, {2, 3}, {3, 3}};
+    float v[16][14];
+    float total[14];
+    explicit Moments(const Pixels& px)
+    {
+        std::fill(total, total + 14, 0.0f);
         for (int i = 0; i < 16; ++i) {
-            const int s = bc7::SubsetOf(subsets, p, i);
-            n[s] += 1;
-            for (int a = 0; a < channels; ++a) {
-                sum[s][a] += px.v[i][a];
-                for (int b = a; b < channels; ++b) sq[s][a][b] += px.v[i][a] * px.v[i][b];
-            }
+            for (int c = 0; c < 4; ++c) v[i][c] = px.v[i][c];
+            for (int k = 0; k < 10; ++k) v[i][4 + k] = px.v[i][kPairs[k][0]] * px.v[i][kPairs[k][1]];
+            for (int k = 0; k < 14; ++k) total[k] += v[i][k];
         }
-        float total = 0;
-        for (int s = 0; s < subsets; ++s) {
-            float cov[4][4];
-            float trace = 0;
-            for (int a = 0; a < channels; ++a)
-                for (int b = a; b < channels; ++b) {
-                    cov[a][b] = cov[b][a] = sq[s][a][b] - sum[s][a] * sum[s][b] / n[s];
-                    if (a == b) trace += cov[a][a];
-                }
-            // Largest eigenvalue by a few power steps.
-            float axis[4] = {1, 1, 1, 1}, lambda = 0;
-            for (int it = 0; it < 4; ++it) {
-                float next[4] = {}, norm = 0;
-                for (int a = 0; a < channels; ++a) {
-                    for (int b = 0; b < channels; ++b) next[a] += cov[a][b] * axis[b];
-                    norm += next[a] * next[a];
-                }
-                if (norm <= 0) break;
-                norm = std::sqrt(norm);
-                for (int a = 0; a < channels; ++a) axis[a] = next[a] / norm;
-                lambda = norm;
-            }
-            total += std::max(0.0f, trace - lambda);
-        }
-        score[p] = total;
     }
-    int all[64];
-    for (int p = 0; p < shapes; ++p) all[p] = p;
-    count = std::min(count, shapes);
-    std::partial_sort(all, all + count, all + shapes, [&](int a, int b) { return score[a] < score[b]; });
-    std::copy(all, all + count, order);
+};
+
+// Squared distance of `n` pixels with sums `m` from their best line over the
+// first `channels` channels: the least error any endpoints could give them.
+template <int channels>
+float LineResidual(const float m[14], float n)
+{
+    if (n < 2) return 0;
+    float cov[4][4] = {};
+    float trace = 0;
+    for (int k = 0; k < 10; ++k) {
+        const int a = Moments::kPairs[k][0], b = Moments::kPairs[k][1];
+        if (b >= channels) continue;
+        cov[a][b] = cov[b][a] = m[4 + k] - m[a] * m[b] / n;
+        if (a == b) trace += cov[a][a];
+    }
+    // Largest eigenvalue: power steps from the widest channel, then the
+    // Rayleigh quotient (never above the true value).
+    int widest = 0;
+    for (int c = 1; c < channels; ++c)
+        if (cov[c][c] > cov[widest][widest]) widest = c;
+    float axis[4];
+    for (int c = 0; c < channels; ++c) axis[c] = cov[widest][c];
+    for (int it = 0; it < 3; ++it) {
+        float next[4] = {}, norm = 0;
+        for (int a = 0; a < channels; ++a) {
+            for (int b = 0; b < channels; ++b) next[a] += cov[a][b] * axis[b];
+            norm = std::max(norm, std::fabs(next[a]));
+        }
+        if (norm <= 0) return std::max(0.0f, trace);
+        for (int a = 0; a < channels; ++a) axis[a] = next[a] / norm;
+    }
+    float num = 0, den = 0;
+    for (int a = 0; a < channels; ++a) {
+        float row = 0;
+        for (int b = 0; b < channels; ++b) row += cov[a][b] * axis[b];
+        num += axis[a] * row;
+        den += axis[a] * axis[a];
+    }
+    return std::max(0.0f, trace - (den > 0 ? num / den : 0));
 }
 
-void Keep(Candidate& best, const Candidate& c)
+// The least error of each of the 64 shapes of `subsets` subsets, by line fits.
+template <int channels>
+void ShapeScores(const Moments& mo, int subsets, float score[64])
 {
-    if (c.error < best.error) best = c;
+    for (int p = 0; p < 64; ++p) {
+        float sums[3][14] = {};
+        float n[3] = {};
+        for (int i = 0; i < 16; ++i) {
+            const int s = bc7::SubsetOf(subsets, p, i);
+            if (s == 0) continue;
+            n[s] += 1;
+            for (int k = 0; k < 14; ++k) sums[s][k] += mo.v[i][k];
+        }
+        n[0] = 16 - n[1] - n[2];
+        for (int k = 0; k < 14; ++k) sums[0][k] = mo.total[k] - sums[1][k] - sums[2][k];
+        float total = 0;
+        for (int s = 0; s < subsets; ++s) total += LineResidual<channels>(sums[s], n[s]);
+        score[p] = total;
+    }
+}
+
+// The `count` shapes below `shapes` of least score, best first.
+int BestShapes(const float score[64], int shapes, int count, int order[64])
+{
+    for (int p = 0; p < shapes; ++p) order[p] = p;
+    count = std::min(count, shapes);
+    std::partial_sort(order, order + count, order + shapes, [&](int a, int b) { return score[a] < score[b]; });
+    return count;
+}
+
+// The few candidates of least error so far, best first: the ones whose
+// endpoints are nudged at the end.
+class Finalists {
+public:
+    explicit Finalists(int size) : size_(std::clamp(size, 1, kMost)) {}
+    void Offer(const Candidate& c)
+    {
+        int at = count_;
+        while (at > 0 && c.error < list_[at - 1].error) --at;
+        if (at >= size_) return;
+        count_ = std::min(count_ + 1, size_);
+        for (int i = count_ - 1; i > at; --i) list_[i] = list_[i - 1];
+        list_[at] = c;
+    }
+    float BestError() const { return count_ ? list_[0].error : 1e30f; }
+    int Count() const { return count_; }
+    const Candidate& operator[](int i) const { return list_[i]; }
+
+private:
+    static constexpr int kMost = 4;
+    Candidate list_[kMost];
+    int size_;
+    int count_ = 0;
+};
+
+// How far each effort searches.
+struct Plan {
+    Search search;
+    int finalNudges;        // nudge passes on the finalists' endpoints
+    int finalists;
+    int twoSubsetShapes;    // modes 1 and 3 (opaque) or 7 (alpha): shapes tried
+    int threeSubsetShapes;  // modes 0 and 2 (opaque)
+    int rotations;          // modes 4 and 5: rotations tried (0: not tried)
+    bool mode4WhenOpaque;   // mode 4 for opaque blocks too (its 2-bit colour seldom wins there)
+};
+
+Plan PlanFor(Bc7Effort effort)
+{
+    switch (effort) {
+    case Bc7Effort::Fast: return {{1, false, 0}, 0, 1, 0, 0, 0, false};
+    case Bc7Effort::Normal: return {{2, false, 0}, 1, 1, 3, 0, 4, false};
+    case Bc7Effort::Best: break;
+    }
+    return {{4, true, 0}, 4, 3, 8, 4, 4, true};
 }
 
 }  // namespace
@@ -499,38 +644,65 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         for (int c = 0; c < 4; ++c) px.v[i][c] = rgba[4 * i + c];
         opaque = opaque && rgba[4 * i + 3] == 255;
     }
-    const Search search = effort == Bc7Effort::Fast     ? Search{1, false}
-                          : effort == Bc7Effort::Normal ? Search{2, false}
-                                                        : Search{4, true};
-    Candidate best = FitShared(px, 6, 0, opaque, search);
-    if (effort != Bc7Effort::Fast) {
-        const bool thorough = effort == Bc7Effort::Best;
+    Plan plan = PlanFor(effort);
+    // One colour over the whole block (flat fills, borders): cheap to get
+    // exact, and a one-step error there shows as banding.
+    if (std::all_of(rgba, rgba + 64, [&](const uint8_t& v) { return v == rgba[(&v - rgba) % 4]; })) {
+        plan.search.allPBits = true;
+        plan.finalNudges = std::max(plan.finalNudges, 4);
+    }
+    Finalists best(plan.finalists);
+    best.Offer(FitShared(px, 6, 0, opaque, plan.search));
+    if (plan.twoSubsetShapes || plan.threeSubsetShapes) {
+        const Moments moments(px);
+        float score[64];
         int order[64];
-        if (opaque) {
-            const int two = thorough ? 8 : 2;
-            RankPartitions(px, 2, 64, 3, two, order);
-            for (int k = 0; k < two; ++k) {
-                Keep(best, FitShared(px, 1, order[k], opaque, search));
-                Keep(best, FitShared(px, 3, order[k], opaque, search));
+        // A shape whose line fits already miss by more than the best so far
+        // cannot win: it is not fitted.
+        if (opaque) ShapeScores<3>(moments, 2, score);
+        else ShapeScores<4>(moments, 2, score);
+        const int two = BestShapes(score, 64, plan.twoSubsetShapes, order);
+        for (int k = 0; k < two && score[order[k]] < best.BestError(); ++k) {
+            if (opaque) {
+                best.Offer(FitShared(px, 3, order[k], opaque, plan.search));
+                best.Offer(FitShared(px, 1, order[k], opaque, plan.search));
+            } else {
+                best.Offer(FitShared(px, 7, order[k], opaque, plan.search));
             }
-            const int three = thorough ? 4 : 1;
-            RankPartitions(px, 3, 64, 3, three, order);
-            for (int k = 0; k < three; ++k) Keep(best, FitShared(px, 2, order[k], opaque, search));
-            RankPartitions(px, 3, 16, 3, three, order);
-            for (int k = 0; k < three; ++k) Keep(best, FitShared(px, 0, order[k], opaque, search));
-        } else {
-            const int two = thorough ? 8 : 2;
-            RankPartitions(px, 2, 64, 4, two, order);
-            for (int k = 0; k < two; ++k) Keep(best, FitShared(px, 7, order[k], opaque, search));
         }
-        const int rotations = thorough ? 4 : 1;
-        for (int r = 0; r < rotations; ++r) {
-            Keep(best, FitSplit(px, 5, r, 0, search));
-            Keep(best, FitSplit(px, 4, r, 0, search));
-            Keep(best, FitSplit(px, 4, r, 1, search));
+        if (opaque && plan.threeSubsetShapes) {
+            ShapeScores<3>(moments, 3, score);
+            const int three = BestShapes(score, 64, plan.threeSubsetShapes, order);
+            for (int k = 0; k < three && score[order[k]] < best.BestError(); ++k)
+                best.Offer(FitShared(px, 2, order[k], opaque, plan.search));
+            // Mode 0 has the first 16 shapes only.
+            const int first = BestShapes(score, 16, plan.threeSubsetShapes, order);
+            for (int k = 0; k < first && score[order[k]] < best.BestError(); ++k)
+                best.Offer(FitShared(px, 0, order[k], opaque, plan.search));
         }
     }
-    Pack(best, out);
+    // With a rotation, modes 4 and 5 give one colour channel indices of its own.
+    for (int r = 0; r < plan.rotations; ++r) {
+        best.Offer(FitSplit(px, 5, r, 0, plan.search));
+        if (!opaque || plan.mode4WhenOpaque) {
+            best.Offer(FitSplit(px, 4, r, 0, plan.search));
+            best.Offer(FitSplit(px, 4, r, 1, plan.search));
+        }
+    }
+    // The finalists again, their endpoints nudged code by code.
+    Candidate winner = best[0];
+    if (plan.finalNudges) {
+        Search nudged = plan.search;
+        nudged.nudgePasses = plan.finalNudges;
+        for (int i = 0; i < best.Count(); ++i) {
+            const Candidate& c = best[i];
+            const Candidate refit = c.mode == 4 || c.mode == 5
+                                        ? FitSplit(px, c.mode, c.rotation, c.selector, nudged)
+                                        : FitShared(px, c.mode, c.partition, opaque, nudged);
+            if (refit.error < winner.error) winner = refit;
+        }
+    }
+    Pack(winner, out);
 }
 
 }  // namespace quorvel

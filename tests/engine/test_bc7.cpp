@@ -3,12 +3,14 @@
 // Pillow reading our blocks to the same pixels as our reader.
 
 #include "engine/bc7.h"
+#include "engine/work_pool.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -319,6 +321,48 @@ TEST(Bc7Encode, MoreEffortIsNeverWorseOverAPicture)
         const double best = Psnr(in, RoundTrip(in, Bc7Effort::Best), 0, 4);
         EXPECT_GE(normal, fast - 0.01) << int(kind);
         EXPECT_GE(best, normal - 0.01) << int(kind);
+    }
+}
+
+// A block of one colour comes back as that colour: nearly always exactly,
+// else one step off in a channel.
+TEST(Bc7Encode, OneColourBlocksComeBackExact)
+{
+    std::mt19937 rng(4);
+    for (Bc7Effort effort : {Bc7Effort::Fast, Bc7Effort::Normal, Bc7Effort::Best}) {
+        int exact = 0;
+        for (int n = 0; n < 400; ++n) {
+            const uint8_t colour[4] = {uint8_t(rng() >> 24), uint8_t(rng() >> 24), uint8_t(rng() >> 24),
+                                       uint8_t(n % 2 ? 255 : rng() >> 24)};
+            uint8_t px[64], block[16], back[64];
+            for (int i = 0; i < 64; ++i) px[i] = colour[i % 4];
+            EncodeBc7Block(px, effort, block);
+            DecodeBc7Block(block, back);
+            int worst = 0;
+            for (int i = 0; i < 64; ++i) worst = std::max(worst, std::abs(back[i] - px[i]));
+            EXPECT_LE(worst, 1) << "effort " << int(effort);
+            exact += worst == 0;
+        }
+        EXPECT_GE(exact, 380) << "effort " << int(effort);
+    }
+}
+
+// Blocks encoded on many threads at once are the blocks encoded one by one.
+TEST(Bc7Encode, ManyThreadsWriteTheSameBlocksAsOne)
+{
+    const Picture in = MakePicture(Kind::SoftAlpha, 64, 64, 9);
+    std::vector<uint8_t> pixels[256];
+    for (int b = 0; b < 256; ++b) {
+        pixels[b].resize(64);
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(&pixels[b][4 * i], &in.rgba[((size_t(b / 16) * 4 + i / 4) * 64 + (b % 16) * 4 + i % 4) * 4], 4);
+    }
+    WorkPool pool(7);
+    for (Bc7Effort effort : {Bc7Effort::Fast, Bc7Effort::Normal, Bc7Effort::Best}) {
+        std::vector<uint8_t> alone(256 * 16), together(256 * 16);
+        for (int b = 0; b < 256; ++b) EncodeBc7Block(pixels[b].data(), effort, &alone[size_t(b) * 16]);
+        pool.Run(256, [&](size_t b) { EncodeBc7Block(pixels[b].data(), effort, &together[b * 16]); });
+        EXPECT_TRUE(alone == together) << "effort " << int(effort);
     }
 }
 
