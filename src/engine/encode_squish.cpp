@@ -1,0 +1,233 @@
+// BC1 to BC5 through libsquish, one block at a time so the caller spreads the
+// block rows over the work pool.
+
+#include "engine/bc7.h"
+#include "engine/block_encoders.h"
+
+#include <squish.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+enum class Prepare { None, Opaque };
+
+// Squared colour error of a block as a reader decodes it, over the pixels
+// inside the level that are not holes.
+int ColourError(const uint8_t rgba[64], int mask, const uint8_t* block, int flags)
+{
+    uint8_t decoded[64];
+    squish::Decompress(decoded, block, flags);
+    int error = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (!(mask & (1 << i)) || decoded[4 * i + 3] == 0) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int d = int(decoded[4 * i + c]) - int(rgba[4 * i + c]);
+            error += d * d;
+        }
+    }
+    return error;
+}
+
+// 5:6:5 widened to 8 bits as readers do (the high bits repeated below).
+void Widen565(uint16_t c, int rgb[3])
+{
+    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = (r << 3) | (r >> 2);
+    rgb[1] = (g << 2) | (g >> 4);
+    rgb[2] = (b << 3) | (b >> 2);
+}
+
+// One least-squares pass on a 4-colour block: the endpoints that best fit the
+// pixels under the indices the block has, then the indices again. `colour` is
+// the block's 8-byte colour part; it is changed only when that lowers the error.
+template <int Flags, int BlockBytes>
+void RefineEndpoints(const uint8_t rgba[64], int mask, uint8_t* block)
+{
+    uint8_t* colour = block + BlockBytes - 8;
+    const uint16_t c0 = uint16_t(colour[0] | (colour[1] << 8)), c1 = uint16_t(colour[2] | (colour[3] << 8));
+    if (c0 <= c1) return;  // 3-colour blocks keep their holes as they are
+    const uint32_t bits = uint32_t(colour[4]) | (uint32_t(colour[5]) << 8) | (uint32_t(colour[6]) << 16) |
+                          (uint32_t(colour[7]) << 24);
+    constexpr double kWeight[4] = {1.0, 0.0, 2.0 / 3.0, 1.0 / 3.0};  // share of endpoint 0 per index
+    double a = 0, b = 0, c = 0, x0[3] = {}, x1[3] = {};
+    for (int i = 0; i < 16; ++i) {
+        if (!(mask & (1 << i))) continue;
+        const double w = kWeight[(bits >> (2 * i)) & 3];
+        a += w * w;
+        b += w * (1 - w);
+        c += (1 - w) * (1 - w);
+        for (int k = 0; k < 3; ++k) {
+            x0[k] += w * rgba[4 * i + k];
+            x1[k] += (1 - w) * rgba[4 * i + k];
+        }
+    }
+    const double det = a * c - b * b;
+    if (det < 1e-6) return;
+    int q0[3], q1[3];
+    const int levels[3] = {31, 63, 31};
+    for (int k = 0; k < 3; ++k) {
+        const double e0 = std::clamp((c * x0[k] - b * x1[k]) / det, 0.0, 255.0);
+        const double e1 = std::clamp((a * x1[k] - b * x0[k]) / det, 0.0, 255.0);
+        q0[k] = int(e0 * levels[k] / 255.0 + 0.5);
+        q1[k] = int(e1 * levels[k] / 255.0 + 0.5);
+    }
+    uint16_t n0 = uint16_t((q0[0] << 11) | (q0[1] << 5) | q0[2]), n1 = uint16_t((q1[0] << 11) | (q1[1] << 5) | q1[2]);
+    if (n0 == n1) return;
+    if (n0 < n1) std::swap(n0, n1);
+    int palette[4][3];
+    Widen565(n0, palette[0]);
+    Widen565(n1, palette[1]);
+    for (int k = 0; k < 3; ++k) {
+        palette[2][k] = (2 * palette[0][k] + palette[1][k]) / 3;
+        palette[3][k] = (palette[0][k] + 2 * palette[1][k]) / 3;
+    }
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        int best = 0, bestError = 1 << 30;
+        for (int j = 0; j < 4; ++j) {
+            int e = 0;
+            for (int k = 0; k < 3; ++k) e += (palette[j][k] - rgba[4 * i + k]) * (palette[j][k] - rgba[4 * i + k]);
+            if (e < bestError) {
+                bestError = e;
+                best = j;
+            }
+        }
+        indices |= uint32_t(best) << (2 * i);
+    }
+    uint8_t candidate[BlockBytes];
+    std::memcpy(candidate, block, BlockBytes);
+    uint8_t* out = candidate + BlockBytes - 8;
+    out[0] = uint8_t(n0);
+    out[1] = uint8_t(n0 >> 8);
+    out[2] = uint8_t(n1);
+    out[3] = uint8_t(n1 >> 8);
+    for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(indices >> (8 * k));
+    if (ColourError(rgba, mask, candidate, Flags) < ColourError(rgba, mask, block, Flags))
+        std::memcpy(block, candidate, BlockBytes);
+}
+
+// Above this squared error a range-fit block (about 2 levels per channel and
+// pixel) is fitted again by cluster fit: most blocks of a photo are smooth
+// enough for the range fit, the rest get the better fit.
+constexpr int kRefitError = 16 * 3 * 4;
+
+// Fast: range fit. Normal: range fit refined by least squares, cluster fit
+// where that is still poor.
+// Best: iterative cluster fit everywhere.
+template <int Flags, int BlockBytes>
+void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQualityChoice quality)
+{
+    if (quality == DdsQualityChoice::Best) {
+        squish::CompressMasked(rgba, mask, block, Flags | squish::kColourIterativeClusterFit);
+        return;
+    }
+    squish::CompressMasked(rgba, mask, block, Flags | squish::kColourRangeFit);
+    if (quality == DdsQualityChoice::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
+    RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
+    const int rangeError = ColourError(rgba, mask, block, Flags);
+    if (rangeError <= kRefitError) return;
+    uint8_t refit[BlockBytes];
+    squish::CompressMasked(rgba, mask, refit, Flags | squish::kColourClusterFit);
+    if (ColourError(rgba, mask, refit, Flags) < rangeError) std::memcpy(block, refit, BlockBytes);
+}
+
+template <int Flags, int BlockBytes, Prepare How>
+void EncodeRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options, uint8_t* out)
+{
+    const uint32_t perRow = (level.width + 3) / 4;
+    uint8_t rgba[64];
+    for (uint32_t by = firstRow; by < endRow; ++by) {
+        uint8_t* block = out + size_t{by} * perRow * BlockBytes;
+        for (uint32_t bx = 0; bx < perRow; ++bx, block += BlockBytes) {
+            const int mask = GatherBlock(level, bx * 4, by * 4, rgba);
+            // Colour only: no pixel may become a hole of the 3-colour mode.
+            if constexpr (How == Prepare::Opaque)
+                for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = 255;
+            CompressColourBlock<Flags, BlockBytes>(rgba, mask, block, options.quality);
+        }
+    }
+}
+
+}  // namespace
+
+void EncodeBc1Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kDxt1, 8, Prepare::Opaque>(l, a, b, o, out);
+}
+
+void EncodeBc1aRows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kDxt1, 8, Prepare::None>(l, a, b, o, out);
+}
+
+void EncodeBc2Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kDxt3, 16, Prepare::None>(l, a, b, o, out);
+}
+
+void EncodeBc3Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kDxt5, 16, Prepare::None>(l, a, b, o, out);
+}
+
+// libsquish's BC4 takes the red channel, its BC5 red and green.
+void EncodeBc4Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kBc4, 8, Prepare::None>(l, a, b, o, out);
+}
+
+void EncodeBc5Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+{
+    EncodeRows<squish::kBc5, 16, Prepare::None>(l, a, b, o, out);
+}
+
+namespace {
+
+// One BC4 channel (the layout of BC3's alpha): two endpoints, then 16 3-bit
+// indices, least significant first. libsquish 1.15 encodes BC4 and BC5 but
+// decodes neither.
+void DecodeBc4Channel(const uint8_t* block, uint8_t rgba[64], int channel)
+{
+    const int e0 = block[0], e1 = block[1];
+    int palette[8] = {e0, e1};
+    if (e0 > e1) {
+        for (int i = 1; i < 7; ++i) palette[i + 1] = ((7 - i) * e0 + i * e1 + 3) / 7;
+    } else {
+        for (int i = 1; i < 5; ++i) palette[i + 1] = ((5 - i) * e0 + i * e1 + 2) / 5;
+        palette[6] = 0;
+        palette[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) bits |= uint64_t{block[2 + i]} << (8 * i);
+    for (int i = 0; i < 16; ++i) rgba[4 * i + channel] = static_cast<uint8_t>(palette[(bits >> (3 * i)) & 7]);
+}
+
+}  // namespace
+
+void DecodeFormatBlock(DdsFormatChoice format, const uint8_t* block, uint8_t rgba[64])
+{
+    switch (format) {
+    case DdsFormatChoice::Bc1:
+    case DdsFormatChoice::Bc1a: squish::Decompress(rgba, block, squish::kDxt1); break;
+    case DdsFormatChoice::Bc2: squish::Decompress(rgba, block, squish::kDxt3); break;
+    case DdsFormatChoice::Bc3: squish::Decompress(rgba, block, squish::kDxt5); break;
+    case DdsFormatChoice::Bc4:
+    case DdsFormatChoice::Bc5:
+        // What readers make of them: red (and green), blue 0, alpha opaque.
+        for (int i = 0; i < 16; ++i) {
+            rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
+            rgba[4 * i + 3] = 255;
+        }
+        DecodeBc4Channel(block, rgba, 0);
+        if (format == DdsFormatChoice::Bc5) DecodeBc4Channel(block + 8, rgba, 1);
+        break;
+    case DdsFormatChoice::Bc7: DecodeBc7Block(block, rgba); break;
+    default: break;
+    }
+}
+
+}  // namespace quorvel
