@@ -8,6 +8,7 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/preferences_dialog.h"
+#include "gui/preferences_rows.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
 #include "test_support.h"
@@ -131,9 +132,11 @@ TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
     TempDir config;
     settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
     window->RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = window->PreferencesSlot();
     ASSERT_NE(d, nullptr);
-    QComboBox* format = d->Row(QStringLiteral("Output"), QStringLiteral("DDS Format"))->combo;
+    const auto* row = dynamic_cast<const ListRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("DDS Format")));
+    ASSERT_NE(row, nullptr);
+    QComboBox* format = row->Combo();
     ASSERT_NE(format, nullptr);
     format->setCurrentIndex(static_cast<int>(DdsFormatChoice::Bc3));
     d->OkButton()->click();
