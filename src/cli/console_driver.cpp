@@ -217,7 +217,11 @@ int Driver::Run()
     ConversionProgress progress;
     try {
         std::thread worker = StartConversionWorker(progress, s_, job_);
-        worker.join();
+        {
+            // Ctrl+C or a kill stops the file in hand: no output, no temporary file.
+            StopSignalScope stops(progress.file.cancel);
+            worker.join();
+        }
     } catch (const std::system_error&) {
         // No thread to convert on (a process or memory limit): nothing was converted.
         progress.convertedCount = 0;

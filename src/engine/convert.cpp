@@ -101,9 +101,10 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 }
 
 // DevIL's bytes, made on every core by our encoder where it speaks the image.
-bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path, FileControl* control)
 {
-    DdsBytes dds = EncodeDdsLikeDevil(name);
+    DdsBytes dds = EncodeDdsLikeDevil(name, control);
+    if (FileCancelled(control)) return false;
     if (!dds.data) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
@@ -180,6 +181,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     ReadSize(image, width, height);
     job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
     if (width == 0 || height == 0) return Failed(job, LoadFailureReason(job.currentInput));
+    ReportFileProgress(job.control, LoadedPermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
@@ -200,6 +203,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
     if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
     image = ApplyOutputBitDepth(std::move(image), job);
+    ReportFileProgress(job.control, StepsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
     const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;
     const unsigned finalHeight = image ? FreeImage_GetHeight(image.get()) : 0;
@@ -221,6 +226,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
     image.reset();
     iluBuildMipmaps();
+    ReportFileProgress(job.control, MipmapsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
     job.finalWidth = static_cast<int32_t>(finalWidth);
     job.finalHeight = static_cast<int32_t>(finalHeight);
@@ -228,8 +235,15 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath))
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath, job.control)) {
+        if (FileCancelled(job.control)) return Failed(job, StoppedReason());
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
+    }
+    // A stop that came while the bytes were written: the old output stays.
+    if (FileCancelled(job.control)) {
+        DeleteFile(job.tempPath);
+        return Failed(job, StoppedReason());
+    }
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.
     bool renamed = RenameFile(job.tempPath, job.outputPath);
@@ -244,6 +258,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         DeleteFile(job.tempPath);
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
+    ReportFileProgress(job.control, 1000);
     return 1;
 }
 

@@ -165,7 +165,7 @@ constexpr uint64_t kParallelBlocks = 8192;
 // enough that taking a slice costs nothing by comparison.
 constexpr uint64_t kSliceBlocks = 2048;
 
-DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
+DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels, FileControl* control)
 {
     DdsBytes result;
     if (levels.empty()) return result;
@@ -185,8 +185,10 @@ DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
 
     uint8_t* base = result.data.get();
     if (blocks < kParallelBlocks) {
-        for (size_t n = 0; n < levels.size(); ++n)
+        for (size_t n = 0; n < levels.size(); ++n) {
+            if (FileCancelled(control)) return {};
             EncodeDxt1BlockRows(levels[n], 0, (levels[n].height + 3) / 4, base + offsets[n]);
+        }
         return result;
     }
     std::vector<Slice> slices;
@@ -196,10 +198,15 @@ DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
         const uint32_t step = static_cast<uint32_t>(std::max<uint64_t>(1, kSliceBlocks / perRow));
         for (uint32_t r = 0; r < rows; r += step) slices.push_back({n, r, std::min(rows, r + step)});
     }
+    // Between block rows a stop is honoured and the progress told.
+    std::atomic<uint64_t> done{0};
     WorkPool::Shared().Run(slices.size(), [&](size_t i) {
+        if (FileCancelled(control)) return;
         const Slice& s = slices[i];
         EncodeDxt1BlockRows(levels[s.level], s.firstRow, s.endRow, base + offsets[s.level]);
+        ReportEncoding(control, done.fetch_add(1, std::memory_order_relaxed) + 1, slices.size());
     });
+    if (FileCancelled(control)) return {};
     return result;
 }
 
@@ -235,14 +242,14 @@ bool ReadLevels(ILuint name, std::vector<DxtLevel>& levels)
     return ok;
 }
 
-DdsBytes EncodeWithoutProbe(ILuint name)
+DdsBytes EncodeWithoutProbe(ILuint name, FileControl* control)
 {
     std::vector<DxtLevel> levels;
     if (!ReadLevels(name, levels)) {
         ilBindImage(name);
         return {};
     }
-    return EncodeLevels(levels);
+    return EncodeLevels(levels, control);
 }
 
 // A picture that meets every case of the encoder: partial blocks at the right
@@ -283,7 +290,7 @@ bool ProbeDevil()
     ilBindImage(probe);
     bool same = false;
     if (ilTexImage(width, height, 1, 4, IL_BGRA, IL_UNSIGNED_BYTE, bgra.data()) && iluBuildMipmaps()) {
-        const DdsBytes ours = EncodeWithoutProbe(probe);
+        const DdsBytes ours = EncodeWithoutProbe(probe, nullptr);
         if (ours.data) {
             // Room to spare, so that a longer file of DevIL's shows as a difference.
             std::vector<uint8_t> theirs(ours.size * 2 + 1024);
@@ -341,13 +348,13 @@ void UseDdsWriter(DdsWriter writer)
     chosenWriter.store(writer);
 }
 
-DdsBytes EncodeDdsLikeDevil(ILuint name)
+DdsBytes EncodeDdsLikeDevil(ILuint name, FileControl* control)
 {
     if (chosenWriter.load() == DdsWriter::Devil || !EncoderMatchesDevil()) {
         ilBindImage(name);
         return {};
     }
-    DdsBytes dds = EncodeWithoutProbe(name);
+    DdsBytes dds = EncodeWithoutProbe(name, control);
     if (dds.data) ++filesEncoded;
     return dds;
 }

@@ -4,6 +4,8 @@
 // encodes each 4 x 4 block on its own, so the same bytes can be made in
 // parallel; DevIL still builds the image and its mipmaps.
 
+#include "engine/file_control.h"
+
 #include <IL/il.h>
 
 #include <cstddef>
@@ -47,8 +49,9 @@ struct DdsBytes {
 // cube map), when memory runs out, when DevIL on this machine writes other
 // bytes than ours, or when DevIL's writer is chosen: the caller then saves with
 // DevIL's writer. Leaves `name` bound, at its top level. Uses DevIL: call it
-// from the thread that owns DevIL.
-DdsBytes EncodeDdsLikeDevil(ILuint name);
+// from the thread that owns DevIL. A stop through `control` ends it between
+// block rows with nothing; it reports its share of the file's progress there.
+DdsBytes EncodeDdsLikeDevil(ILuint name, FileControl* control = nullptr);
 
 // Which writer makes the bytes of a file: ours wherever it applies (the
 // default), or DevIL's always, the reference that ours is compared with.

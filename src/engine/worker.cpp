@@ -47,6 +47,9 @@ void ResetProgress(ConversionProgress& progress)
     progress.fileIndex = 0;
     progress.currentFile.clear();
     progress.convertedCount = 0;
+    progress.lastOutput.clear();
+    progress.file.cancel.store(false);
+    progress.file.permille.store(0);
     progress.ended.store(false);
     {
         std::lock_guard<std::mutex> guard(progress.pauseLock);
@@ -99,6 +102,13 @@ void ResumeConversionWorker(ConversionProgress& progress)
     progress.pauseChanged.notify_all();
 }
 
+void CancelConversion(ConversionProgress& progress)
+{
+    RequestFileCancel(&progress.file);
+    std::lock_guard<std::mutex> guard(progress.progressLock);
+    progress.running.store(0);
+}
+
 bool ConversionWorkerEnded(const ConversionProgress& progress)
 {
     return progress.ended.load(std::memory_order_acquire);
@@ -115,11 +125,13 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
     const bool debug = IsDebugRun(job);
     int32_t taken = 0;
     int32_t converted = 0;
+    FileControl* const outerControl = job.control;
+    job.control = &progress.file;
     for (auto it = job.files.begin(); it != job.files.end(); ++it) {
         // A pause lands here, before the file is taken, so a stop answered
         // while parked takes no further file.
         HonourPause(progress);
-        if (!progress.running.load()) break;
+        if (!progress.running.load() || FileCancelled(&progress.file)) break;
         ++taken;
         job.currentInput = it->first;
         job.currentSubfolder = it->second.subfolder;
@@ -127,6 +139,7 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             std::lock_guard<std::mutex> guard(progress.progressLock);
             progress.fileIndex = taken;
             progress.currentFile = job.currentInput;
+            progress.file.permille.store(0);
         }
         if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
         int result = 0;
@@ -146,8 +159,11 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             job.counter += 1;
             ++converted;
             ApplyTimestamp(s, job);
+            std::lock_guard<std::mutex> guard(progress.progressLock);
+            progress.lastOutput = job.outputPath;
         }
     }
+    job.control = outerControl;
     HonourPause(progress);
     {
         std::lock_guard<std::mutex> guard(progress.progressLock);
