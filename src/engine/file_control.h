@@ -6,19 +6,26 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace quorvel {
 
 struct FileControl {
     std::atomic<bool> cancel{false};
     std::atomic<int32_t> permille{0};  // 0..1000 of the file in hand
+    // A pause (the stop question is open): each check waits in `hold` until it is lifted.
+    std::atomic<bool> holdRequested{false};
+    std::function<void()> hold;
     static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
 };
 
-// True once a stop of the file in hand was asked for; false without a control.
+// The check between steps: waits out a pause, then true once a stop of the
+// file in hand was asked for; false without a control.
 inline bool FileCancelled(const FileControl* control)
 {
-    return control && control->cancel.load(std::memory_order_relaxed);
+    if (!control) return false;
+    if (control->holdRequested.load(std::memory_order_acquire) && control->hold) control->hold();
+    return control->cancel.load(std::memory_order_relaxed);
 }
 
 inline void RequestFileCancel(FileControl* control)

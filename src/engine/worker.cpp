@@ -55,6 +55,7 @@ void ResetProgress(ConversionProgress& progress)
         std::lock_guard<std::mutex> guard(progress.pauseLock);
         progress.pauseRequested = false;
         progress.parked = false;
+        progress.file.holdRequested.store(false);
     }
     progress.running.store(1);
 }
@@ -91,6 +92,7 @@ void PauseConversionWorker(ConversionProgress& progress)
 {
     std::lock_guard<std::mutex> guard(progress.pauseLock);
     progress.pauseRequested = true;
+    progress.file.holdRequested.store(true, std::memory_order_release);
 }
 
 void ResumeConversionWorker(ConversionProgress& progress)
@@ -98,6 +100,7 @@ void ResumeConversionWorker(ConversionProgress& progress)
     {
         std::lock_guard<std::mutex> guard(progress.pauseLock);
         progress.pauseRequested = false;
+        progress.file.holdRequested.store(false, std::memory_order_release);
     }
     progress.pauseChanged.notify_all();
 }
@@ -127,6 +130,9 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
     int32_t converted = 0;
     FileControl* const outerControl = job.control;
     job.control = &progress.file;
+    // A pause also holds the file in hand at its next check, so that a stop
+    // answered meanwhile still finds it unwritten.
+    progress.file.hold = [&progress] { HonourPause(progress); };
     for (auto it = job.files.begin(); it != job.files.end(); ++it) {
         // A pause lands here, before the file is taken, so a stop answered
         // while parked takes no further file.
