@@ -184,10 +184,16 @@ TEST_F(ProgressDialogTest, StopAnsweredNoLetsTheRunFinish)
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
-    // Escape is a close request like the close box.
+    // Escape is a close request like the close box, and so is the Stop button.
     QTest::keyClick(&d, Qt::Key_Escape);
     ASSERT_EQ(messages.requests.size(), 1u);
     EXPECT_TRUE(d.isVisible());
+    // No poll ran since: the run is still the dialog's, and Stop asks too.
+    ASSERT_TRUE(d.StopButton()->isEnabled());
+    QTest::mouseClick(d.StopButton(), Qt::LeftButton);
+    ASSERT_EQ(messages.requests.size(), 2u);
+    EXPECT_EQ(messages.requests[1].text, QStringLiteral("Do you want to break the conversion?"));
+    EXPECT_EQ(messages.requests[1].defaultAnswer, QuestionDefault::No);
     ASSERT_TRUE(WaitUntil([&] { return d.OkButton()->isEnabled(); }));
     EXPECT_TRUE(d.windowTitle().startsWith(QLatin1String("Conversion complete (")));
     EXPECT_EQ(d.FileLabel()->text(), QStringLiteral("Files converted: 3 of 3"));
