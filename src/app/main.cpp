@@ -4,11 +4,13 @@
 #include "cli/command_line.h"
 #include "core/identity.h"
 #include "core/image_registry.h"
+#include "core/message_catalogue.h"
 #include "engine/conversion_job.h"
 #include "engine/failure_reason.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
+#include "platform/console.h"
 #include "platform/modules.h"
 
 #include <FreeImage.h>
@@ -21,6 +23,18 @@
 #include <csignal>
 
 namespace {
+
+// The guard is held by another copy: a window start asks its window to come
+// to the front; anything else (or a copy that does not answer) says so in one line.
+int AnotherCopyRuns(int argc, const QString& title)
+{
+    using namespace quorvel;
+    if (argc <= 1 && SendShowRequest(ShowRequestSocketPath(title))) return 0;
+    BuildMessageCatalogue();
+    PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") +
+                   CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running")));
+    return 0;
+}
 
 int RunWindowFace(const quorvel::WindowFaceRequest& request)
 {
@@ -42,7 +56,7 @@ int Run(int argc, char** argv)
     FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
-    if (!AcquireSingleInstance(BuildTitleText())) return 0;
+    if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, BuildTitleText());
 
     QStringList params;
     // Names are taken as the bytes they are; one that is no UTF-8 names no file.

@@ -53,7 +53,12 @@ struct ConsoleSession {
         OpenConsole();
         SetConsoleTitle(BuildTitleText());
     }
-    ~ConsoleSession() { CloseConsole(); }
+    ~ConsoleSession()
+    {
+        CloseConsole();
+        // A run stopped by a signal has cleaned up; now it ends as interrupted.
+        EndOfCaughtStopSignal();
+    }
 };
 
 }  // namespace
@@ -248,7 +253,7 @@ CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
             for (const QString& line : BannerLines()) PrintLine(line);
         }
         RunConsoleConversion(state.quiet);
-        if (state.pause) {
+        if (state.pause && CaughtStopSignal() == 0) {
             PrintLine(QStringLiteral("Press any key to exit."));
             WaitForKey();
         }

@@ -2,6 +2,8 @@
 // The record of the current conversion: what is queued, where output goes,
 // and the per-file values the name template reads.
 
+#include "engine/file_control.h"
+
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -37,6 +39,8 @@ struct ConversionJob {
     int8_t consoleRun = 0;
     QString runMode;
     QString failure;  // why the last file did not convert
+    // The stop request and progress of the file in hand, set by the worker for its run.
+    FileControl* control = nullptr;
 };
 
 void ResetConversionJob(ConversionJob& job);

@@ -99,9 +99,10 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 // DevIL's bytes, made on every core by our encoder where it speaks the image;
 // or, with a format of our own chosen, that format's file.
 bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
-                    const std::vector<DxtLevel>& levels, const QString& path)
+                    const std::vector<DxtLevel>& levels, const QString& path, FileControl* control)
 {
-    DdsBytes dds = plan.format ? EncodeDds(plan, levels) : EncodeDdsLikeDevil(name);
+    DdsBytes dds = plan.format ? EncodeDds(plan, levels, control) : EncodeDdsLikeDevil(name, control);
+    if (FileCancelled(control)) return false;
     if (!dds.data && !plan.format) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
@@ -179,6 +180,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     ReadSize(image, width, height);
     job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
     if (width == 0 || height == 0) return Failed(job, LoadFailureReason(job.currentInput));
+    ReportFileProgress(job.control, LoadedPermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
@@ -199,6 +202,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
     if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
     image = ApplyOutputBitDepth(std::move(image), job);
+    ReportFileProgress(job.control, StepsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
     const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;
     const unsigned finalHeight = image ? FreeImage_GetHeight(image.get()) : 0;
@@ -220,6 +225,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
     image.reset();
     iluBuildMipmaps();
+    ReportFileProgress(job.control, MipmapsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
     // Our road: the format is known before the name is made ("%bpp%").
     DdsPlan plan;
@@ -236,8 +243,15 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, levels, job.tempPath))
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, levels, job.tempPath, job.control)) {
+        if (FileCancelled(job.control)) return Failed(job, StoppedReason());
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
+    }
+    // A stop that came while the bytes were written: the old output stays.
+    if (FileCancelled(job.control)) {
+        DeleteFile(job.tempPath);
+        return Failed(job, StoppedReason());
+    }
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.
     bool renamed = RenameFile(job.tempPath, job.outputPath);
@@ -253,6 +267,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
     if (plan.format) job.writtenDds = DescribeDds(plan);
+    ReportFileProgress(job.control, 1000);
     return 1;
 }
 

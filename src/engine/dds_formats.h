@@ -61,7 +61,7 @@ size_t DdsHeaderBytes(const DdsPlan& plan);
 void WriteDdsHeader(uint8_t* out, const DdsPlan& plan, uint32_t width, uint32_t height, uint32_t levels);
 
 // The whole file; empty when memory runs out.
-DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels);
+DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels, FileControl* control = nullptr);
 
 // Encodes and decodes a small picture once per process and format: false when
 // the encoder does not give back what it was given.

@@ -49,7 +49,9 @@ struct ProgressSnapshot {
     bool ended = false;
     int32_t fileIndex = 0;
     QString currentFile;
+    int32_t permille = 0;        // of the file in hand
     int32_t convertedCount = 0;  // meaningful once ended
+    QString lastOutput;          // meaningful once ended
 };
 // Copies the two polled fields under progressLock; the count only after the end.
 ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
@@ -58,6 +60,7 @@ ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
 struct ProgressView {
     int total = 0;
     int lastShown = 0;
+    int lastPermille = 0;
     int averageCharWidth = 7;
     int maxLabelChars = 40;
     bool stopped = false;     // the last answer to the stop question
@@ -68,8 +71,14 @@ struct ProgressView {
     int barMaximum = 1;
     int barValue = 0;
     bool okEnabled = false;
+    bool stopEnabled = false;  // the Stop button: while the worker runs
+    QString outputLine;        // at the end: the last file written, shortened to fit
+    QString outputFolder;      // at the end: its folder, for "Open Folder"; empty when none was written
     QString statusText;  // the main window's status once the run has ended
 };
+
+// The bar's steps for one file: it moves within a file as the stages end.
+inline constexpr int ProgressStepsPerFile = 1000;
 
 inline constexpr int ProgressLabelWidth = 280;
 inline constexpr const char16_t* AverageWidthSample = u"abc123:\\-";
@@ -77,6 +86,8 @@ inline constexpr const char16_t* AverageWidthSample = u"abc123:\\-";
 // The view before the worker starts; sampleWidth is the pixel width of
 // AverageWidthSample in the dialog's font (0 or less when it cannot be measured).
 ProgressView StartProgressView(int total, int sampleWidth);
+// A path as the dialog's labels show it: shortened in the middle when too wide.
+QString ShortenToLabel(const ProgressView& view, const QString& text);
 // One poll; true when anything shown changed.
 bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot);
 

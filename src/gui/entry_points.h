@@ -49,7 +49,9 @@ void ApplyInterfaceChange(MainWindow& window, InterfaceChange change);
 
 // Update check and the small dialogs.
 void AutoUpdateCheck(MainWindow& window);
-void CheckForUpdates(MainWindow& window);      // command 23
+// Command 23: starts the check off the window thread; its boxes come when it ends.
+void CheckForUpdates(MainWindow& window);
+bool UpdateCheckRunning(MainWindow& window);
 void ShowAboutDialog(MainWindow& window);      // command 24
 void ShowConverterSearchDialog(MainWindow& window);  // command 16
 // "-U" and "-T" in position 0; each returns the exit code. The screenshot mode

@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace quorvel {
 
-// Msg "Ask break conversion" with a warning icon; true when Yes.
+// Msg "Ask break conversion" with a warning icon, No the default; true when Yes.
 bool AskBreakConversion(QWidget* parent);
 
 class ProgressDialog : public QDialog {
@@ -36,6 +36,9 @@ public:
     QLabel* FileLabel() const { return label_; }
     QProgressBar* Bar() const { return bar_; }
     QPushButton* OkButton() const { return ok_; }
+    QPushButton* StopButton() const { return stop_; }
+    QPushButton* OpenFolderButton() const { return openFolder_; }
+    QLabel* OutputLabel() const { return output_; }
     ConversionProgress& Progress() { return progress_; }
     // Milliseconds without a poll before the next one.
     static constexpr int PollInterval = 15;
@@ -71,6 +74,9 @@ private:
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* stop_ = nullptr;        // asks the stop question while the worker runs
+    QPushButton* openFolder_ = nullptr;  // in its place at the end, when a file was written
+    QLabel* output_ = nullptr;           // the last file written
 };
 
 // What the window gives a run besides the job.

@@ -31,6 +31,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,16 +106,10 @@ QImage CaptureWindow(MainWindow& window)
 
 }  // namespace
 
-void CheckForUpdates(MainWindow& window)
+namespace {
+
+void ShowUpdateAnswer(MainWindow& window, UpdateAnswer answer)
 {
-    if (ShutdownRequested()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    HttpLimits limits;
-    // A termination signal ends the check at once, and then nothing is shown.
-    limits.cancelFd = TerminationSignalDescriptor();
-    const UpdateAnswer answer = QueryUpdate(limits);
-    QApplication::restoreOverrideCursor();
-    if (ShutdownRequested() || TcpClient::Readable(limits.cancelFd)) return;
     switch (answer) {
     case UpdateAnswer::ConnectionProblem:
         ShowError(&window, Msg("Internet connection problems"));
@@ -126,6 +121,75 @@ void CheckForUpdates(MainWindow& window)
         if (AskQuestion(&window, Msg("New Update"), Msg("New Update Text"))) OpenWithShell(HomepageAddress());
         break;
     }
+}
+
+// The check on a thread of its own, so that the window goes on painting and
+// answering. A child of the window: when the window goes first (it closes, a
+// termination signal), the check is cancelled through its pipe and joined.
+class UpdateCheckRun : public QObject {
+public:
+    explicit UpdateCheckRun(MainWindow& window) : QObject(&window), window_(window)
+    {
+        setObjectName(QStringLiteral("UpdateCheckRun"));
+        HttpLimits limits;
+        if (::pipe2(cancel_, O_CLOEXEC | O_NONBLOCK) == 0) limits.cancelFd = cancel_[0];
+        statusBefore_ = window.StatusText();
+        checking_ = CatalogueText(QStringLiteral("General"), QStringLiteral("Checking for updates"));
+        window.SetStatusText(checking_);
+        thread_ = std::thread([this, limits] {
+            const UpdateAnswer answer = QueryUpdate(limits);
+            QMetaObject::invokeMethod(this, [this, answer] { Finish(answer); }, Qt::QueuedConnection);
+        });
+    }
+
+    ~UpdateCheckRun() override
+    {
+        Cancel();
+        if (thread_.joinable()) thread_.join();
+        for (int fd : cancel_) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+
+private:
+    void Cancel()
+    {
+        const char byte = 1;
+        if (cancel_[1] >= 0) [[maybe_unused]] ssize_t n = ::write(cancel_[1], &byte, 1);
+    }
+
+    void Finish(UpdateAnswer answer)
+    {
+        if (thread_.joinable()) thread_.join();
+        // Whatever came meanwhile keeps the status bar; else it gets back its text.
+        if (window_.StatusText() == checking_) window_.SetStatusText(statusBefore_);
+        MainWindow& window = window_;
+        // Gone once the boxes are answered; never during their own event loops.
+        deleteLater();
+        // A session that is ending shows nothing.
+        if (!ShutdownRequested()) ShowUpdateAnswer(window, answer);
+    }
+
+    MainWindow& window_;
+    std::thread thread_;
+    int cancel_[2] = {-1, -1};
+    QString statusBefore_;
+    QString checking_;
+};
+
+}  // namespace
+
+void CheckForUpdates(MainWindow& window)
+{
+    if (ShutdownRequested()) return;
+    // One check at a time; the status bar already says that it runs.
+    if (window.findChild<UpdateCheckRun*>(QStringLiteral("UpdateCheckRun"), Qt::FindDirectChildrenOnly)) return;
+    new UpdateCheckRun(window);
+}
+
+bool UpdateCheckRunning(MainWindow& window)
+{
+    return window.findChild<QObject*>(QStringLiteral("UpdateCheckRun"), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 void AutoUpdateCheck(MainWindow& window)

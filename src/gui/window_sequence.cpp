@@ -4,6 +4,7 @@
 #include "core/message_catalogue.h"
 #include "gui/entry_points.h"
 #include "platform/files.h"
+#include "platform/instance_guard.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,6 +67,46 @@ void EndForSignal()
     if (signalTarget) signalTarget->close();
     else closePending = true;
 }
+
+// A second start of the window asks this one to come to the front, through
+// the socket beside the lock; the notifier takes each request on this thread.
+class ShowRequests {
+public:
+    explicit ShowRequests(MainWindow& window)
+        : path_(ShowRequestSocketPath(BuildTitleText())), fd_(ListenForShowRequests(path_))
+    {
+        if (fd_ < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
+            if (TakeShowRequest(fd_)) BringToFront(window);
+        });
+    }
+    ~ShowRequests()
+    {
+        notifier_.reset();
+        StopListeningForShowRequests(fd_, path_);
+    }
+    ShowRequests(const ShowRequests&) = delete;
+    ShowRequests& operator=(const ShowRequests&) = delete;
+
+private:
+    static void BringToFront(MainWindow& window)
+    {
+        if (window.windowState() & Qt::WindowMinimized) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        // A dialog that is up (a run's progress, a question) stays the one in front.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 
 }  // namespace
 
@@ -130,6 +172,7 @@ int RunWindowSequence(WindowRecords records)
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
+    ShowRequests showRequests(window);
     window.InitMainWindow();
     // The window's start asks its questions in loops of their own; one of them
     // may already have closed the window (a signal), and then the last window

@@ -3,7 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,7 +87,126 @@ int OpenLockFile(int folder, const QByteArray& name)
     return fd;
 }
 
+// The folder of the lock last opened, for the socket beside it.
+QByteArray guardFolder;
+
+constexpr char kShowRequest[] = "show\n";
+constexpr char kShowAnswer[] = "ok\n";
+
+// The peer of a connected local socket runs as our user.
+bool PeerIsOurUser(int fd)
+{
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+bool FillAddress(const QByteArray& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    return true;
+}
+
+// Reads until `want` is complete, the peer closes, or the time is up.
+bool ReadExactly(int fd, const char* want, int timeoutMs)
+{
+    const size_t size = std::strlen(want);
+    char buffer[16];
+    size_t got = 0;
+    while (got < size) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return std::memcmp(buffer, want, size) == 0;
+}
+
+bool WriteAll(int fd, const char* text)
+{
+    const size_t size = std::strlen(text);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::send(fd, text + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+QByteArray ShowRequestSocketPath(const QString& name)
+{
+    if (guardFolder.isEmpty()) return {};
+    const QByteArray path = guardFolder + '/' + QFile::encodeName(name + QStringLiteral(".sock"));
+    sockaddr_un address;
+    return FillAddress(path, address) ? path : QByteArray();
+}
+
+int ListenForShowRequests(const QByteArray& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return -1;
+    // Whatever socket stands there is a stale one: the guard is ours.
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -1;
+        ::unlink(path.constData());
+    }
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.fd < 0) return -1;
+    // Made private from the start, not after a moment of the umask's mode.
+    const mode_t mask = ::umask(0177);
+    const bool bound = ::bind(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound) return -1;
+    if (::chmod(path.constData(), 0600) != 0 || ::listen(fd.fd, 4) != 0) {
+        ::unlink(path.constData());
+        return -1;
+    }
+    return fd.release();
+}
+
+bool TakeShowRequest(int listenFd)
+{
+    Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.fd < 0) return false;
+    if (!PeerIsOurUser(client.fd)) return false;
+    if (!ReadExactly(client.fd, kShowRequest, 500)) return false;
+    WriteAll(client.fd, kShowAnswer);
+    return true;
+}
+
+void StopListeningForShowRequests(int listenFd, const QByteArray& path)
+{
+    if (listenFd < 0) return;
+    ::close(listenFd);
+    if (!path.isEmpty()) ::unlink(path.constData());
+}
+
+bool SendShowRequest(const QByteArray& path, int timeoutMs)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return false;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.fd < 0) return false;
+    if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    // The other end must be our own user's program too.
+    if (!PeerIsOurUser(fd.fd)) return false;
+    return WriteAll(fd.fd, kShowRequest) && ReadExactly(fd.fd, kShowAnswer, timeoutMs);
+}
 
 bool AcquireSingleInstance(const QString& name, GuardWait wait, GuardShare share)
 {
@@ -92,10 +215,12 @@ bool AcquireSingleInstance(const QString& name, GuardWait wait, GuardShare share
     {
         Fd runtime(OpenRuntimeFolder());
         fd = OpenLockFile(runtime.fd, file);
+        if (fd >= 0) guardFolder = qgetenv("XDG_RUNTIME_DIR");
     }
     if (fd < 0) {
         Fd fallback(OpenFallbackFolder());
         fd = OpenLockFile(fallback.fd, file);
+        if (fd >= 0) guardFolder = FallbackPath();
     }
     // Nowhere to keep a lock: a start without the guard beats no start at all.
     if (fd < 0) return true;

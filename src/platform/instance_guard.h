@@ -20,4 +20,23 @@ enum class GuardShare { Exclusive, Shared };
 bool AcquireSingleInstance(const QString& name, GuardWait wait = GuardWait::No,
                            GuardShare share = GuardShare::Exclusive);
 
+// Beside the lock, "<name>.sock": where the running window hears a second
+// start and comes to the front. Only our own user may ask: the socket is mode
+// 0600 in our private folder, and the peer's credentials are checked on both ends.
+
+// The socket's path beside the lock last acquired or found held; empty when
+// there was no folder for the lock or the path does not fit a socket address.
+QByteArray ShowRequestSocketPath(const QString& name);
+// A listening socket at `path` (a stale one of ours is replaced), non-blocking;
+// -1 when none can be made.
+int ListenForShowRequests(const QByteArray& path);
+// One waiting request on the listening socket: true for a "show" from our own
+// user (which is answered); false for nothing, another user, or anything else.
+bool TakeShowRequest(int listenFd);
+// Closes the listening socket and removes its name.
+void StopListeningForShowRequests(int listenFd, const QByteArray& path);
+// Asks the copy listening at `path` to show its window; true once it answered,
+// within timeoutMs.
+bool SendShowRequest(const QByteArray& path, int timeoutMs = 3000);
+
 }  // namespace quorvel

@@ -195,8 +195,8 @@ TEST_F(MainWindowConversion, ClosingTheDialogMidRunAndYesStops)
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("Do you want to break the conversion?"));
     EXPECT_EQ(shownCaption, QStringLiteral("Conversion stopped (1/1)"));
     EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
-    // The file in hand is finished.
-    EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
+    // The file in hand is stopped too: nothing is written.
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
 }
 
 TEST_F(MainWindowConversion, ASessionEndStopsTheRunWithoutTheQuestion)
