@@ -27,8 +27,9 @@ void OpenPreferences(MainWindow& window, int startPage)
 {
     WindowRecords& r = window.Records();
     PreferencesHooks hooks = DefaultPreferencesHooks();
+    // The dialog's one question is the reset of every setting: No is the default.
     hooks.askQuestion = [&window](const QString& title, const QString& text) {
-        return AskQuestion(window.Preferences(), title, text);
+        return AskQuestion(window.Preferences(), title, text, false, DefaultAnswer::No);
     };
     hooks.selectImage = [&window](QLineEdit* field) { SelectWatermarkImage(window.Preferences(), *field); };
     hooks.formatIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("New"));

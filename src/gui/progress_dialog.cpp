@@ -24,7 +24,8 @@ ProgressDialogObserver& Observer()
 bool AskBreakConversion(QWidget* parent)
 {
     return AskQuestion(parent, CatalogueText(QStringLiteral("Msg"), QStringLiteral("Warning")),
-                       CatalogueText(QStringLiteral("Msg"), QStringLiteral("Ask break conversion")), true);
+                       CatalogueText(QStringLiteral("Msg"), QStringLiteral("Ask break conversion")), true,
+                       DefaultAnswer::No);
 }
 
 ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job)

@@ -11,10 +11,14 @@ namespace quorvel {
 
 enum class MessageKind { Warning, Error, Information, Question, WarningQuestion };
 
+// Which answer Return gives: No for questions whose Yes destroys work.
+enum class DefaultAnswer { Yes, No };
+
 struct MessageRequest {
     MessageKind kind;
     QString caption;
     QString text;
+    DefaultAnswer defaultAnswer = DefaultAnswer::Yes;  // questions only
 };
 
 // Returns true for OK or Yes.
@@ -29,8 +33,9 @@ ShellHandler SetShellHandler(ShellHandler handler);
 void ShowWarning(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& caption, const QString& text);
-// Yes and No, Yes the default and Escape No; true when Yes is chosen.
-bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon = false);
+// Yes and No, Escape No, Yes the default unless told; true when Yes is chosen.
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon = false,
+                 DefaultAnswer defaultAnswer = DefaultAnswer::Yes);
 
 // A file path, a web address or a mail link, opened as the desktop opens it; the result is not checked.
 void OpenWithShell(const QString& target);

@@ -105,7 +105,7 @@ TEST_F(BuiltInCatalogue, GroupsHoldTheirEntriesInDataOrder)
         const char* name;
         int count;
     };
-    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 7},           {"MSG", 28},
+    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 7},           {"MSG", 32},
                                  {"DIALOG", 9},      {"PREFERENCES", 214},     {"ABOUT", 3},
                                  {"CUSTOM-CONVERTER", 4}, {"UNINSTALL", 3}};
     const auto& groups = catalogue.Groups();

@@ -152,7 +152,8 @@ xdotool windowfocus --sync "$(named '^Converting')"
 xdotool key Escape
 wait_for 10 has_named '^Warning$' || fail "closing the progress dialog asked nothing"
 xdotool windowfocus --sync "$(named '^Warning$')"
-xdotool key Return
+# No is the default of this question: Y answers Yes.
+xdotool key y
 wait_for 60 has_named '^Conversion stopped \(1/1\)$' || fail "no 'Conversion stopped (1/1)'"
 xdotool windowfocus --sync "$(named '^Conversion stopped')"
 xdotool key Return
