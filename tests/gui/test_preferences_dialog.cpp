@@ -361,7 +361,7 @@ TEST_F(PreferencesDialogTest, RowsNamingWhatIsNotThereAreFoundWhenBound)
           .sizeKey = "Font Size", .styleKey = "Font Style"}, 0},
     };
     const std::vector<ThemeEntry> noThemes;
-    const RowContext context{s, formats, hooks, noThemes, false, nullptr};
+    const RowContext context{s, formats, hooks, noThemes, nullptr};
     for (const Case& c : cases) {
         QWidget page;
         page.resize(450, 255);
@@ -763,15 +763,34 @@ TEST_F(PreferencesDialogTest, GeneralAndInterfacePages)
     ASSERT_EQ(language.Combo()->count(), 1);
     EXPECT_EQ(language.Combo()->currentText(), QStringLiteral("English"));
     const auto& theme = R<ListRow>(*d, "Interface", "UI Theme");
-    ASSERT_EQ(theme.Combo()->count(), 2);
-    EXPECT_EQ(theme.Combo()->itemText(0), QStringLiteral("Flat"));
+    // The built-in icons first, then the named themes by id.
+    ASSERT_EQ(theme.Combo()->count(), 3);
+    EXPECT_EQ(theme.Combo()->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(theme.Combo()->itemData(0).toString(), QString());
+    EXPECT_EQ(theme.Combo()->itemText(1), QStringLiteral("Flat"));
     EXPECT_EQ(theme.Combo()->currentText(), QStringLiteral("Hand Drawn"));
-    EXPECT_EQ(R<ListRow>(*d, "Interface", "UI Size").Combo()->currentIndex(), 2);
-    theme.Combo()->setCurrentIndex(0);
+    const auto& size = R<ListRow>(*d, "Interface", "UI Size");
+    EXPECT_EQ(size.Combo()->currentIndex(), 2);
+    // Every "UI Size" the setting has, 48 and 64 pixels too.
+    QStringList sizes;
+    for (int i = 0; i < size.Combo()->count(); ++i) sizes << size.Combo()->itemText(i);
+    EXPECT_EQ(sizes, (QStringList{"Small", "Medium", "Large", "Extra Large", "Huge"}));
+    theme.Combo()->setCurrentIndex(1);
+    size.Combo()->setCurrentIndex(4);
     d->StorePreferences();
     EXPECT_EQ(s.language, QStringLiteral("en"));
     EXPECT_EQ(s.uiTheme, QStringLiteral("Flat"));
+    EXPECT_EQ(s.uiSize, 4);
     EXPECT_EQ(d->PendingChange(), InterfaceChange::Theme);
+
+    // The built-in icons chosen: an empty "UI Theme".
+    auto b = Make();
+    R<ListRow>(*b, "Interface", "UI Theme").Combo()->setCurrentIndex(0);
+    b->StorePreferences();
+    EXPECT_EQ(s.uiTheme, QString());
+    EXPECT_EQ(b->PendingChange(), InterfaceChange::Theme);
+    auto c = Make();
+    EXPECT_EQ(R<ListRow>(*c, "Interface", "UI Theme").Combo()->currentIndex(), 0);
 
     themes.clear();
     auto e = Make();
