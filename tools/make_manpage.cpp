@@ -99,7 +99,7 @@ QStringList RowBody(const OptionRow& row)
         lines << sets + u'.';
     }
     if (row.kind == OptionKind::Window) {
-        lines << QStringLiteral("Opens the window, also with other options; \\fB\\-i\\fR still makes it a console run. A");
+        lines << QStringLiteral("Opens the window, also with other options (an input file option still makes it a console run). A");
         lines << QStringLiteral("\\fIFILE\\fR right after it (an argument that is no option) goes into the window's Input");
         lines << QStringLiteral("File field, as if typed there: a PNG file that exists also gives an empty Output Folder");
         lines << QStringLiteral("field its folder. The desktop entry starts \\fBquorvel \\-\\-window\\fR with the file a");
