@@ -48,8 +48,12 @@ void ApplyInterfaceChange(MainWindow& window, InterfaceChange change)
         const int at = static_cast<int>(SupportedOutputFormats().indexOf(s.outputFormat));
         if (at >= 0) formats->setCurrentIndex(at);
     }
-    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber)
+    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber) {
+        // The refill is for the number of entries; a folder typed in the field stays as typed.
+        const QString shown = folders->currentText();
         FillOutputFolderList(window);
+        if (!shown.isEmpty()) folders->setEditText(shown);
+    }
 }
 
 }  // namespace quorvel

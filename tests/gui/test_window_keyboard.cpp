@@ -5,6 +5,7 @@
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
+#include "gui/entry_points.h"
 #include "gui/main_window.h"
 #include "gui/preferences_dialog.h"
 #include "gui/progress_dialog.h"
@@ -261,6 +262,19 @@ TEST_F(WindowKeyboard, TypedInputOffersItsFolderAndATypedFolderConverts)
     EXPECT_EQ(finalLabel, QStringLiteral("Files converted: 1 of 1"));
     EXPECT_GT(quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds"))).size(), 128);
     EXPECT_EQ(RecentOutFolderAt(settings, 0), out.path() + u'/');
+}
+
+TEST_F(WindowKeyboard, ATypedFolderOutlivesTheRefillAfterPreferences)
+{
+    settings.recentOutFolders = QStringLiteral("/one/\t/two/");
+    window->NewCommand();
+    ASSERT_EQ(window->OutputFolderList()->count(), 2);
+    window->OutputFolderList()->setFocus();
+    QTest::keyClicks(window->OutputFolderList(), QStringLiteral("/typed/here"));
+    settings.outFoldersNumber = 1;  // fewer entries: the list is refilled
+    ApplyInterfaceChange(*window, InterfaceChange::None);
+    EXPECT_EQ(window->OutputFolderList()->count(), 1);
+    EXPECT_EQ(window->OutputFolderList()->currentText(), QStringLiteral("/typed/here"));
 }
 
 TEST_F(WindowKeyboard, DropsThatTakeNothingAreRefusedVisibly)
