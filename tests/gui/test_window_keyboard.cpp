@@ -147,9 +147,9 @@ TEST_F(WindowKeyboard, AltLetterOpensEachMenuAndTypesNothing)
         window->InputField()->setFocus();
         ASSERT_TRUE(WaitUntil([&] { return Focused() == window->InputField(); }));
         QTest::keyClick(window->InputField(), c.key, Qt::AltModifier);
-        EXPECT_TRUE(WaitUntil([&] { return QApplication::activePopupWidget() == titles[c.menu]->menu(); }));
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activePopupWidget() == titles[c.menu]->menu(); }, 2000));
         EXPECT_TRUE(window->InputField()->text().isEmpty()) << window->InputField()->text().toStdString();
-        QApplication::activePopupWidget()->close();
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     }
 }
 
@@ -196,13 +196,14 @@ TEST_F(WindowKeyboard, TabVisitsEachFieldItsButtonThenConvert)
         for (size_t i = 1; i < expected.size(); ++i) {
             ASSERT_NE(expected[i], nullptr) << i;
             Key(Qt::Key_Tab);
-            EXPECT_TRUE(WaitUntil([&] { return Holder(Focused()) == expected[i]; }))
+            // Focus moves at once: a short limit keeps a broken order from taking minutes.
+            EXPECT_TRUE(WaitUntil([&] { return Holder(Focused()) == expected[i]; }, 1000))
                 << i << ": " << (Focused() ? Focused()->metaObject()->className() : "nothing");
         }
         // Backwards the same way.
         for (size_t i = expected.size() - 1; i > 0; --i) {
             Key(Qt::Key_Backtab, Qt::ShiftModifier);
-            EXPECT_TRUE(WaitUntil([&] { return Holder(Focused()) == expected[i - 1]; })) << i;
+            EXPECT_TRUE(WaitUntil([&] { return Holder(Focused()) == expected[i - 1]; }, 1000)) << i;
         }
     }
     // Space on a field button runs its command.
