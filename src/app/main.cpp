@@ -72,6 +72,7 @@ int Run(int argc, char** argv)
         return 0;
     case CommandLineOutcome::Next::Window:
         request.mode = WindowFaceMode::MainWindow;
+        request.windowInput = outcome.windowInput;
         break;
     case CommandLineOutcome::Next::UninstallDialog:
         request.mode = WindowFaceMode::UninstallDialog;

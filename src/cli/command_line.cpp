@@ -103,6 +103,12 @@ void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job,
         const OptionRow* row = FindOption(name, OptionScope::CommandLine);
         if (!row) continue;
         if (row->kind == OptionKind::Input) job.consoleRun = 1;
+        if (row->kind == OptionKind::Window) {
+            // "Open With" passes the file as the next argument; without one the window opens empty.
+            if (i + 1 < params.size() && !params[i + 1].isEmpty() && !params[i + 1].startsWith(u'-'))
+                state.windowFile = params[++i];
+            continue;
+        }
 
         QString value;
         if (row->rule == ValueRule::A) {
@@ -259,7 +265,9 @@ CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
         }
         return {};
     }
-    return Outcome(Next::Window);
+    CommandLineOutcome window = Outcome(Next::Window);
+    window.windowInput = state.windowFile;
+    return window;
 }
 
 }  // namespace quorvel

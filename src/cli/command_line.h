@@ -14,6 +14,7 @@ struct ParseState {
     QString error;
     bool quiet = false;
     bool pause = false;
+    QString windowFile;  // the file named after --window
 };
 
 // Option name and value of one parameter.
@@ -33,6 +34,7 @@ struct CommandLineOutcome {
     enum class Next { Done, Window, UninstallDialog, ScreenshotMode };
     Next next = Next::Done;
     QString screenshotFolder;  // ScreenshotMode: the option value of parameter 1
+    QString windowInput;       // Window: the file --window named, for the input field
 };
 
 // Serves the console itself (Done); the window, the uninstall dialog and the

@@ -3,6 +3,9 @@
 #include "core/message_catalogue.h"
 #include "platform/files.h"
 
+#include <QDir>
+#include <QUrl>
+
 #include <algorithm>
 
 namespace quorvel {
@@ -23,7 +26,7 @@ ConversionCheck WindowCheck(RunRefusal refusal, const AppSettings& s)
     case RunRefusal::ZeroHeight: return ConversionCheck::Failed(QStringLiteral("Invalid height"));
     case RunRefusal::WatermarkFont: return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
     case RunRefusal::EmptyWatermarkImage:
-        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
+        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"));
     case RunRefusal::MissingWatermarkImage:
         return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
     }
@@ -52,13 +55,28 @@ QString ShortenMiddle(const QString& text, int maxLength)
     return text.left(keep) + QStringLiteral("...") + text.right(keep);
 }
 
+QString TypedPath(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(t);
+        // Only this machine's files: no host, or "localhost".
+        if (!url.isValid() || !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            return t;
+        url.setHost(QString());
+        return url.toLocalFile();
+    }
+    if (t == u'~' || t.startsWith(QLatin1String("~/"))) return QDir::homePath() + t.mid(1);
+    return t;
+}
+
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat)
 {
-    job.currentInput = inputText.trimmed();
+    job.currentInput = TypedPath(inputText);
     job.files.clear();
     QueueInputFile(job, formats, job.currentInput, {});
-    job.outputFolder = folderText.trimmed();
+    job.outputFolder = TypedPath(folderText);
     job.outputFormat = outputFormat;
 }
 
@@ -77,6 +95,11 @@ QString ConversionCheckMessage(const ConversionCheck& check)
 {
     if (check.Passed()) return {};
     return FillPlaceholders(CatalogueText(QStringLiteral("Msg"), check.messageKey), check.argument);
+}
+
+QString ConversionCheckStatus(const ConversionCheck& check)
+{
+    return ConversionCheckMessage(check).simplified();
 }
 
 void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job)

@@ -23,6 +23,7 @@ void ConvertFromWindow(MainWindow& window);                     // command 14
 bool SelectInputFile(MainWindow& window);                       // command 5; true when a file was taken
 void SelectOutputFolder(MainWindow& window);                    // command 7
 void HandleDroppedFiles(MainWindow& window, const QMimeData& data);
+void TakeTypedInputFile(MainWindow& window);                    // the input field's typing ended
 void FillOutputFolderList(MainWindow& window);                  // from "Recent Out Folders"
 QString RecentOutFolderAt(const AppSettings& s, int index);     // empty when there is none
 bool AddRecentOutFolder(AppSettings& s, const QString& folder); // true when recorded

@@ -77,6 +77,8 @@ void ReloadInterfaceTheme(MainWindow& window, ThemeReload what, const ThemeRegis
         ReloadThemeImages(r.settings, r.registries, r.images, ThemeFlags{.toolbarIcons = true}, themes, folder);
         window.BuildToolbar();
     } else {
+        // The built-in icons chosen: the pictures of the theme before go.
+        if (r.settings.uiTheme.isEmpty()) LoadBuiltInImages(r.registries, r.images);
         ReloadThemeImages(r.settings, r.registries, r.images, kAllThemeImages, themes, folder);
         window.BuildMenus();
         window.BuildToolbar();

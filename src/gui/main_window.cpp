@@ -4,6 +4,7 @@
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
 #include "gui/entry_points.h"
+#include "gui/file_filters.h"
 #include "gui/preferences_dialog.h"
 #include "gui/progress_dialog.h"
 #include "gui/window_helpers.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -75,7 +77,11 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     inputField_->setGeometry(10, 20, 350, 20);
     TextGadget(container_, GeneralText("Output Folder"), QRect(10, 45, 350, 20));
     outputFolderList_ = new QComboBox(container_);
-    outputFolderList_->setEditable(false);
+    // Typed or pasted as well as picked; what is typed is not added as an item.
+    outputFolderList_->setEditable(true);
+    outputFolderList_->setInsertPolicy(QComboBox::NoInsert);
+    outputFolderList_->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    outputFolderList_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     outputFolderList_->setIconSize(QSize(16, 16));
     outputFolderList_->setGeometry(10, 60, 350, 21);
     TextGadget(container_, GeneralText("Output Format"), QRect(10, 85, 350, 20));
@@ -90,6 +96,10 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     convertButton_->setIcon(records_.images.Icon(records_.registries.buttonImages, QStringLiteral("Convert")));
     convertButton_->setToolTip(MenuText("Convert"));
     convertButton_->setAccessibleName(MenuText("Convert"));
+    // A file dropped on a field goes to the window, not into the text as a URL.
+    inputField_->setAcceptDrops(false);
+    outputFolderList_->lineEdit()->setAcceptDrops(false);
+    ApplyTabOrder();
 
     noticeLabel_ = TextGadget(central_, QString::fromUtf16(NoticeLine), QRect(10, std::max(0, height() - 70), 350, 20));
 
@@ -98,6 +108,7 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
             [this](int) { records_.job.outputFolder = outputFolderList_->currentText(); });
     connect(outputFormatList_, &QComboBox::activated, this, &MainWindow::OutputFormatChosen);
     connect(convertButton_, &QPushButton::clicked, this, [this] { RunCommand(CmdConvert); });
+    connect(inputField_, &QLineEdit::editingFinished, this, [this] { TakeTypedInputFile(*this); });
 
     ApplySizeBounds();
 }
@@ -134,16 +145,29 @@ void MainWindow::BuildMenus()
     for (auto& [number, action] : menuActions_) delete action;
     menuActions_.clear();
     QMenuBar* bar = new QMenuBar(this);
+    // The catalogue's texts with a letter for Alt+letter, chosen per level.
+    QStringList titles;
+    for (const MenuRow& menuRow : MainMenus()) titles << MenuText(menuRow.titleKey);
+    titles = WithMnemonics(titles, AltShortcutLetters());
+    qsizetype title = 0;
     for (const MenuRow& menuRow : MainMenus()) {
-        QMenu* menu = bar->addMenu(MenuText(menuRow.titleKey));
+        QMenu* menu = bar->addMenu(titles[title++]);
+        QStringList texts;
+        for (int item : menuRow.items)
+            if (item != SeparatorItem) texts << MenuText(FindCommand(item)->menuKey);
+        texts = WithMnemonics(texts);
+        qsizetype text = 0;
         for (int item : menuRow.items) {
             if (item == SeparatorItem) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = CommandAction(item, records_.registries.menuIcons, this);
-            if (const char* keys = FindCommand(item)->shortcut) {
-                action->setShortcut(QKeySequence(QLatin1String(keys)));
+            action->setText(texts[text++]);
+            QList<QKeySequence> keys;
+            for (const QString& k : CommandShortcuts(*FindCommand(item))) keys << QKeySequence(k, QKeySequence::PortableText);
+            if (!keys.isEmpty()) {
+                action->setShortcuts(keys);
                 action->setShortcutContext(Qt::WindowShortcut);
             }
             menu->addAction(action);
@@ -152,6 +176,19 @@ void MainWindow::BuildMenus()
     }
     setMenuBar(bar);  // deletes the previous bar
     bars_.menu = bar->sizeHint().height();
+    if (!menuBarKey_) {
+        menuBarKey_ = new QAction(this);
+        menuBarKey_->setShortcut(QKeySequence(QLatin1String(MenuBarKey), QKeySequence::PortableText));
+        menuBarKey_->setShortcutContext(Qt::WindowShortcut);
+        connect(menuBarKey_, &QAction::triggered, this, &MainWindow::OpenMenuBar);
+        addAction(menuBarKey_);
+    }
+}
+
+void MainWindow::OpenMenuBar()
+{
+    const QList<QAction*> titles = menuBar()->actions();
+    if (!titles.isEmpty()) menuBar()->setActiveAction(titles.first());
 }
 
 void MainWindow::BuildToolbar()
@@ -189,13 +226,43 @@ void MainWindow::BuildFieldButtons()
         bar->setFloatable(false);
         bar->setIconSize(QSize(16, 16));
         bar->setStyleSheet(QStringLiteral("QToolBar { border: none; padding: 0; spacing: 0; }"));
-        bar->addAction(CommandAction(row.command, records_.registries.menuIcons, bar));
+        QAction* action = CommandAction(row.command, records_.registries.menuIcons, bar);
+        bar->addAction(action);
+        // A toolbar's buttons take no focus; these stand beside their fields in the Tab order.
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setAccessibleName(MenuText(FindCommand(row.command)->menuKey));
+        }
         bar->setGeometry(364, row.y, 24, 24);
         bar->show();
         fieldButtons_[i++] = bar;
     }
     // The third sits further right at creation; LayoutMainWindow aligns it with the others.
     fieldButtons_[2]->move(396, FieldButtons()[2].y);
+    if (convertButton_) ApplyTabOrder();
+}
+
+QWidget* MainWindow::FieldButtonWidget(int index) const
+{
+    QToolBar* bar = fieldButtons_.at(static_cast<size_t>(index));
+    return bar && !bar->actions().isEmpty() ? bar->widgetForAction(bar->actions().first()) : nullptr;
+}
+
+void MainWindow::ApplyTabOrder()
+{
+    // Reading order: each field, then the button beside it, then Convert.
+    QWidget* const fields[] = {inputField_, outputFolderList_, outputFormatList_};
+    QWidget* previous = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* field = fields[i];
+        if (previous) setTabOrder(previous, field);
+        previous = field;
+        if (QWidget* button = FieldButtonWidget(i)) {
+            setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+    setTabOrder(previous, convertButton_);
 }
 
 void MainWindow::ApplySizeBounds()
@@ -335,15 +402,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
+    // Refused at once, so the cursor says no; the status bar says why.
+    const DropPlan plan = PlanDrop(event->mimeData(), records_.formats);
+    if (plan.path.isEmpty()) {
+        event->ignore();
+        SetStatusText(DropStatusText(plan));
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) return;
+    if (PlanDrop(event->mimeData(), records_.formats).path.isEmpty()) return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
     HandleDroppedFiles(*this, *event->mimeData());

@@ -54,6 +54,8 @@ public:
     // Unknown numbers are ignored.
     void RunCommand(int number);
     void NewCommand();
+    // F10: the first menu opens, the keyboard in the menu bar.
+    void OpenMenuBar();
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -64,6 +66,8 @@ public:
     QAction* MenuAction(int number) const;
     QToolBar* MainToolbar() const { return toolbar_; }
     QToolBar* FieldButton(int index) const { return fieldButtons_.at(static_cast<size_t>(index)); }
+    // The button inside a field button's toolbar, the one the Tab order holds.
+    QWidget* FieldButtonWidget(int index) const;
     QLineEdit* InputField() const { return inputField_; }
     QComboBox* OutputFolderList() const { return outputFolderList_; }
     QComboBox* OutputFormatList() const { return outputFormatList_; }
@@ -94,11 +98,13 @@ private:
     QAction* CommandAction(int number, const std::map<QString, int>& icons, QObject* owner);
     QIcon MenuIcon(const char* key) const;
     void ApplySizeBounds();
+    void ApplyTabOrder();
     void OutputFormatChosen(int index);
 
     WindowRecords records_;
     BarHeights bars_;
     std::map<int, QAction*> menuActions_;
+    QAction* menuBarKey_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::array<QToolBar*, 3> fieldButtons_{};
     QWidget* central_ = nullptr;

@@ -76,7 +76,7 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
                                      std::vector<ThemeEntry> themes, PreferencesHooks hooks, int startPage,
                                      QWidget* parent)
     : QDialog(parent), s_(settings), themes_(ThemeChoices(themes)), hooks_(std::move(hooks)),
-      context_{settings, formats, hooks_, themes_, !themes.empty(), this}, startPage_(startPage)
+      context_{settings, formats, hooks_, themes_, this}, startPage_(startPage)
 {
     setWindowTitle(Pref("Title"));
     setFixedSize(600, 350);

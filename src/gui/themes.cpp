@@ -74,7 +74,9 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
                      const ThemeArchiveCaps& caps)
 {
     const auto pathOf = [&](const QString& id) { return folder + id + QStringLiteral(".zip"); };
-    if ((!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) && !themes.empty())
+    // An empty id is the built-in icons, chosen as such.
+    if (!settings.uiTheme.isEmpty() && (!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) &&
+        !themes.empty())
         settings.uiTheme = themes.rbegin()->first;
     if (!IsThemeId(settings.uiTheme)) return false;
 

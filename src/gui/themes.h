@@ -50,7 +50,8 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
 // Loads the pictures of the theme "UI Theme" into `images`, only those the
 // archive provides and that decode. An id that names no archive becomes the
 // theme found last (when any is installed), and "UI Theme" says so from then
-// on. False when no archive was read; `images` is then unchanged.
+// on; an empty id stays: the built-in icons. False when no archive was read;
+// `images` is then unchanged.
 bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
                      const ThemeArchiveCaps& caps = {});

@@ -2,12 +2,15 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/conversion_rules.h"
 #include "gui/entry_points.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -155,7 +158,7 @@ QString WindowSettingsFilePath()
            QStringLiteral("config.ini");
 }
 
-int RunWindowSequence(WindowRecords records)
+int RunWindowSequence(WindowRecords records, const QString& inputFile)
 {
     // From here on a termination signal waits for the window and closes it.
     CloseOnTerminationSignals(nullptr);
@@ -174,6 +177,11 @@ int RunWindowSequence(WindowRecords records)
     CloseOnTerminationSignals(&window);
     ShowRequests showRequests(window);
     window.InitMainWindow();
+    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) {
+        const QString path = TypedPath(inputFile);
+        window.InputField()->setText(QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path);
+        TakeTypedInputFile(window);
+    }
     // The window's start asks its questions in loops of their own; one of them
     // may already have closed the window (a signal), and then the last window
     // closing would never end a loop that starts after it.

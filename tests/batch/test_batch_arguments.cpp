@@ -41,6 +41,7 @@ TEST(BatchArguments, SplitsSwitchesOptionsAndNames)
         {L({"-i", "a.png", "--input=b.png", "-o", "o", "--", "-c.png", "-r"}), L({"a.png", "b.png", "-c.png", "-r"}), L({"-o", "o"}), false, nullptr},
         {L({"-", "-O", "o"}), L({"-"}), L({"-O", "o"}), false, nullptr},
         {L({"-o", "o", "--no-such-option", "a.png"}), {}, {}, false, "unknown option '--no-such-option'"},
+        {L({"-o", "o", "--window", "a.png"}), {}, {}, false, "unknown option '--window'"},
         {L({"a.png", "-o"}), {}, {}, false, "needs a value"},
         {L({"-o", "o", "--width", "a.png"}), {}, {}, false, "needs a value"},
     };

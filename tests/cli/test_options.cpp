@@ -165,6 +165,32 @@ TEST(OptionParsing, RunOptionsAndOrder)
     EXPECT_EQ(p.s.solidOpacity, 60);  // the profile-only key is ignored on the command line
 }
 
+TEST(OptionParsing, WindowTakesTheFileAfterIt)
+{
+    struct Case {
+        QStringList args;
+        const char* file;
+        bool console;
+    };
+    const Case cases[] = {
+        {{"--window", "/art/a b.png"}, "/art/a b.png", false},
+        {{"--WINDOW", "rel.png", "-d"}, "rel.png", false},
+        {{"--window"}, "", false},
+        {{"--window", "-d"}, "", false},  // an option is no file name
+        {{"--window", ""}, "", false},
+        {{"--window", "/a.png", "-i", "/b.png"}, "/a.png", true},  // -i still makes it a console run
+        {{"/a.png"}, "", false},  // a bare name alone names nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Parsed p = Parse(c.args);
+        EXPECT_TRUE(p.state.error.isEmpty());
+        EXPECT_EQ(p.state.windowFile, QString::fromUtf8(c.file));
+        EXPECT_EQ(p.job.consoleRun, c.console ? 1 : 0);
+    }
+    EXPECT_EQ(Parse({QStringLiteral("--window"), QStringLiteral("-d")}).job.runMode, QStringLiteral("DEBUG"));
+}
+
 TEST(OptionParsing, EveryParameterIsAddressedBeyond128)
 {
     QStringList args;

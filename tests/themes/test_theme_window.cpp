@@ -133,6 +133,18 @@ TEST_F(ThemeWindow, ThemeChangeGivesEveryGadgetItsNewIcon)
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon()), qRgb(0, 0, 255));
     ASSERT_NE(window->MenuAction(CmdManual), nullptr);
     EXPECT_EQ(IconColour(window->MenuAction(CmdManual)->icon()), red);
+
+    // The built-in icons chosen (an empty id): no theme's picture stays, not even red's "Help".
+    settings.uiTheme.clear();
+    ReloadInterfaceTheme(*window, ThemeReload::Theme, themes, folder());
+    InterfaceImages builtIn;
+    ASSERT_EQ(LoadBuiltInImages(registries, builtIn), 0);
+    EXPECT_EQ(settings.uiTheme, QString());
+    EXPECT_EQ(IconColour(window->ConvertButton()->icon()),
+              IconColour(builtIn.Icon(registries.buttonImages, QStringLiteral("Convert"))));
+    EXPECT_EQ(IconColour(window->MenuAction(CmdManual)->icon()),
+              IconColour(builtIn.Icon(registries.menuIcons, QStringLiteral("Help"))));
+    EXPECT_NE(IconColour(window->MenuAction(CmdManual)->icon()), red);
 }
 
 TEST_F(ThemeWindow, SizeChangeRebuildsOnlyTheToolbar)

@@ -171,13 +171,18 @@ TEST_F(Themes, AnIdWithoutArchiveFallsBackToTheThemeFoundLast)
     Install(QStringLiteral("alpha"), ThemeEntries(10));
     Install(QStringLiteral("beta"), ThemeEntries(20));
     const QString ids[] = {QStringLiteral("missing"), QStringLiteral("../alpha"), QStringLiteral("sub/alpha"),
-                           QStringLiteral(".."), QString()};
+                           QStringLiteral("..")};
     for (const QString& id : ids) {
         SetUp();
         EXPECT_TRUE(Load(id, kAllThemeImages)) << id.toStdString();
         EXPECT_EQ(settings.uiTheme, QStringLiteral("beta")) << id.toStdString();
         EXPECT_EQ(Source(2), std::make_pair(20, 16)) << id.toStdString();
     }
+    // An empty id is the built-in icons, a choice of its own: nothing replaces them.
+    SetUp();
+    EXPECT_FALSE(Load(QString(), kAllThemeImages));
+    EXPECT_EQ(settings.uiTheme, QString());
+    EXPECT_EQ(ChangedCount(), 0);
 }
 
 TEST_F(Themes, NoThemesInstalledKeepsSettingAndPictures)
