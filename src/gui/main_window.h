@@ -98,6 +98,7 @@ private:
 
     WindowRecords records_;
     BarHeights bars_;
+    MainRows rows_ = RowsFor({});
     std::map<int, QAction*> menuActions_;
     QToolBar* toolbar_ = nullptr;
     std::array<QToolBar*, 3> fieldButtons_{};
