@@ -330,6 +330,13 @@ TEST_P(FontFit, SmallDialogs)
     }
 }
 
+// A run under the GTK platform theme must have it: its font, not Qt's own default.
+TEST(FontFitTheme, TheRequestedPlatformThemeIsTheOneInUse)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORMTHEME") != QLatin1String("gtk3")) GTEST_SKIP() << "no GTK theme asked for";
+    EXPECT_NE(QApplication::font().family(), QStringLiteral("Sans Serif")) << "the GTK theme did not load";
+}
+
 // 0: the platform's own font (its theme's, or Qt's default).
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFit, ::testing::Values(0, 14),
                          [](const auto& info) { return info.param ? "Points" + std::to_string(info.param) : std::string("Default"); });
