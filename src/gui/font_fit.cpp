@@ -1,9 +1,13 @@
 #include "gui/font_fit.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -18,11 +22,6 @@ int TextLineHeight(const QFont& font)
 {
     // The height a label asks for, which can exceed QFontMetrics::height() by its rounding.
     return QFontMetrics(font).size(Qt::TextShowMnemonic, QStringLiteral("Xg")).height();
-}
-
-double FontGrowth(const QFont& font)
-{
-    return std::max(1.0, static_cast<double>(TextLineHeight(font)) / DefaultTextHeight);
 }
 
 int Grown(int v, double k)
@@ -72,7 +71,77 @@ void GrowChildren(QWidget* parent, double k)
     }
 }
 
+// The text box of a control and what its text needs, or an empty need.
+struct TextBox {
+    QRect box;
+    QSize need;
+};
+
+TextBox TextBoxOf(const QWidget* w)
+{
+    const QStyle* style = w->style();
+    const auto text = [w](const QString& t) {
+        return t.isEmpty() ? QSize() : w->fontMetrics().size(Qt::TextShowMnemonic, t);
+    };
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->wordWrap() || label->text().isEmpty()) return {};
+        return {label->contentsRect(), text(label->text())};
+    }
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        opt.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &opt, edit).marginsRemoved(edit->textMargins());
+        return {r, QSize(0, edit->fontMetrics().height())};
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.rect = combo->rect();
+        opt.editable = combo->isEditable();
+        opt.frame = combo->hasFrame();
+        opt.iconSize = combo->iconSize();
+        opt.subControls = QStyle::SC_All;
+        return {style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo),
+                QSize(0, combo->fontMetrics().height())};
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.rect = button->rect();
+        opt.text = button->text();
+        QStyle::SubElement element = QStyle::SE_PushButtonContents;
+        if (qobject_cast<const QCheckBox*>(w)) element = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<const QRadioButton*>(w)) element = QStyle::SE_RadioButtonContents;
+        else if (!qobject_cast<const QPushButton*>(w)) return {};
+        return {style->subElementRect(element, &opt, button), text(button->text())};
+    }
+    return {};
+}
+
+// k with k * outer - (outer - box) >= need, one pixel spare for the rounding.
+double GrowthFor(int need, int box, int outer)
+{
+    if (need <= 0 || need <= box || outer <= 0) return 1.0;
+    return static_cast<double>(need + (outer - box) + 1) / outer;
+}
+
 }  // namespace
+
+double NeededGrowth(const QWidget* top)
+{
+    double k = 1.0;
+    for (const QWidget* w : top->findChildren<QWidget*>()) {
+        const QWidget* p = w->parentWidget();
+        if (p && (qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p))) continue;
+        const TextBox t = TextBoxOf(w);
+        if (t.need.width() <= 0 && t.need.height() <= 0) continue;
+        k = std::max({k, GrowthFor(t.need.width(), t.box.width(), w->width()),
+                      GrowthFor(t.need.height(), t.box.height(), w->height())});
+    }
+    return k;
+}
 
 void GrowPlacedWidgets(QWidget* top, double k)
 {

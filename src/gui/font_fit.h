@@ -13,14 +13,14 @@ class QWidget;
 
 namespace quorvel {
 
-// The line height of the default font, for which the coordinates were drawn.
-inline constexpr int DefaultTextHeight = 14;
-
 // The height of one line of text as a label lays it out.
 int TextLineHeight(const QFont& font);
 
-// 1 up to the default line height, else the ratio of line heights.
-double FontGrowth(const QFont& font);
+// The least factor (at least 1) by which the widgets inside `top`, placed by
+// coordinates for the default font, must grow so that every label's,
+// button's and field's text fits the part of it the style draws text in;
+// hidden ones count too, as they may show later.
+double NeededGrowth(const QWidget* top);
 
 // Position and size times k, rounded so that widgets that touch still touch.
 QRect Grown(const QRect& r, double k);

@@ -143,8 +143,8 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     connect(defaultsButton_, &QPushButton::clicked, this, &PreferencesDialog::PressDefaults);
     // Cancel, Escape and the close box all end here without storing.
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    // Drawn for the default font; a larger one grows the whole dialog alike.
-    GrowPlacedWidgets(this, FontGrowth(font()));
+    // Drawn for the default font; one whose text needs more room grows the whole dialog alike.
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 PreferencesDialog::~PreferencesDialog()

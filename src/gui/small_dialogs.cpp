@@ -131,7 +131,7 @@ AboutDialog::AboutDialog(const QPixmap& banner, const DialogActions& actions, QW
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &QDialog::accept);
     }
-    GrowPlacedWidgets(this, FontGrowth(font()));
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidget* owner)
@@ -157,7 +157,7 @@ ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidg
 
     connect(search_, &QPushButton::clicked, this, &ConverterSearchDialog::Search);
     from_->setFocus();
-    GrowPlacedWidgets(this, FontGrowth(font()));
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 void ConverterSearchDialog::Search()
@@ -188,7 +188,7 @@ UninstallDialog::UninstallDialog(const DialogActions& actions, QWidget* parent) 
         if (check_->isChecked() && open) open(UninstallPageUrl());
         accept();
     });
-    GrowPlacedWidgets(this, FontGrowth(font()));
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 AboutDialog* OpenAboutDialog(const QPixmap& banner, const DialogActions& actions, QWidget* owner)

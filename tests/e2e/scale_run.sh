@@ -20,7 +20,31 @@ has_window() { [ -n "$(named "$title")" ]; }
 # The window's picture, once it is painted (the input field is white).
 painted() { import -window "$wid" "$1" 2>/dev/null && [ "$(convert "$1" -format '%[fx:maxima]' info:)" != 0 ]; }
 
-run_at() {  # scale, gtk font or "", shot name
+has_dialog() { [ -n "$(named 'Preferences\.\.\.')" ]; }
+windows_shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
+
+# "Converter > Preferences..." by the mouse (the menu title lies at 60, 10 in
+# the window's own pixels), a picture of the dialog, Escape.
+shoot_preferences() {
+    local scale="$1" shot="$2" shown
+    xdotool windowfocus --sync "$wid"
+    shown="$(windows_shown)"
+    xdotool mousemove "$(awk -v x="$X" -v s="$scale" 'BEGIN {print int(x + 60 * s)}')" \
+        "$(awk -v y="$Y" -v s="$scale" 'BEGIN {print int(y + 10 * s)}')" click 1
+    wait_for 10 more_windows_than "$shown" || fail "the Converter menu did not open at scale $scale"
+    xdotool key Up Return
+    wait_for 20 has_dialog || fail "the Preferences dialog did not open at scale $scale"
+    local dialog
+    dialog="$(named 'Preferences\.\.\.')"
+    xdotool mousemove 0 0
+    wait_for 10 import -window "$dialog" "$shot" || fail "no picture of the Preferences at scale $scale"
+    eval "$(xdotool getwindowgeometry --shell "$dialog")"
+    echo "  Preferences: ${WIDTH}x${HEIGHT} device pixels, $shot"
+    xdotool windowfocus --sync "$dialog" key Escape
+}
+
+run_at() {  # scale, gtk font or "", shot name, Preferences shot name or nothing
     local scale="$1" font="$2" shot="$shots/$3.png"
     rm -rf "$HOME/.config/gtk-3.0" "$XDG_CONFIG_HOME/Tavrolin"
     if [ -n "$font" ]; then
@@ -34,13 +58,16 @@ run_at() {  # scale, gtk font or "", shot name
     wait_for 10 painted "$shot" || fail "no picture of the window at scale $scale"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     echo "scale $scale${font:+, font $font}: window ${WIDTH}x${HEIGHT} device pixels, $shot"
+    local least
+    least="$(awk -v s="$scale" 'BEGIN {print int(510 * s)}')"
+    [ "$WIDTH" -ge "$least" ] || fail "at scale $scale the window is $WIDTH device pixels wide, not at least $least"
+    if [ -n "${4:-}" ]; then shoot_preferences "$scale" "$shots/$4.png"; fi
     kill -TERM "$pid"
     wait_for 20 ended || fail "the window run did not end"
     wait "$pid" || fail "exit code $? at scale $scale"
 }
 
-run_at 2 "" scale2-gtk
-[ "$WIDTH" -ge 1020 ] || fail "at scale 2 the window is $WIDTH device pixels wide, not at least 2 x 510"
+run_at 2 "" scale2-gtk scale2-gtk-preferences
 
 # Where the theme's "new" picture sits in the toolbar, and how close the
 # screenshot is to its 64-pixel and to its 32-pixel drawing.
@@ -74,6 +101,6 @@ if not (sharp < 2.0 and sharp * 3 < blown):
     sys.exit("FAIL: the toolbar icon at scale 2 is not the theme's 64-pixel picture")
 EOF
 
-run_at 1.5 "DejaVu Sans 14" scale1.5-gtk-14pt
+run_at 1.5 "DejaVu Sans 14" scale1.5-gtk-14pt scale1.5-gtk-14pt-preferences
 run_at 1 "DejaVu Sans 14" scale1-gtk-14pt
 echo "scale run: all checks passed"

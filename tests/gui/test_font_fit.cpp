@@ -4,6 +4,7 @@
 // QT_SCALE_FACTOR 1.5 and 2 and under the GTK platform theme as well.
 
 #include "core/message_catalogue.h"
+#include "gui/font_fit.h"
 #include "gui/preferences_dialog.h"
 #include "gui/small_dialogs.h"
 #include "test_support.h"
@@ -328,6 +329,20 @@ TEST_P(FontFit, SmallDialogs)
         EXPECT_TRUE(problems.isEmpty()) << name << ":\n  " << Join(problems);
         dialog->hide();
     }
+}
+
+// Growing keeps what touched touching and what was apart apart.
+TEST(FontGrowth, NeighboursStayNeighbours)
+{
+    for (double k : {1.0, 1.07, 1.43, 1.5, 2.0}) {
+        const QRect label = Grown(QRect(10, 5, 350, 15), k);
+        const QRect field = Grown(QRect(10, 20, 350, 20), k);
+        const QRect beside = Grown(QRect(364, 19, 24, 24), k);
+        EXPECT_EQ(label.bottom() + 1, field.top()) << k;
+        EXPECT_LT(field.right(), beside.left()) << k;
+        EXPECT_GE(field.height(), static_cast<int>(20 * k)) << k;
+    }
+    EXPECT_EQ(Grown(QRect(10, 5, 350, 15), 1.0), QRect(10, 5, 350, 15));
 }
 
 // A run under the GTK platform theme must have it: its font, not Qt's own default.
