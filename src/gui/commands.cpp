@@ -40,9 +40,9 @@ constexpr int kToolbar[] = {CmdNew,     CmdSelectInputFile, CmdSelectOutputFolde
                             CmdManual,  CmdSendFeedback,    CmdVisitHomepage,      CmdCheckForNewVersion};
 
 constexpr FieldButtonRow kFieldButtons[] = {
-    {.command = CmdSelectInputFile, .icon = "Add", .y = 19},
-    {.command = CmdSelectOutputFolder, .icon = "OutFolder", .y = 59},
-    {.command = CmdOutputFormatOptions, .icon = "OutFormat", .y = 99},
+    {.command = CmdSelectInputFile, .icon = "Add"},
+    {.command = CmdSelectOutputFolder, .icon = "OutFolder"},
+    {.command = CmdOutputFormatOptions, .icon = "OutFormat"},
 };
 
 }  // namespace

@@ -55,7 +55,6 @@ std::span<const int> MainToolbarItems();
 struct FieldButtonRow {
     int command;
     const char* icon;
-    int y;  // inside the container; x follows the window width (LayoutMainWindow)
 };
 std::span<const FieldButtonRow> FieldButtons();
 

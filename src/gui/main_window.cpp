@@ -5,6 +5,7 @@
 #include "gui/commands.h"
 #include "gui/entry_points.h"
 #include "gui/file_filters.h"
+#include "gui/font_fit.h"
 #include "gui/preferences_dialog.h"
 #include "gui/progress_dialog.h"
 #include "gui/window_helpers.h"
@@ -72,10 +73,10 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     setCentralWidget(central_);
     container_ = new QWidget(central_);
     container_->setGeometry(0, 0, width(), std::max(0, height() - 130));
-    TextGadget(container_, GeneralText("Input File"), QRect(10, 5, 350, 20));
+    // The rows follow what the font and the style need; the default font gives 5, 20, 45, 60, 85, 100.
+    auto* inputLabel = TextGadget(container_, GeneralText("Input File"), QRect());
     inputField_ = new QLineEdit(container_);
-    inputField_->setGeometry(10, 20, 350, 20);
-    TextGadget(container_, GeneralText("Output Folder"), QRect(10, 45, 350, 20));
+    auto* folderLabel = TextGadget(container_, GeneralText("Output Folder"), QRect());
     outputFolderList_ = new QComboBox(container_);
     // Typed or pasted as well as picked; what is typed is not added as an item.
     outputFolderList_->setEditable(true);
@@ -83,15 +84,20 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     outputFolderList_->completer()->setCaseSensitivity(Qt::CaseSensitive);
     outputFolderList_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     outputFolderList_->setIconSize(QSize(16, 16));
-    outputFolderList_->setGeometry(10, 60, 350, 21);
-    TextGadget(container_, GeneralText("Output Format"), QRect(10, 85, 350, 20));
+    auto* formatLabel = TextGadget(container_, GeneralText("Output Format"), QRect());
     outputFormatList_ = new QComboBox(container_);
     outputFormatList_->setEditable(false);
     outputFormatList_->setIconSize(QSize(16, 16));
-    outputFormatList_->setGeometry(10, 100, 350, 21);
+    rows_ = RowsFor(MeasureFields(*inputField_, *outputFolderList_));
+    QWidget* const rowGadgets[3][2] = {
+        {inputLabel, inputField_}, {folderLabel, outputFolderList_}, {formatLabel, outputFormatList_}};
+    for (size_t i = 0; i < 3; ++i) {
+        rowGadgets[i][0]->setGeometry(rows_.labels[i]);
+        rowGadgets[i][1]->setGeometry(rows_.fields[i]);
+    }
     BuildFieldButtons();
     convertButton_ = new QPushButton(container_);
-    convertButton_->setGeometry(400, 20, 100, 100);
+    convertButton_->setGeometry(400, rows_.convertY, 100, 100);
     convertButton_->setIconSize(QSize(64, 64));
     convertButton_->setIcon(records_.images.Icon(records_.registries.buttonImages, QStringLiteral("Convert")));
     convertButton_->setToolTip(MenuText("Convert"));
@@ -101,7 +107,8 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     outputFolderList_->lineEdit()->setAcceptDrops(false);
     ApplyTabOrder();
 
-    noticeLabel_ = TextGadget(central_, QString::fromUtf16(NoticeLine), QRect(10, std::max(0, height() - 70), 350, 20));
+    noticeLabel_ = TextGadget(central_, QString::fromUtf16(NoticeLine),
+                              QRect(10, std::max(0, height() - 70), 350, rows_.noticeHeight));
 
     // Gadget events come from the user only; filling the lists from code sends none.
     connect(outputFolderList_, &QComboBox::activated, this,
@@ -233,12 +240,12 @@ void MainWindow::BuildFieldButtons()
             button->setFocusPolicy(Qt::TabFocus);
             button->setAccessibleName(MenuText(FindCommand(row.command)->menuKey));
         }
-        bar->setGeometry(364, row.y, 24, 24);
+        bar->setGeometry(364, rows_.fieldButtonY[i], 24, 24);
         bar->show();
         fieldButtons_[i++] = bar;
     }
     // The third sits further right at creation; LayoutMainWindow aligns it with the others.
-    fieldButtons_[2]->move(396, FieldButtons()[2].y);
+    fieldButtons_[2]->move(396, rows_.fieldButtonY[2]);
     if (convertButton_) ApplyTabOrder();
 }
 
@@ -267,8 +274,10 @@ void MainWindow::ApplyTabOrder()
 
 void MainWindow::ApplySizeBounds()
 {
-    const int h = FixedWindowHeight(bars_);
-    setMinimumSize(MinimumWindowWidth, h);
+    const int h = FixedWindowHeight(bars_, rows_);
+    // Large toolbar icons widen the window rather than hide buttons behind the overflow.
+    const int toolbarWidth = toolbar_ ? toolbar_->sizeHint().width() : 0;
+    setMinimumSize(std::max(MinimumWindowWidth, toolbarWidth), h);
     setMaximumSize(QWIDGETSIZE_MAX, h);
 }
 
@@ -302,7 +311,7 @@ void MainWindow::InitMainWindow()
 
 void MainWindow::LayoutMainWindow()
 {
-    const MainLayout l = LayoutFor(size(), bars_);
+    const MainLayout l = LayoutFor(size(), bars_, rows_);
     const int top = l.container.top();
     container_->setGeometry(0, 0, l.container.width(), l.container.height());
     for (QWidget* field : {static_cast<QWidget*>(inputField_), static_cast<QWidget*>(outputFolderList_),

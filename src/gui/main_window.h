@@ -103,6 +103,7 @@ private:
 
     WindowRecords records_;
     BarHeights bars_;
+    MainRows rows_ = RowsFor({});
     std::map<int, QAction*> menuActions_;
     QAction* menuBarKey_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/message_catalogue.h"
 #include "core/font_faces.h"
+#include "gui/font_fit.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 
@@ -100,9 +101,10 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     headerPalette.setColor(QPalette::WindowText, Qt::black);
     header_->setPalette(headerPalette);
     header_->setContentsMargins(8, 0, 8, 0);
-    // "MS Shell Dlg" does not exist here; the default face in bold 10 points.
+    // "MS Shell Dlg" does not exist here; the default face in bold, a point above the
+    // dialog's text (10 points at the default font).
     QFont headerFont = font();
-    headerFont.setPointSize(10);
+    headerFont.setPointSizeF(std::max(10.0, font().pointSizeF() + 1));
     headerFont.setBold(true);
     header_->setFont(headerFont);
 
@@ -141,6 +143,8 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     connect(defaultsButton_, &QPushButton::clicked, this, &PreferencesDialog::PressDefaults);
     // Cancel, Escape and the close box all end here without storing.
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    // Drawn for the default font; one whose text needs more room grows the whole dialog alike.
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 PreferencesDialog::~PreferencesDialog()

@@ -2,6 +2,7 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/font_fit.h"
 #include "gui/web_targets.h"
 
 #include <QApplication>
@@ -87,6 +88,7 @@ AboutDialog::AboutDialog(const QPixmap& banner, const DialogActions& actions, QW
     auto* bannerLabel = new QLabel(this);
     bannerLabel->setGeometry(0, 0, 360, 40);
     bannerLabel->setPixmap(banner);
+    bannerLabel->setScaledContents(true);  // grows with the dialog for a larger font
 
     auto* frame = new QFrame(this);
     frame->setGeometry(0, 40, 360, 150);
@@ -129,6 +131,7 @@ AboutDialog::AboutDialog(const QPixmap& banner, const DialogActions& actions, QW
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &QDialog::accept);
     }
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidget* owner)
@@ -154,6 +157,7 @@ ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidg
 
     connect(search_, &QPushButton::clicked, this, &ConverterSearchDialog::Search);
     from_->setFocus();
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 void ConverterSearchDialog::Search()
@@ -184,6 +188,7 @@ UninstallDialog::UninstallDialog(const DialogActions& actions, QWidget* parent) 
         if (check_->isChecked() && open) open(UninstallPageUrl());
         accept();
     });
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 AboutDialog* OpenAboutDialog(const QPixmap& banner, const DialogActions& actions, QWidget* owner)

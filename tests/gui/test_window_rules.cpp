@@ -32,6 +32,29 @@ TEST(LayoutRules, FieldsButtonsAndContainerFollowTheWidth)
     }
 }
 
+TEST(LayoutRules, RowsFollowTheFontAndGiveTheCoordinatesAtTheDefault)
+{
+    const MainRows d = RowsFor({});
+    EXPECT_EQ(d.fields, (std::array<QRect, 3>{QRect(10, 20, 350, 20), QRect(10, 60, 350, 21), QRect(10, 100, 350, 21)}));
+    EXPECT_EQ(d.fieldButtonY, (std::array<int, 3>{19, 59, 99}));
+    EXPECT_EQ(d.convertY, 20);
+    EXPECT_EQ(d.contentHeight, 124);
+    EXPECT_EQ(d.noticeBand, 40);
+    // A 14-point font: each label ends where its field starts, each row below the last.
+    const MainRows big = RowsFor({.textHeight = 23, .editHeight = 26, .listHeight = 26});
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(big.labels[i].height(), 23);
+        EXPECT_EQ(big.labels[i].bottom() + 1, big.fields[i].top());
+        EXPECT_GE(big.fields[i].height(), 26);
+        if (i > 0) {
+            EXPECT_GT(big.labels[i].top(), big.fields[i - 1].bottom());
+        }
+        EXPECT_GE(big.fieldButtonY[i], big.fields[i].top() - 2);
+    }
+    EXPECT_GT(big.contentHeight, big.fields[2].bottom());
+    EXPECT_GT(FixedWindowHeight({.menu = 30, .toolbar = 46, .status = 27}, big), 260);
+}
+
 TEST(LayoutRules, HeightIsFixedUnlessALargeToolbarNeedsMore)
 {
     EXPECT_EQ(FixedWindowHeight({.menu = 22, .toolbar = 40, .status = 20}), 260);

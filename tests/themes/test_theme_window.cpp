@@ -122,7 +122,10 @@ TEST_F(ThemeWindow, ThemeChangeGivesEveryGadgetItsNewIcon)
     ASSERT_NE(window->MenuAction(CmdPreferences), nullptr);
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon()), red);
     ASSERT_NE(ToolbarAction(CmdPreferences), nullptr);
-    EXPECT_EQ(IconEdge(ToolbarAction(CmdPreferences)->icon()), 32);
+    // The theme's 32-pixel picture, and its 64-pixel one for a 2x screen.
+    EXPECT_TRUE(ToolbarAction(CmdPreferences)->icon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_EQ(IconEdge(ToolbarAction(CmdPreferences)->icon()), 64);
+    EXPECT_EQ(IconColour(ToolbarAction(CmdPreferences)->icon(), 64), red);
     // The built-in twice-size picture no longer shows through at 32 pixels.
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon(), 32), red);
 
