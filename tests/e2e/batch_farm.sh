@@ -168,7 +168,7 @@ find art -name '*.png' | sort >list
 # after the kill; a job whose machine went away fails, the rest go on.
 # Bounded: a stuck login fails the test long before ctest's limit.
 spread() { # logins reports
-  in_client timeout -k 5 90 parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin "$1" --workdir "$work" -N 10 \
+  in_client timeout -k 5 60 parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin "$1" --workdir "$work" -N 10 \
     --joblog "$work/$2.log" \
     "$batch" -q -j 1 --newer --no-subfolders -o farm --report="$2/{#}.jsonl" {} <list 2>"$work/$2.err"
 }
@@ -185,7 +185,7 @@ set +e
 wait "$run"
 first=$?
 set -e
-[ "$first" -ne 124 ] && [ "$first" -ne 137 ] || fail "the first run did not end in 90 s: $(tail -5 "$work/reports.err")"
+[ "$first" -ne 124 ] && [ "$first" -ne 137 ] || fail "the first run did not end in 60 s: $(tail -5 "$work/reports.err")"
 [ "$done_at_kill" -lt 300 ] || fail "the run ended before the kill"
 [ "$first" -ne 0 ] || fail "no job failed with its machine gone"
 grep -q "10.213.0.12" "$work/reports.err" || fail "the killed machine was never asked: $(tail -5 "$work/reports.err")"
