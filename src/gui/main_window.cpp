@@ -120,6 +120,14 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     ApplySizeBounds();
 }
 
+MainWindow::~MainWindow()
+{
+    // The fields lose the focus while the children go, after this part of the
+    // window is gone: their signals must not reach it any more.
+    if (inputField_) inputField_->disconnect(this);
+    if (outputFolderList_) outputFolderList_->disconnect(this);
+}
+
 PreferencesDialog* MainWindow::Preferences() const
 {
     return preferences_.data();

@@ -41,6 +41,7 @@ class MainWindow : public QMainWindow {
 public:
     // BuildMainWindow: the window with all its parts, hidden.
     explicit MainWindow(WindowRecords records, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     WindowRecords& Records() { return records_; }
 
