@@ -9,8 +9,6 @@
 #include "settings/settings_file.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLineEdit>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -71,8 +69,8 @@ void EndForSignal()
     else closePending = true;
 }
 
-// A second start of the window asks this one to come to the front, through
-// the socket beside the lock; the notifier takes each request on this thread.
+// A second start of the window asks this one to come to the front, and to
+// open the file it names, through the socket beside the lock; the notifier takes each request on this thread.
 class ShowRequests {
 public:
     explicit ShowRequests(MainWindow& window)
@@ -81,7 +79,11 @@ public:
         if (fd_ < 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
-            if (TakeShowRequest(fd_)) BringToFront(window);
+            QByteArray file;
+            if (!TakeShowRequest(fd_, &file)) return;
+            BringToFront(window);
+            // Read as the console reads a name given to it.
+            if (!file.isEmpty()) OpenStartFile(window, DecodeNativeName(file));
         });
     }
     ~ShowRequests()
@@ -177,11 +179,7 @@ int RunWindowSequence(WindowRecords records, const QString& inputFile)
     CloseOnTerminationSignals(&window);
     ShowRequests showRequests(window);
     window.InitMainWindow();
-    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) {
-        const QString path = TypedPath(inputFile);
-        window.InputField()->setText(QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path);
-        TakeTypedInputFile(window);
-    }
+    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) OpenStartFile(window, inputFile);
     // The window's start asks its questions in loops of their own; one of them
     // may already have closed the window (a signal), and then the last window
     // closing would never end a loop that starts after it.
