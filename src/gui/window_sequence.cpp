@@ -9,6 +9,8 @@
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -69,8 +71,9 @@ void EndForSignal()
     else closePending = true;
 }
 
-// A second start of the window asks this one to come to the front, and to
-// open the file it names, through the socket beside the lock; the notifier takes each request on this thread.
+// A second start of the window asks this one to come to the front, through
+// the socket beside the lock; the notifier takes each request on this thread.
+// A request may name a file for the input field.
 class ShowRequests {
 public:
     explicit ShowRequests(MainWindow& window)
