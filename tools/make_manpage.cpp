@@ -103,7 +103,9 @@ QStringList RowBody(const OptionRow& row)
         lines << QStringLiteral("\\fIFILE\\fR right after it (an argument that is no option) goes into the window's Input");
         lines << QStringLiteral("File field, as if typed there: a PNG file that exists also gives an empty Output Folder");
         lines << QStringLiteral("field its folder. The desktop entry starts \\fBquorvel \\-\\-window\\fR with the file a");
-        lines << QStringLiteral("file manager's \\(lqOpen With\\(rq hands over.");
+        lines << QStringLiteral("file manager's \\(lqOpen With\\(rq hands over. With a window already open, this start (with");
+        lines << QStringLiteral("no other option) brings that window to the front and puts \\fIFILE\\fR into its field the same");
+        lines << QStringLiteral("way, unless a conversion is running there (its status bar then says the file was not opened).");
     }
     if (row.kind == OptionKind::Keyword) lines << QLatin1String("Keywords: ") + KeywordList(row.keywordTable) + u'.';
     if (row.profileStripsQuotes) lines << QStringLiteral("In a profile file the value may stand between double quotes.");

@@ -11,6 +11,9 @@
 #include "platform/files.h"
 #include "settings/format_lists.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace quorvel {
 
 namespace {
@@ -212,6 +215,28 @@ CommandLineOutcome Outcome(CommandLineOutcome::Next next, const QString& folder 
 }
 
 }  // namespace
+
+bool WindowOnlyStart(const QList<QByteArray>& arguments, QByteArray& file)
+{
+    file.clear();
+    QStringList raw;
+    for (const QByteArray& argument : arguments) raw << DecodeNativeName(argument);
+    const QStringList params = CleanParameters(raw);
+    if (params.isEmpty()) return true;
+    if (params.size() > 2 || OptionName(params[0]) != QLatin1String("--WINDOW")) return false;
+    // As the option loop reads it: a second parameter that is an option is no file.
+    if (params.size() == 1 || params[1].isEmpty()) return true;
+    if (params[1].startsWith(u'-')) return false;
+    const QString path = AbsoluteTypedPath(params[1]);
+    file = NativePath(path);
+    if (file.isEmpty()) {
+        // Bytes that are no UTF-8 go as they came, for the window to read as
+        // the console does: a name that opens nothing.
+        file = arguments[1];
+        if (!file.startsWith('/')) file = QFile::encodeName(QDir::currentPath()) + '/' + file;
+    }
+    return true;
+}
 
 CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
 {

@@ -37,6 +37,11 @@ struct CommandLineOutcome {
     QString windowInput;       // Window: the file --window named, for the input field
 };
 
+// A start that does nothing but open the window: no parameters, or "--window"
+// alone or with its file. `file` gets that file as an absolute name in bytes,
+// as the window would read it (empty for none), for a window already open.
+bool WindowOnlyStart(const QList<QByteArray>& arguments, QByteArray& file);
+
 // Serves the console itself (Done); the window, the uninstall dialog and the
 // screenshot mode belong to the window face, which start-up loads.
 CommandLineOutcome RunCommandLine(const QStringList& rawParameters);

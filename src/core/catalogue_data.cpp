@@ -67,6 +67,7 @@ constexpr CataloguePair kData[] = {
     {u"Drop not accepted", u"Not a PNG file: %s1%"},
     {u"Drop several files", u"%s1% files dropped, the first PNG taken: %s2%"},
     {u"Drop empty file", u"The file is empty: %s1%"},
+    {u"Open while converting", u"A conversion is running: %s1% was not opened"},
     {u"_GROUP_", u"Dialog"},
     {u"Select Input Files", u"Select Input Files"},
     {u"Select Output Folder", u"Select Output Folder"},

@@ -3,9 +3,6 @@
 #include "core/message_catalogue.h"
 #include "platform/files.h"
 
-#include <QDir>
-#include <QUrl>
-
 #include <algorithm>
 
 namespace quorvel {
@@ -53,21 +50,6 @@ QString ShortenMiddle(const QString& text, int maxLength)
     // Below a limit of 3 nothing but the dots fits.
     const int keep = std::max(0, (maxLength - 3) / 2);
     return text.left(keep) + QStringLiteral("...") + text.right(keep);
-}
-
-QString TypedPath(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
-        QUrl url(t);
-        // Only this machine's files: no host, or "localhost".
-        if (!url.isValid() || !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
-            return t;
-        url.setHost(QString());
-        return url.toLocalFile();
-    }
-    if (t == u'~' || t.startsWith(QLatin1String("~/"))) return QDir::homePath() + t.mid(1);
-    return t;
 }
 
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,

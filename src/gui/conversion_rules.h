@@ -7,6 +7,7 @@
 #include "engine/format_table.h"
 #include "engine/run_rules.h"
 #include "engine/worker.h"
+#include "platform/files.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -16,10 +17,6 @@ namespace quorvel {
 
 // The first and last characters joined by "..." when text is longer than maxLength.
 QString ShortenMiddle(const QString& text, int maxLength);
-
-// A path as typed or pasted: trimmed; "~" and "~/..." below the home folder,
-// a "file:" URL as its local path. Anything else as it is.
-QString TypedPath(const QString& text);
 
 // The input file, the output folder and the format from the window's fields
 // into the job, each field's text read by TypedPath.

@@ -2,6 +2,7 @@
 
 #include "core/message_catalogue.h"
 #include "core/font_faces.h"
+#include "gui/dialog_place.h"
 #include "gui/font_fit.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
@@ -400,10 +401,7 @@ PreferencesDialog* OpenPreferencesDialog(QPointer<PreferencesDialog>& open, QWid
         ClosePreferences(open, dialog, owner);
     });
     open = dialog;
-    if (owner) {
-        const QPoint centre = owner->frameGeometry().center();
-        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
+    if (owner) PlaceOver(dialog, owner);
     dialog->show();
     dialog->activateWindow();
     dialog->PageList()->setFocus();

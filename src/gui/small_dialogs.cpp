@@ -2,19 +2,18 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/dialog_place.h"
 #include "gui/font_fit.h"
 #include "gui/web_targets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 
@@ -33,20 +32,12 @@ void FixInnerSize(QDialog* dialog, int w, int h)
     dialog->setFixedSize(w, h);
 }
 
-void CentreOver(QWidget* window, const QWidget* owner)
-{
-    QRect area;
-    if (owner) area = owner->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-    if (area.isValid()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
 // Modal to the owner while open; the owner is active again once it closes.
 void OpenOver(QDialog* dialog, QWidget* owner)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    CentreOver(dialog, owner);
+    PlaceOver(dialog, owner);
     if (owner) {
         QObject::connect(dialog, &QDialog::finished, owner, [owner] { owner->activateWindow(); });
     }
@@ -210,7 +201,7 @@ ConverterSearchDialog* OpenConverterSearchDialog(const DialogActions& actions, Q
 void RunUninstallDialogLoop(const DialogActions& actions)
 {
     UninstallDialog dialog(actions);
-    CentreOver(&dialog, nullptr);
+    PlaceOver(&dialog, nullptr);
     dialog.activateWindow();
     dialog.exec();
 }

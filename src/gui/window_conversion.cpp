@@ -199,6 +199,17 @@ void TakeTypedInputFile(MainWindow& window)
     TakeTypedInputFile(GadgetsOf(window), r.settings, r.job, r.formats);
 }
 
+void OpenStartFile(MainWindow& window, const QString& text)
+{
+    const QString path = AbsoluteTypedPath(text);
+    if (window.ProgressSlot()) {
+        window.SetStatusText(FillPlaceholders(Text("Msg", "Open while converting"), FilePart(path)));
+        return;
+    }
+    window.InputField()->setText(path);
+    TakeTypedInputFile(window);
+}
+
 void ConvertFromWindow(MainWindow& window)
 {
     WindowRecords& r = window.Records();

@@ -55,6 +55,28 @@ QRect PlaceStoredWindow(const QRect& stored, const std::vector<QRect>& screens, 
     return centred;
 }
 
+QRect KeepInside(const QRect& wanted, const QRect& available)
+{
+    if (!available.isValid()) return wanted;
+    QRect r(wanted.topLeft(), wanted.size().boundedTo(available.size()));
+    if (r.right() > available.right()) r.moveRight(available.right());
+    if (r.bottom() > available.bottom()) r.moveBottom(available.bottom());
+    if (r.left() < available.left()) r.moveLeft(available.left());
+    if (r.top() < available.top()) r.moveTop(available.top());
+    return r;
+}
+
+QSize ScrolledSize(QSize content, QSize room, int scrollBar)
+{
+    bool across = content.width() > room.width();
+    bool down = content.height() > room.height();
+    // One scroll bar takes room the other direction may then lack.
+    if (across && content.height() + scrollBar > room.height()) down = true;
+    if (down && content.width() + scrollBar > room.width()) across = true;
+    return QSize(std::min(content.width() + (down ? scrollBar : 0), room.width()),
+                 std::min(content.height() + (across ? scrollBar : 0), room.height()));
+}
+
 void StoreClosingWindow(AppSettings& s, const ClosingWindow& w)
 {
     switch (w.state) {

@@ -64,6 +64,14 @@ int FixedWindowHeight(const BarHeights& bars, const MainRows& rows = RowsFor({})
 // when it meets none of `screens` (a monitor that is gone).
 QRect PlaceStoredWindow(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary);
 
+// Where a dialog's frame goes: `wanted`, moved only as far as it must be to
+// lie inside `available`; one larger than `available` is cut to its size.
+QRect KeepInside(const QRect& wanted, const QRect& available);
+// The inner size of a dialog whose `content` scrolls within `room`: the
+// content's size where it fits, else the room, with the width or height of a
+// scroll bar added for the other direction when that still fits.
+QSize ScrolledSize(QSize content, QSize room, int scrollBar);
+
 enum class WindowState { Normal, Maximized, Minimized };
 
 struct ClosingWindow {

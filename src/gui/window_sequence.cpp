@@ -73,6 +73,7 @@ void EndForSignal()
 
 // A second start of the window asks this one to come to the front, through
 // the socket beside the lock; the notifier takes each request on this thread.
+// A request may name a file for the input field.
 class ShowRequests {
 public:
     explicit ShowRequests(MainWindow& window)
@@ -81,7 +82,11 @@ public:
         if (fd_ < 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
-            if (TakeShowRequest(fd_)) BringToFront(window);
+            QByteArray file;
+            if (!TakeShowRequest(fd_, &file)) return;
+            BringToFront(window);
+            // Read as the console reads a name given to it.
+            if (!file.isEmpty()) OpenStartFile(window, DecodeNativeName(file));
         });
     }
     ~ShowRequests()
@@ -177,11 +182,7 @@ int RunWindowSequence(WindowRecords records, const QString& inputFile)
     CloseOnTerminationSignals(&window);
     ShowRequests showRequests(window);
     window.InitMainWindow();
-    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) {
-        const QString path = TypedPath(inputFile);
-        window.InputField()->setText(QDir::isRelativePath(path) ? QDir::current().absoluteFilePath(path) : path);
-        TakeTypedInputFile(window);
-    }
+    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) OpenStartFile(window, inputFile);
     // The window's start asks its questions in loops of their own; one of them
     // may already have closed the window (a signal), and then the last window
     // closing would never end a loop that starts after it.

@@ -3,7 +3,8 @@
 # QT_SCALE_FACTOR 2 with the desktop's font, and at 1.5 with a 14-point GTK
 # font. Each run keeps a screenshot of the window in the given folder, and at
 # scale 2 the toolbar's first icon must be the theme's 64-pixel picture drawn
-# pixel for pixel, not its 32-pixel one blown up.
+# pixel for pixel, not its 32-pixel one blown up. The Preferences lie whole
+# on the screen each time.
 # Usage (under xvfb-run with a 1280x1024 screen): scale_run.sh path/to/quorvel shots-folder
 set -euo pipefail
 bin="$1"
@@ -40,7 +41,12 @@ shoot_preferences() {
     xdotool mousemove 0 0
     wait_for 10 import -window "$dialog" "$shot" || fail "no picture of the Preferences at scale $scale"
     eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    echo "  Preferences: ${WIDTH}x${HEIGHT} device pixels, $shot"
+    echo "  Preferences: ${WIDTH}x${HEIGHT} device pixels at $X,$Y, $shot"
+    # Whole on the screen, whatever the font and scale.
+    local screen_w screen_h
+    read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+    [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$screen_w" ] && [ $((Y + HEIGHT)) -le "$screen_h" ] ||
+        fail "at scale $scale the Preferences (${WIDTH}x${HEIGHT} at $X,$Y) leave the ${screen_w}x${screen_h} screen"
     xdotool windowfocus --sync "$dialog" key Escape
 }
 

@@ -15,6 +15,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -328,6 +332,91 @@ TEST_P(FontFit, SmallDialogs)
         const QStringList problems = FitProblems(dialog);
         EXPECT_TRUE(problems.isEmpty()) << name << ":\n  " << Join(problems);
         dialog->hide();
+    }
+}
+
+namespace {
+
+// The widgets Tab visits, in its order, by what they show.
+QStringList TabChain(QWidget* dialog)
+{
+    QStringList chain;
+    QWidget* w = dialog;
+    for (int guard = 0; guard < 2000; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == dialog) break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog)) chain << Name(w);
+    }
+    return chain;
+}
+
+}  // namespace
+
+// Each dialog opened over a window anywhere on the screen lies on the screen's
+// free area, its text still whole; one that fits is centred over its owner.
+TEST_P(FontFit, DialogsStayOnTheScreen)
+{
+    static FormatTable formats;
+    if (formats.output.empty()) {
+        BuildInputFormats(formats);
+        BuildOutputFormats(formats);
+    }
+    TempDir dir;
+    AppSettings s;
+    ResetSettings(s, false, {1920, 1080});
+    s.settingsFilePath = dir.file(QStringLiteral("config.ini"));
+    PreferencesHooks hooks;
+    hooks.askQuestion = [](const QString&, const QString&) { return false; };
+    hooks.save = [](const AppSettings&) { return true; };
+    hooks.applyInterfaceChange = [](InterfaceChange) {};
+    const std::vector<ThemeEntry> themes{{QStringLiteral("handdrawn"), QStringLiteral("Hand Drawn")}};
+    QPixmap banner(360, 40);
+    banner.fill(Qt::darkBlue);
+    const DialogActions actions;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // What Tab visits in dialogs that need no scrolling, to compare with.
+    PreferencesDialog plain(s, formats, themes, hooks, 0);
+    plain.FillPreferences();
+    const QStringList plainChain = TabChain(&plain);
+
+    QWidget owner;
+    owner.resize(510, 260);
+    const std::pair<const char*, QPoint> places[] = {
+        {"centre", screen.center() - QPoint(255, 130)},
+        {"top left", screen.topLeft()},
+        {"bottom right", screen.bottomRight() - QPoint(509, 259)},
+    };
+    for (const auto& [where, at] : places) {
+        owner.move(at);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        QPointer<PreferencesDialog> open;
+        QPointer<QDialog> dialogs[] = {OpenPreferencesDialog(open, &owner, s, formats, themes, hooks, 0),
+                                       OpenAboutDialog(banner, actions, &owner),
+                                       OpenConverterSearchDialog(actions, &owner)};
+        for (QPointer<QDialog>& dialog : dialogs) {
+            ASSERT_TRUE(dialog);
+            QApplication::processEvents();
+            const std::string name = std::string(where) + " " + dialog->metaObject()->className();
+            const QRect frame = dialog->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << name << ": " << frame.x() << "," << frame.y() << " "
+                                                << frame.width() << "x" << frame.height() << " on " << screen.width()
+                                                << "x" << screen.height();
+            const QStringList problems = FitProblems(dialog);
+            EXPECT_TRUE(problems.isEmpty()) << name << ":\n  " << Join(problems);
+            const bool scrolls = dialog->findChild<QScrollArea*>(QStringLiteral("dialogScroller")) != nullptr;
+            if (dialog == dialogs[0]) {
+                KeepShot(dialog, Case("on-screen-preferences") + u'-' + QString::fromLatin1(where).replace(u' ', u'-'));
+                EXPECT_EQ(Join(TabChain(dialog)), Join(plainChain)) << name;
+            }
+            // Centred as ever where the screen leaves room for it.
+            if (QLatin1String(where) == QLatin1String("centre") && !scrolls) {
+                EXPECT_LE((frame.center() - owner.frameGeometry().center()).manhattanLength(), 4) << name;
+            }
+            dialog->close();
+        }
+        QApplication::processEvents();
+        owner.hide();
     }
 }
 

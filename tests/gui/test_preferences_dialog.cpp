@@ -933,6 +933,8 @@ TEST_F(PreferencesDialogTest, StartPageOfEachOpeningAndOneDialogAtATime)
 {
     QWidget owner;
     owner.resize(510, 260);
+    // Mid-screen, where the dialog centred over it stays on the screen.
+    owner.move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(255, 130));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
 

@@ -265,6 +265,45 @@ TEST_F(WindowKeyboard, TypedInputOffersItsFolderAndATypedFolderConverts)
     EXPECT_EQ(RecentOutFolderAt(settings, 0), out.path() + u'/');
 }
 
+// "Open With" while the window is open: the second start's file is taken as
+// a typed one, its folder offered; during a conversion nothing changes.
+TEST_F(WindowKeyboard, AFileFromAnotherStartIsTakenAsTypedUnlessAConversionRuns)
+{
+    OpenStartFile(*window, png);
+    EXPECT_EQ(window->InputField()->text(), png);
+    EXPECT_EQ(window->OutputFolderList()->currentText(), in.path() + u'/');
+    EXPECT_EQ(RecentOutFolderAt(settings, 0), in.path() + u'/');
+
+    // A chosen folder stays; the field takes the new file.
+    const QString second = quorvel::test::MakeNoisyPng(out.file(QStringLiteral("second.png")), 8);
+    OpenStartFile(*window, second);
+    EXPECT_EQ(window->InputField()->text(), second);
+    EXPECT_EQ(window->OutputFolderList()->currentText(), in.path() + u'/');
+
+    QString fieldDuring, statusDuring, finalLabel;
+    SetProgressDialogObserver([&](ProgressDialog& d) {
+        OpenStartFile(*window, png);
+        fieldDuring = window->InputField()->text();
+        statusDuring = window->StatusText();
+        auto* timer = new QTimer(&d);
+        QObject::connect(timer, &QTimer::timeout, &d, [&d, &finalLabel] {
+            if (!d.OkButton()->isEnabled()) return;
+            finalLabel = d.FileLabel()->text();
+            d.OkButton()->click();
+        });
+        timer->start(5);
+    });
+    MessageRecorder messages;
+    ConvertFromWindow(*window);
+    ASSERT_TRUE(WaitUntil([&] { return !finalLabel.isEmpty(); }, 30000));
+    EXPECT_EQ(fieldDuring, second);
+    EXPECT_EQ(statusDuring, QStringLiteral("A conversion is running: pic.png was not opened"));
+    EXPECT_EQ(window->InputField()->text(), second);
+    EXPECT_EQ(finalLabel, QStringLiteral("Files converted: 1 of 1"));
+    EXPECT_GT(quorvel::test::ReadFile(in.file(QStringLiteral("second.dds"))).size(), 128);
+    EXPECT_FALSE(quorvel::test::ReadFile(in.file(QStringLiteral("pic.dds"))).size() > 0);
+}
+
 TEST_F(WindowKeyboard, ATypedFolderOutlivesTheRefillAfterPreferences)
 {
     settings.recentOutFolders = QStringLiteral("/one/\t/two/");

@@ -80,6 +80,32 @@ TEST(GeometryRules, StoredRectangleMeetingNoScreenIsCentred)
     for (const auto& c : cases) EXPECT_EQ(PlaceStoredWindow(c.stored, screens, primary), c.expected) << c.stored.x();
 }
 
+// A dialog moves only as far as it must to stay on the screen's free area;
+// one larger than that area is cut to it, and its content scrolls.
+TEST(GeometryRules, DialogsMoveOnlyAsFarAsTheScreenNeeds)
+{
+    const QRect screen(0, 30, 853, 653);  // a panel above
+    const struct { QRect wanted; QRect expected; } cases[] = {
+        {QRect(100, 100, 600, 350), QRect(100, 100, 600, 350)},   // inside: where it was asked
+        {QRect(0, 30, 853, 653), QRect(0, 30, 853, 653)},         // exactly the screen
+        {QRect(-45, -45, 600, 350), QRect(0, 30, 600, 350)},      // off the top left
+        {QRect(400, 500, 600, 350), QRect(253, 333, 600, 350)},   // off the bottom right
+        {QRect(-19, 82, 890, 519), QRect(0, 82, 853, 519)},       // wider than the screen
+        {QRect(-100, -100, 1000, 900), QRect(0, 30, 853, 653)},   // larger both ways
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeepInside(c.wanted, screen), c.expected) << c.wanted.x() << "," << c.wanted.y();
+    EXPECT_EQ(KeepInside(QRect(-5, -5, 10, 10), QRect()), QRect(-5, -5, 10, 10));  // no screen known
+
+    const struct { QSize content; QSize room; QSize expected; } sizes[] = {
+        {QSize(600, 350), QSize(853, 653), QSize(600, 350)},    // fits: no scroll bar
+        {QSize(890, 519), QSize(849, 623), QSize(849, 535)},    // too wide: a bar below, room for it
+        {QSize(500, 700), QSize(849, 623), QSize(516, 623)},    // too high: a bar beside
+        {QSize(890, 615), QSize(849, 623), QSize(849, 623)},    // too wide, and the bar below makes it too high
+        {QSize(1000, 900), QSize(849, 623), QSize(849, 623)},
+    };
+    for (const auto& c : sizes) EXPECT_EQ(ScrolledSize(c.content, c.room, 16), c.expected) << c.content.width();
+}
+
 TEST(GeometryRules, ClosingWindowByState)
 {
     struct Case {
