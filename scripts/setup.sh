@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev libgl-dev
   libfreeimage-dev libdevil-dev
-  libpng-dev libjpeg-dev zlib1g-dev libarchive-dev
+  libpng-dev libjpeg-dev zlib1g-dev libarchive-dev libdeflate-dev
   librsvg2-bin
   dpkg-dev
 )
