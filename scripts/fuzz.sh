@@ -6,6 +6,7 @@
 #     convert  ConvertOneFile on bytes as the input file   fuzz/corpus
 #     profile  the profile reader on bytes as a profile     fuzz/corpus-profile
 #     dds      our DDS encoder against DevIL's writer       fuzz/corpus-dds
+#     png      our PNG reader against FreeImage's loader     fuzz/corpus-png
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -21,6 +22,7 @@ for target in $targets; do
     convert) corpus="$here/fuzz/corpus"; max_len=65536 ;;
     profile) corpus="$here/fuzz/corpus-profile"; max_len=16384 ;;
     dds) corpus="$here/fuzz/corpus-dds"; max_len=65536 ;;
+    png) corpus="$here/fuzz/corpus-png"; max_len=65536 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
   esac
   ninja -C "$build" "fuzz_$target" >/dev/null

@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,7 +95,25 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes, 
     }
 }
 
+std::atomic<PngReader> chosenReader{PngReader::Ours};
+std::atomic<uint64_t> decodedByUs{0};
+
 }  // namespace
+
+void UsePngReader(PngReader reader)
+{
+    chosenReader.store(reader);
+}
+
+PngReader ChosenPngReader()
+{
+    return chosenReader.load();
+}
+
+uint64_t FilesDecodedByUs()
+{
+    return decodedByUs.load();
+}
 
 bool PngDecoder::OpenFile(const char* nativePath)
 {
@@ -339,6 +358,7 @@ void PngDecoder::DecodeInto(uint8_t* out)
         });
     }
     raw_.reset();
+    decodedByUs.fetch_add(1);
 }
 
 }  // namespace quorvel

@@ -47,4 +47,12 @@ private:
     uint8_t trnsRgb_[3] = {};
 };
 
+// Which reader the converter uses for the files ours takes: ours (the
+// default), or FreeImage's always, the reference that ours is compared with.
+enum class PngReader { Ours, FreeImage };
+void UsePngReader(PngReader reader);
+PngReader ChosenPngReader();
+// Files our reader has decoded in this process.
+uint64_t FilesDecodedByUs();
+
 }  // namespace quorvel

@@ -1,11 +1,20 @@
 // Our PNG reader against FreeImage's loader and 32-bit conversion, as the
 // converter uses them: the same pixels, byte for byte, or the file declined.
 
+#include "cli/command_line.h"
+#include "engine/drawing.h"
+#include "engine/format_table.h"
 #include "engine/png_decode.h"
+#include "engine/worker.h"
+#include "settings/app_settings.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 
@@ -311,6 +320,103 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         EXPECT_EQ(taken, c.ours) << c.what;
         EXPECT_EQ(FreeImageReference(bytes).loaded, c.freeImageLoads) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Whole conversions through ConvertOneFile with our reader and with
+// FreeImage's: the same DDS files, the same recorded depths.
+class PngDecodePipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ilInit();
+        iluInit();
+        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+        UseDrawing(&BuiltInDrawing());
+        BuildInputFormats(Formats());
+        BuildOutputFormats(Formats());
+    }
+    void TearDown() override { UsePngReader(PngReader::Ours); }
+
+    struct Result {
+        QByteArray dds;
+        int loadedBpp = 0, targetBpp = 0;
+        bool byUs = false;
+        QString failure;
+    };
+    Result Convert(const QString& input, const QStringList& options, PngReader reader)
+    {
+        AppSettings s;
+        ConversionJob job;
+        ResetSettings(s, true);
+        ResetConversionJob(job);
+        ParseState state;
+        ParseOptions(CleanParameters(options), s, job, state);
+        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
+        job.outputFolder = out.path() + u'/';
+        job.outputFormat = QStringLiteral("dds");
+        job.inputFormat = QStringLiteral("png");
+        job.autoBpp = 1;
+        job.consoleRun = 1;
+        job.currentInput = input;
+        UsePngReader(reader);
+        const uint64_t before = FilesDecodedByUs();
+        Result r;
+        if (ConvertOneFile(s, job)) {
+            r.dds = quorvel::test::ReadFile(job.outputPath);
+            QFile::remove(job.outputPath);
+        }
+        r.byUs = FilesDecodedByUs() != before;
+        r.loadedBpp = job.loadedBpp;
+        r.targetBpp = job.targetBpp;
+        r.failure = job.failure;
+        return r;
+    }
+    // True when ours decoded the file.
+    bool ExpectSame(const QString& input, const QStringList& options = {})
+    {
+        SCOPED_TRACE(QFileInfo(input).fileName().toStdString() + " " + options.join(u' ').toStdString());
+        const Result ours = Convert(input, options, PngReader::Ours);
+        const Result theirs = Convert(input, options, PngReader::FreeImage);
+        EXPECT_FALSE(theirs.byUs);
+        EXPECT_TRUE(ours.dds == theirs.dds) << "the files differ";
+        EXPECT_EQ(ours.loadedBpp, theirs.loadedBpp);
+        EXPECT_EQ(ours.targetBpp, theirs.targetBpp);
+        EXPECT_EQ(ours.failure.toStdString(), theirs.failure.toStdString());
+        return ours.byUs;
+    }
+
+    quorvel::test::TempDir in, out;
+};
+
+TEST_F(PngDecodePipeline, EveryPngSuiteFileConvertsAlike)
+{
+    const QDir dir(QStringLiteral(QUORVEL_PNGSUITE));
+    int ours = 0;
+    for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        const std::vector<uint8_t> bytes = WithoutGamma(ReadBytes(dir.filePath(name)));
+        const QString path = in.file(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.close();
+        ours += ExpectSame(path);
+    }
+    EXPECT_GT(ours, 30);
+}
+
+// A step that needs FreeImage's bitmap keeps FreeImage's reader.
+TEST_F(PngDecodePipeline, StepsKeepTheBitmap)
+{
+    const QString png = QStringLiteral(QUORVEL_PNGSUITE "/f02n2c08.png");
+    EXPECT_TRUE(ExpectSame(png));
+    const QStringList steps[] = {{"--rotation=90"}, {"--width=20", "--height=20"}, {"--flip-vertical"},
+                                 {"--greyscale"}, {"--threshold=128"}, {"--brightness=20"},
+                                 {"--fr-solid-left=3", "--fr-solid-left-color=FF0000"}};
+    for (const QStringList& step : steps) EXPECT_FALSE(ExpectSame(png, step)) << step.join(u' ').toStdString();
 }
 
 }  // namespace
