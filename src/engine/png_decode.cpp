@@ -3,7 +3,8 @@
 #include "engine/limits.h"
 #include "engine/work_pool.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,51 +117,72 @@ uint64_t FilesDecodedByUs()
     return decodedByUs.load();
 }
 
+void AdviseHugePages(void* data, size_t size)
+{
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void PngBufferUnmap::operator()(uint8_t* p) const
+{
+    ::munmap(p, size);
+}
+
+PngDecoder::Buffer PngDecoder::Allocate(size_t size)
+{
+    if (size == 0) size = 1;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return Buffer(nullptr, PngBufferUnmap{0});
+    AdviseHugePages(p, size);
+    return Buffer(static_cast<uint8_t*>(p), PngBufferUnmap{size});
+}
+
 bool PngDecoder::OpenFile(const char* nativePath)
 {
     const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    std::vector<uint8_t> bytes;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33;
+    // A file far larger than its pixels could need is left to FreeImage,
+    // which streams it; the stated size is checked again in ReadChunks.
+    ok = ok && static_cast<uint64_t>(st.st_size) < MaxTextureBytes + (uint64_t{16} << 20);
     if (ok) {
-        // A file far larger than its pixels could need is left to FreeImage,
-        // which streams it; the stated size is checked in Open.
-        const uint64_t size = static_cast<uint64_t>(st.st_size);
-        ok = size < MaxTextureBytes + (uint64_t{16} << 20);
-        if (ok) {
-            try {
-                bytes.resize(size);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
-        }
-        size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += static_cast<size_t>(n);
-            else if (n < 0 && errno == EINTR) continue;
-            else ok = false;
-        }
+        fileSize_ = static_cast<size_t>(st.st_size);
+        file_ = Allocate(fileSize_);
+        ok = file_ != nullptr;
+    }
+    size_t done = 0;
+    while (ok && done < fileSize_) {
+        const ssize_t n = ::read(fd, file_.get() + done, fileSize_ - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = false;
     }
     ::close(fd);
-    return ok && Open(std::move(bytes));
+    ok = ok && ReadChunks() && Inflate();
+    file_.reset();
+    if (!ok) raw_.reset();
+    return ok;
 }
 
-bool PngDecoder::Open(std::vector<uint8_t> file)
+bool PngDecoder::Open(const std::vector<uint8_t>& file)
 {
-    file_ = std::move(file);
-    raw_.reset();
+    fileSize_ = file.size();
+    file_ = Allocate(fileSize_);
+    if (!file_) return false;
+    std::memcpy(file_.get(), file.data(), fileSize_);
     const bool ok = ReadChunks() && Inflate();
-    std::vector<uint8_t>().swap(file_);
+    file_.reset();
     if (!ok) raw_.reset();
     return ok;
 }
 
 bool PngDecoder::ReadChunks()
 {
-    const uint8_t* data = file_.data();
-    const size_t size = file_.size();
+    const uint8_t* data = file_.get();
+    const size_t size = fileSize_;
     if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
     if (Be32(data + 8) != 13 || Be32(data + 12) != Tag("IHDR")) return false;
     const uint8_t* ihdr = data + 16;
@@ -201,7 +224,7 @@ bool PngDecoder::ReadChunks()
         for (int i = 0; i < 4; ++i)
             if (!IsLetter(data[at + 4 + i])) return false;
         const uint8_t* body = data + at + 8;
-        if (libdeflate_crc32(0, data + at + 4, size_t{length} + 4) != Be32(body + length)) return false;
+        if (crc32_gzip_refl(0, data + at + 4, uint64_t{length} + 4) != Be32(body + length)) return false;
         const bool critical = (data[at + 4] & 0x20) == 0;
         if (critical && !KnownToLibpng(type)) return false;
         if (type != Tag("IDAT") && length > kLibpngMaxChunk) return false;
@@ -218,7 +241,7 @@ bool PngDecoder::ReadChunks()
             if (colourType_ == 3 && !seenPlte) return false;
             if (length > std::max<uint64_t>(kLibpngMaxChunk, rawSize)) return false;
             inIdat = true;
-            std::memmove(file_.data() + idatSize_, body, length);  // never past the chunk being read
+            std::memmove(file_.get() + idatSize_, body, length);  // never past the chunk being read
             idatSize_ += length;
         } else if (type == Tag("IEND")) {
             if (!afterIdat || length != 0) return false;
@@ -272,25 +295,33 @@ bool PngDecoder::ReadChunks()
     return idatSize_ > 0;
 }
 
+// The whole IDAT stream in one call of ISA-L's inflate: measured faster than
+// libdeflate's on photo-like files (bench/png_decode.cpp).
 bool PngDecoder::Inflate()
 {
     const size_t rowBytes = size_t{width_} * channels_;
     const size_t rawSize = size_t{height_} * (rowBytes + 1);
-    if (idatSize_ < 2) return false;
+    if (idatSize_ < 6 || rawSize > UINT32_MAX || idatSize_ > UINT32_MAX) return false;
+    // The zlib header as zlib checks it: deflate, a window of at most 32 KiB, no dictionary.
+    const uint8_t cmf = file_[0], flg = file_[1];
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return false;
     // zlib (in libpng) honours the window the stream states and fails on a
-    // distance beyond it; libdeflate does not look. A small window is only
-    // safe when all the data fits in it.
-    const unsigned window = 1u << ((file_[0] >> 4) + 8);
-    if ((file_[0] >> 4) < 7 && rawSize > window) return false;
-    raw_.reset(new (std::nothrow) uint8_t[rawSize]);
+    // distance beyond it; ISA-L does not look. A small window is only safe
+    // when all the data fits in it.
+    const size_t window = size_t{1} << ((cmf >> 4) + 8);
+    if ((cmf >> 4) < 7 && rawSize > window) return false;
+    raw_ = Allocate(rawSize);
     if (!raw_) return false;
-    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    if (!inflater) return false;
-    size_t usedIn = 0, madeOut = 0;
-    const libdeflate_result result =
-        libdeflate_zlib_decompress_ex(inflater, file_.data(), idatSize_, raw_.get(), rawSize, &usedIn, &madeOut);
-    libdeflate_free_decompressor(inflater);
-    if (result != LIBDEFLATE_SUCCESS || usedIn != idatSize_ || madeOut != rawSize) return false;
+    auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;  // header parsed, Adler-32 checked
+    state->next_in = file_.get();
+    state->avail_in = static_cast<uint32_t>(idatSize_);
+    state->next_out = raw_.get();
+    state->avail_out = static_cast<uint32_t>(rawSize);
+    if (isal_inflate(state.get()) != ISAL_DECOMP_OK || state->block_state != ISAL_BLOCK_FINISH) return false;
+    // Exactly the rows, and nothing after the stream (bytes ISA-L read ahead count as left).
+    if (state->total_out != rawSize || state->avail_in != 0 || state->read_in_length >= 8) return false;
     // libpng stops at a filter type it does not know.
     for (size_t y = 0; y < height_; ++y)
         if (raw_[y * (rowBytes + 1)] > 4) return false;
@@ -299,6 +330,7 @@ bool PngDecoder::Inflate()
 
 void PngDecoder::DecodeInto(uint8_t* out)
 {
+    AdviseHugePages(out, size_t{width_} * height_ * 4);
     const size_t rowBytes = size_t{width_} * channels_;
     const size_t stride = rowBytes + 1;
     uint8_t* raw = raw_.get();

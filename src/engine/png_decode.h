@@ -13,11 +13,16 @@
 
 namespace quorvel {
 
+struct PngBufferUnmap {
+    size_t size = 0;
+    void operator()(uint8_t* p) const;
+};
+
 class PngDecoder {
 public:
     // Takes the whole file, checks its chunks, their CRCs and the zlib stream
     // and inflates it. False: not ours, FreeImage's loader takes the file.
-    bool Open(std::vector<uint8_t> file);
+    bool Open(const std::vector<uint8_t>& file);
     // The same for a file on disk (a native path); false also when it cannot be read.
     bool OpenFile(const char* nativePath);
 
@@ -31,11 +36,17 @@ public:
     void DecodeInto(uint8_t* out);
 
 private:
+    // Anonymous memory of its own, in huge pages where the kernel gives them:
+    // a fresh buffer of tens of MiB otherwise costs a page fault per 4 KiB.
+    using Buffer = std::unique_ptr<uint8_t[], PngBufferUnmap>;
+    static Buffer Allocate(size_t size);
+
     bool ReadChunks();
     bool Inflate();
 
-    std::vector<uint8_t> file_;
-    std::unique_ptr<uint8_t[]> raw_;  // filter byte and row, per row
+    Buffer file_;
+    size_t fileSize_ = 0;
+    Buffer raw_;                      // filter byte and row, per row
     size_t idatSize_ = 0;             // IDAT payloads, moved together at the start of file_
     uint32_t width_ = 0, height_ = 0;
     int colourType_ = 0;
@@ -54,5 +65,8 @@ void UsePngReader(PngReader reader);
 PngReader ChosenPngReader();
 // Files our reader has decoded in this process.
 uint64_t FilesDecodedByUs();
+// Asks for huge pages over the whole 2 MiB pages inside [data, data + size),
+// before the memory is first touched.
+void AdviseHugePages(void* data, size_t size);
 
 }  // namespace quorvel

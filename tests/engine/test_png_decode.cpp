@@ -220,6 +220,7 @@ struct PngMaker {
     size_t idatPieces = 1;
     std::string afterStream;  // bytes after the zlib stream, inside the IDAT data
     int fill = 0;             // 0: smooth RGB; 1: palette indices 0..9
+    bool wrongAdler = false;
 
     static void Put32(std::string& s, uint32_t v)
     {
@@ -253,6 +254,7 @@ struct PngMaker {
         deflate(&z, Z_FINISH);
         packed.resize(z.total_out);
         deflateEnd(&z);
+        if (wrongAdler) packed.back() = static_cast<char>(packed.back() ^ 1);
         packed += afterStream;
 
         std::string ihdr;
@@ -311,6 +313,7 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         {"a width above libpng's limit", with([](PngMaker& m) { m.width = 1000001; m.height = 1; }), false, false},
         {"a filter type libpng does not know", with([](PngMaker& m) { m.filter = 5; }), false, false},
         {"a small window the data outgrows", with([](PngMaker& m) { m.width = 200; m.height = 20; m.windowBits = 9; }), false, true},
+        {"a wrong Adler-32", with([](PngMaker& m) { m.wrongAdler = true; }), false, false},
         {"bytes after the zlib stream", with([](PngMaker& m) { m.afterStream = "xyz"; }), false, true},
         {"16 bits", with([](PngMaker& m) { m.depth = 16; }), false, false},
     };
