@@ -117,14 +117,6 @@ uint64_t FilesDecodedByUs()
     return decodedByUs.load();
 }
 
-void AdviseHugePages(void* data, size_t size)
-{
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 void PngBufferUnmap::operator()(uint8_t* p) const
 {
     ::munmap(p, size);
@@ -135,7 +127,16 @@ PngDecoder::Buffer PngDecoder::Allocate(size_t size)
     if (size == 0) size = 1;
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return Buffer(nullptr, PngBufferUnmap{0});
-    AdviseHugePages(p, size);
+    // The first touch on every core: a page fault per 4 KiB otherwise falls on
+    // the one thread that reads or inflates. (Huge pages were tried: at 8192 x
+    // 8192 the kernel's compaction for them cost more than the faults.)
+    constexpr size_t kSlice = size_t{4} << 20;
+    const size_t slices = (size + kSlice - 1) / kSlice;
+    uint8_t* bytes = static_cast<uint8_t*>(p);
+    if (slices > 1)
+        WorkPool::Shared().Run(slices, [&](size_t i) {
+            for (size_t at = i * kSlice; at < std::min(size, (i + 1) * kSlice); at += 4096) bytes[at] = 0;
+        });
     return Buffer(static_cast<uint8_t*>(p), PngBufferUnmap{size});
 }
 
@@ -215,6 +216,7 @@ bool PngDecoder::ReadChunks()
     uint32_t plteEntries = 0;
     bool seenPlte = false, seenTrns = false, inIdat = false, afterIdat = false, seenEnd = false;
     size_t at = 8;
+    idat_.clear();
     idatSize_ = 0;
     while (!seenEnd) {
         if (size - at < 12) return false;
@@ -241,7 +243,7 @@ bool PngDecoder::ReadChunks()
             if (colourType_ == 3 && !seenPlte) return false;
             if (length > std::max<uint64_t>(kLibpngMaxChunk, rawSize)) return false;
             inIdat = true;
-            std::memmove(file_.get() + idatSize_, body, length);  // never past the chunk being read
+            if (length > 0) idat_.emplace_back(static_cast<size_t>(body - data), length);
             idatSize_ += length;
         } else if (type == Tag("IEND")) {
             if (!afterIdat || length != 0) return false;
@@ -301,9 +303,9 @@ bool PngDecoder::Inflate()
 {
     const size_t rowBytes = size_t{width_} * channels_;
     const size_t rawSize = size_t{height_} * (rowBytes + 1);
-    if (idatSize_ < 6 || rawSize > UINT32_MAX || idatSize_ > UINT32_MAX) return false;
+    if (idatSize_ < 6 || idat_.empty() || idat_[0].second < 2 || rawSize > UINT32_MAX) return false;
     // The zlib header as zlib checks it: deflate, a window of at most 32 KiB, no dictionary.
-    const uint8_t cmf = file_[0], flg = file_[1];
+    const uint8_t cmf = file_[idat_[0].first], flg = file_[idat_[0].first + 1];
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return false;
     // zlib (in libpng) honours the window the stream states and fails on a
     // distance beyond it; ISA-L does not look. A small window is only safe
@@ -315,13 +317,26 @@ bool PngDecoder::Inflate()
     auto state = std::make_unique<inflate_state>();
     isal_inflate_init(state.get());
     state->crc_flag = ISAL_ZLIB;  // header parsed, Adler-32 checked
-    state->next_in = file_.get();
-    state->avail_in = static_cast<uint32_t>(idatSize_);
     state->next_out = raw_.get();
     state->avail_out = static_cast<uint32_t>(rawSize);
-    if (isal_inflate(state.get()) != ISAL_DECOMP_OK || state->block_state != ISAL_BLOCK_FINISH) return false;
+    // Chunk by chunk, as they lie in the file.
+    size_t piece = 0;
+    while (state->block_state != ISAL_BLOCK_FINISH) {
+        if (state->avail_in == 0) {
+            if (piece == idat_.size()) return false;  // the stream ends early
+            state->next_in = file_.get() + idat_[piece].first;
+            state->avail_in = idat_[piece].second;
+            ++piece;
+        }
+        const uint32_t outBefore = state->avail_out, inBefore = state->avail_in;
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
+        // No progress with input left: more output than the rows hold.
+        if (state->block_state != ISAL_BLOCK_FINISH && state->avail_in == inBefore && state->avail_out == outBefore)
+            return false;
+    }
     // Exactly the rows, and nothing after the stream (bytes ISA-L read ahead count as left).
-    if (state->total_out != rawSize || state->avail_in != 0 || state->read_in_length >= 8) return false;
+    if (state->total_out != rawSize || state->avail_in != 0 || piece != idat_.size() || state->read_in_length >= 8)
+        return false;
     // libpng stops at a filter type it does not know.
     for (size_t y = 0; y < height_; ++y)
         if (raw_[y * (rowBytes + 1)] > 4) return false;
@@ -330,7 +345,6 @@ bool PngDecoder::Inflate()
 
 void PngDecoder::DecodeInto(uint8_t* out)
 {
-    AdviseHugePages(out, size_t{width_} * height_ * 4);
     const size_t rowBytes = size_t{width_} * channels_;
     const size_t stride = rowBytes + 1;
     uint8_t* raw = raw_.get();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -36,8 +37,7 @@ public:
     void DecodeInto(uint8_t* out);
 
 private:
-    // Anonymous memory of its own, in huge pages where the kernel gives them:
-    // a fresh buffer of tens of MiB otherwise costs a page fault per 4 KiB.
+    // Anonymous memory of its own, first touched on every core.
     using Buffer = std::unique_ptr<uint8_t[], PngBufferUnmap>;
     static Buffer Allocate(size_t size);
 
@@ -47,7 +47,8 @@ private:
     Buffer file_;
     size_t fileSize_ = 0;
     Buffer raw_;                      // filter byte and row, per row
-    size_t idatSize_ = 0;             // IDAT payloads, moved together at the start of file_
+    std::vector<std::pair<size_t, uint32_t>> idat_;  // where each IDAT's data lies in file_, and its length
+    size_t idatSize_ = 0;
     uint32_t width_ = 0, height_ = 0;
     int colourType_ = 0;
     int freeImageBpp_ = 0;
@@ -65,8 +66,5 @@ void UsePngReader(PngReader reader);
 PngReader ChosenPngReader();
 // Files our reader has decoded in this process.
 uint64_t FilesDecodedByUs();
-// Asks for huge pages over the whole 2 MiB pages inside [data, data + size),
-// before the memory is first touched.
-void AdviseHugePages(void* data, size_t size);
 
 }  // namespace quorvel
