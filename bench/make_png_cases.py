@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the PNG decoding benchmark's pictures: the photo-like content of
-make_images.py as 8-bit RGB and RGBA at 1024, 4096 and 8192 pixels a side
+make_images.py as 8-bit RGB and RGBA at 64, 1024, 4096 and 8192 pixels a side
 (8192 is four mirrored 4096 tiles, which keeps the generator's memory small).
 
 Usage: make_png_cases.py OUT_DIR     (files that are already there are kept)
@@ -28,7 +28,7 @@ def picture(size):
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
-    for size in (1024, 4096, 8192):
+    for size in (64, 1024, 4096, 8192):
         rgb_path = os.path.join(out, f"rgb_{size}.png")
         rgba_path = os.path.join(out, f"rgba_{size}.png")
         if os.path.exists(rgb_path) and os.path.exists(rgba_path):
