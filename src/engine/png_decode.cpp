@@ -97,6 +97,16 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes, 
     }
 }
 
+// The largest file ours reads for the IHDR at `head` (33 bytes): the rows,
+// the deflate overhead of stored data, and room for metadata.
+uint64_t LargestFile(const uint8_t* head)
+{
+    const uint64_t width = Be32(head + 16), height = Be32(head + 20);
+    if (width > kLibpngMaxSide || height > kLibpngMaxSide) return 0;
+    const uint64_t rawSize = height * (1 + width * 4);
+    return rawSize + rawSize / 8 + (uint64_t{16} << 20);
+}
+
 std::atomic<PngReader> chosenReader{PngReader::Ours};
 std::atomic<uint64_t> decodedByUs{0};
 
@@ -145,10 +155,11 @@ bool PngDecoder::OpenFile(const char* nativePath)
     const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33;
-    // A file far larger than its pixels could need is left to FreeImage,
-    // which streams it; the stated size is checked again in ReadChunks.
-    ok = ok && static_cast<uint64_t>(st.st_size) < MaxTextureBytes + (uint64_t{16} << 20);
+    uint8_t head[33];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33 && ::pread(fd, head, 33, 0) == 33;
+    // A file far larger than its stated pixels could need is left to FreeImage,
+    // which streams it, before any memory is taken for it.
+    ok = ok && static_cast<uint64_t>(st.st_size) <= LargestFile(head);
     if (ok) {
         fileSize_ = static_cast<size_t>(st.st_size);
         file_ = Allocate(fileSize_);
@@ -204,8 +215,7 @@ bool PngDecoder::ReadChunks()
     default: return false;
     }
     const uint64_t rawSize = uint64_t{height_} * (1 + uint64_t{width_} * channels_);
-    // Room for the deflate overhead of stored data and for metadata.
-    if (size > rawSize + rawSize / 8 + (uint64_t{16} << 20)) return false;
+    if (size > LargestFile(data)) return false;
 
     // FreeImage starts every palette as a grey ramp; PLTE overwrites its first entries.
     for (int i = 0; i < 256; ++i) {

@@ -309,6 +309,7 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         {"an unknown critical chunk", with([](PngMaker& m) { m.before = {{"QVxx", "data"}}; }), false, false},
         {"an unknown ancillary chunk", with([](PngMaker& m) { m.before = {{"qvXx", "data"}}; }), true, true},
         {"a text chunk above libpng's chunk limit", with([](PngMaker& m) { m.before = {{"tEXt", "k" + std::string(8000001, 'x')}}; }), false, true},
+        {"a file far larger than its pixels", with([](PngMaker& m) { for (int i = 0; i < 5; ++i) m.before.push_back({"qvXx", std::string(4000000, 'x')}); }), false, true},
         {"an unknown chunk above it", with([](PngMaker& m) { m.before = {{"qvXx", std::string(8000001, 'x')}}; }), false, true},
         {"a width above libpng's limit", with([](PngMaker& m) { m.width = 1000001; m.height = 1; }), false, false},
         {"a filter type libpng does not know", with([](PngMaker& m) { m.filter = 5; }), false, false},
