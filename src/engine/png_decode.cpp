@@ -322,6 +322,9 @@ bool PngDecoder::Inflate()
     // when all the data fits in it.
     const size_t window = size_t{1} << ((cmf >> 4) + 8);
     if ((cmf >> 4) < 7 && rawSize > window) return false;
+    // Deflate makes at most 258 bytes of 2 bits: a file stating more rows than
+    // its data can hold is refused before any memory is touched for them.
+    if (rawSize / 1032 > idatSize_) return false;
     raw_ = Allocate(rawSize);
     if (!raw_) return false;
     auto state = std::make_unique<inflate_state>();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <sys/resource.h>
 #include <zlib.h>
 #include <random>
 #include <set>
@@ -221,6 +222,7 @@ struct PngMaker {
     std::string afterStream;  // bytes after the zlib stream, inside the IDAT data
     int fill = 0;             // 0: smooth RGB; 1: palette indices 0..9
     bool wrongAdler = false;
+    uint32_t statedHeight = 0;  // the IHDR's height when not 0
 
     static void Put32(std::string& s, uint32_t v)
     {
@@ -259,7 +261,7 @@ struct PngMaker {
 
         std::string ihdr;
         Put32(ihdr, width);
-        Put32(ihdr, height);
+        Put32(ihdr, statedHeight ? statedHeight : height);
         ihdr += std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, static_cast<char>(interlace)};
         std::string file = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr);
         for (const auto& [type, data] : before) file += Chunk(type, data);
@@ -324,6 +326,24 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         EXPECT_EQ(taken, c.ours) << c.what;
         EXPECT_EQ(FreeImageReference(bytes).loaded, c.freeImageLoads) << c.what;
     }
+}
+
+// A small file that states a huge picture costs no memory for it: deflate
+// cannot make that many rows of so few bytes.
+TEST_F(PngDecode, AHugeStatedPictureOfFewBytesTakesNoMemory)
+{
+    PngMaker m;
+    m.width = 16000;
+    m.height = 2;
+    m.statedHeight = 8000;  // 384 MB of rows from a few kilobytes
+    const std::vector<uint8_t> bytes = m.Make();
+    ASSERT_LT(bytes.size(), 100000u);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    int bpp = 0;
+    EXPECT_TRUE(Ours(bytes, bpp).empty());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory more";
 }
 
 }  // namespace
