@@ -1,6 +1,6 @@
 // The bound of a conversion: only the work no PNG-to-DDS run can skip, done
 // the fastest way we have: read the file, inflate and unfilter it straight
-// into BGRA (our PNG reader: ISA-L, rows on every core), DevIL's mipmaps,
+// into BGRA (our PNG reader: libdeflate, rows on every core), DevIL's mipmaps,
 // our DXT1 encoder on every core, one write. No settings, no checks beyond
 // the reader's. quorvel is measured against it.
 //

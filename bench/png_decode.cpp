@@ -1,7 +1,8 @@
 // The decode stage of a conversion, ours against FreeImage's: from the file
 // to the BGRA bottom-up pixels DevIL takes. Rounds alternate between the two;
 // every round checks that both give the same bytes. Also times the bare
-// inflate of the file's IDAT stream with libdeflate and with ISA-L (ours uses ISA-L).
+// inflate of the file's IDAT stream with libdeflate and with ISA-L (ours uses
+// libdeflate: ISA-L takes streams zlib refuses).
 //
 // Usage: quorvel_png_decode [-n rounds] file.png...
 // Prints one line per file: medians in ms of FreeImage (load, 32 bits, raw

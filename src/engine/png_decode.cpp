@@ -3,8 +3,7 @@
 #include "engine/limits.h"
 #include "engine/work_pool.h"
 
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <atomic>
@@ -236,7 +235,7 @@ bool PngDecoder::ReadChunks()
         for (int i = 0; i < 4; ++i)
             if (!IsLetter(data[at + 4 + i])) return false;
         const uint8_t* body = data + at + 8;
-        if (crc32_gzip_refl(0, data + at + 4, uint64_t{length} + 4) != Be32(body + length)) return false;
+        if (libdeflate_crc32(0, data + at + 4, size_t{length} + 4) != Be32(body + length)) return false;
         const bool critical = (data[at + 4] & 0x20) == 0;
         if (critical && !KnownToLibpng(type)) return false;
         if (type != Tag("IDAT") && length > kLibpngMaxChunk) return false;
@@ -307,8 +306,9 @@ bool PngDecoder::ReadChunks()
     return idatSize_ > 0;
 }
 
-// The whole IDAT stream in one call of ISA-L's inflate: measured faster than
-// libdeflate's on photo-like files (bench/png_decode.cpp).
+// The whole IDAT stream in one call of libdeflate. ISA-L's inflate was
+// faster (bench/png_decode.cpp) but takes streams zlib refuses, such as an
+// incomplete literal/length code, where FreeImage's loader fails.
 bool PngDecoder::Inflate()
 {
     const size_t rowBytes = size_t{width_} * channels_;
@@ -318,7 +318,7 @@ bool PngDecoder::Inflate()
     const uint8_t cmf = file_[idat_[0].first], flg = file_[idat_[0].first + 1];
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return false;
     // zlib (in libpng) honours the window the stream states and fails on a
-    // distance beyond it; ISA-L does not look. A small window is only safe
+    // distance beyond it; libdeflate does not look. A small window is only safe
     // when all the data fits in it.
     const size_t window = size_t{1} << ((cmf >> 4) + 8);
     if ((cmf >> 4) < 7 && rawSize > window) return false;
@@ -327,29 +327,21 @@ bool PngDecoder::Inflate()
     if (rawSize / 1032 > idatSize_) return false;
     raw_ = Allocate(rawSize);
     if (!raw_) return false;
-    auto state = std::make_unique<inflate_state>();
-    isal_inflate_init(state.get());
-    state->crc_flag = ISAL_ZLIB;  // header parsed, Adler-32 checked
-    state->next_out = raw_.get();
-    state->avail_out = static_cast<uint32_t>(rawSize);
-    // Chunk by chunk, as they lie in the file.
-    size_t piece = 0;
-    while (state->block_state != ISAL_BLOCK_FINISH) {
-        if (state->avail_in == 0) {
-            if (piece == idat_.size()) return false;  // the stream ends early
-            state->next_in = file_.get() + idat_[piece].first;
-            state->avail_in = idat_[piece].second;
-            ++piece;
-        }
-        const uint32_t outBefore = state->avail_out, inBefore = state->avail_in;
-        if (isal_inflate(state.get()) != ISAL_DECOMP_OK) return false;
-        // No progress with input left: more output than the rows hold.
-        if (state->block_state != ISAL_BLOCK_FINISH && state->avail_in == inBefore && state->avail_out == outBefore)
-            return false;
+    // The chunks' data side by side at the start of the file's buffer: each
+    // moves towards the front, never past data still to be moved.
+    size_t joined = 0;
+    for (const auto& [at, length] : idat_) {
+        std::memmove(file_.get() + joined, file_.get() + at, length);
+        joined += length;
     }
-    // Exactly the rows, and nothing after the stream (bytes ISA-L read ahead count as left).
-    if (state->total_out != rawSize || state->avail_in != 0 || piece != idat_.size() || state->read_in_length >= 8)
-        return false;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) return false;
+    size_t usedIn = 0, madeOut = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater, file_.get(), joined, raw_.get(), rawSize, &usedIn, &madeOut);
+    libdeflate_free_decompressor(inflater);
+    // Exactly the rows, and nothing after the stream.
+    if (result != LIBDEFLATE_SUCCESS || usedIn != joined || madeOut != rawSize) return false;
     // libpng stops at a filter type it does not know.
     for (size_t y = 0; y < height_; ++y)
         if (raw_[y * (rowBytes + 1)] > 4) return false;

@@ -223,6 +223,7 @@ struct PngMaker {
     int fill = 0;             // 0: smooth RGB; 1: palette indices 0..9
     bool wrongAdler = false;
     uint32_t statedHeight = 0;  // the IHDR's height when not 0
+    std::string stream;         // the zlib stream, when not made here
 
     static void Put32(std::string& s, uint32_t v)
     {
@@ -256,6 +257,7 @@ struct PngMaker {
         deflate(&z, Z_FINISH);
         packed.resize(z.total_out);
         deflateEnd(&z);
+        if (!stream.empty()) packed = stream;
         if (wrongAdler) packed.back() = static_cast<char>(packed.back() ^ 1);
         packed += afterStream;
 
@@ -277,6 +279,23 @@ std::string Be32Text(uint32_t v)
     std::string s;
     PngMaker::Put32(s, v);
     return s;
+}
+
+// A zlib stream made by hand: one dynamic block with 8-bit codes for the
+// literals 0 to 253 or 254 and the end of block, holding the bytes 0 and 97.
+std::string kHandMadeStream(bool incomplete)
+{
+    std::string z(
+        "\x78\x01\xed\xe0\x01\x49\x00\x00\x00\x00\x20\x54\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\xb4\x44\x00\xc3\x7f\x00\x63\x00\x62",
+        84);
+    if (incomplete) {
+        z[74] = '\x15';
+        z[79] = '\x3f';
+    }
+    return z;
 }
 
 // Files that FreeImage treats its own way, refuses or reads with changed
@@ -317,6 +336,9 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         {"a filter type libpng does not know", with([](PngMaker& m) { m.filter = 5; }), false, false},
         {"a small window the data outgrows", with([](PngMaker& m) { m.width = 200; m.height = 20; m.windowBits = 9; }), false, true},
         {"a wrong Adler-32", with([](PngMaker& m) { m.wrongAdler = true; }), false, false},
+        // One grey pixel, 97, in a dynamic block; the second with one literal code left out.
+        {"a complete literal code", with([](PngMaker& m) { m.width = m.height = 1; m.colourType = 0; m.stream = kHandMadeStream(false); }), true, true},
+        {"an incomplete literal code", with([](PngMaker& m) { m.width = m.height = 1; m.colourType = 0; m.stream = kHandMadeStream(true); }), false, false},
         {"bytes after the zlib stream", with([](PngMaker& m) { m.afterStream = "xyz"; }), false, true},
         {"16 bits", with([](PngMaker& m) { m.depth = 16; }), false, false},
     };
