@@ -313,7 +313,7 @@ bool PngDecoder::Inflate()
 {
     const size_t rowBytes = size_t{width_} * channels_;
     const size_t rawSize = size_t{height_} * (rowBytes + 1);
-    if (idatSize_ < 6 || idat_.empty() || idat_[0].second < 2 || rawSize > UINT32_MAX) return false;
+    if (idatSize_ < 6 || idat_.empty() || idat_[0].second < 2) return false;
     // The zlib header as zlib checks it: deflate, a window of at most 32 KiB, no dictionary.
     const uint8_t cmf = file_[idat_[0].first], flg = file_[idat_[0].first + 1];
     if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return false;
