@@ -10,6 +10,7 @@
 #     cmdline  RunCommandLine on NUL-separated arguments     fuzz/corpus-cmdline
 #     theme    a theme archive on bytes as a zip file       fuzz/corpus-theme
 #     settings config.ini read, saved and read back        fuzz/corpus-settings
+#     png      our PNG reader against FreeImage's loader     fuzz/corpus-png
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -29,6 +30,7 @@ for target in $targets; do
     cmdline) corpus="$here/fuzz/corpus-cmdline"; max_len=1024 ;;
     theme) corpus="$here/fuzz/corpus-theme"; max_len=65536 ;;
     settings) corpus="$here/fuzz/corpus-settings"; max_len=65536 ;;
+    png) corpus="$here/fuzz/corpus-png"; max_len=65536 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
   esac
   ninja -C "$build" "fuzz_$target" >/dev/null

@@ -10,6 +10,7 @@
 #include "engine/image_handoff.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
+#include "engine/png_decode.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 
@@ -135,6 +136,21 @@ int Failed(ConversionJob& job, const QString& why)
     return 0;
 }
 
+// The plain PNG forms go from the file straight into DevIL's buffer when no
+// step needs a FreeImage bitmap: no bitmap, no 32-bit copy of it, no second copy.
+bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
+{
+    const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
+                                 s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
+                                 s.doImageThreshold || s.doFrame != FrameNone || s.doWatermark != WatermarkNone;
+    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours || !png.OpenFile(NativePath(job.currentInput).constData()))
+        return false;
+    job.loadedBpp = png.FreeImageBpp();
+    if (ResolveOutputBitDepth(job) == 32) return true;
+    png = PngDecoder();
+    return false;
+}
+
 struct ImageName {
     ILuint name = 0;
     ImageName() { ilGenImages(1, &name); ilBindImage(name); }
@@ -175,11 +191,13 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
-    ImagePtr image(FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
+    PngDecoder png;
+    const bool direct = DecodesDirectly(s, job, png);
+    ImagePtr image(direct ? nullptr : FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
     int width = 0, height = 0;
     ReadSize(image, width, height);
-    job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
-    if (width == 0 || height == 0) return Failed(job, LoadFailureReason(job.currentInput));
+    if (!direct) job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
+    if (!direct && (width == 0 || height == 0)) return Failed(job, LoadFailureReason(job.currentInput));
     ReportFileProgress(job.control, LoadedPermille);
     if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
@@ -205,8 +223,9 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     ReportFileProgress(job.control, StepsDonePermille);
     if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
-    const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;
-    const unsigned finalHeight = image ? FreeImage_GetHeight(image.get()) : 0;
+    // With the direct road no step ran and there is no bitmap.
+    const unsigned finalWidth = direct ? png.Width() : image ? FreeImage_GetWidth(image.get()) : 0;
+    const unsigned finalHeight = direct ? png.Height() : image ? FreeImage_GetHeight(image.get()) : 0;
     const size_t pitch = size_t{finalWidth} * 4;
     const size_t bytes = pitch * finalHeight;
     if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight))
@@ -221,7 +240,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
         !ilGetData())
         return Failed(job, QStringLiteral("out of memory"));
-    FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    if (direct) png.DecodeInto(ilGetData());
+    else FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
     image.reset();
     iluBuildMipmaps();
