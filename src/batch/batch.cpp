@@ -674,7 +674,7 @@ int RunBatch(const QStringList& args)
 
     if (request.dryRun) {
         for (size_t i : queue) PrintLine(files[i].input + QStringLiteral(" -> ") + files[i].output);
-        if (RunFontLoaded()) ReleaseRunFont();
+        ReleaseRunFont();
         if (terminal)
             PrintErrorLine(QStringLiteral("%1: %2 files would be converted, %3 skipped").arg(program).arg(queued).arg(skipped));
         return failed == 0 ? 0 : 1;
@@ -764,7 +764,7 @@ int RunBatch(const QStringList& args)
         {QStringLiteral("skipped"), skipped},
         {QStringLiteral("milliseconds"), static_cast<qint64>(MillisecondsSince(started))},
     });
-    if (RunFontLoaded()) ReleaseRunFont();
+    ReleaseRunFont();
     if (terminal) {
         QString summary = QStringLiteral("%1: %2 of %3 files converted").arg(program).arg(converted).arg(queued);
         if (skipped > 0) summary += QStringLiteral(", %1 skipped").arg(skipped);
