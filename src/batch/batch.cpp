@@ -729,7 +729,8 @@ int RunBatch(const QStringList& args)
     // encoder's helpers borrow the rest, so a lone large file still takes every
     // core while a full set of workers never runs more threads than cores.
     SharedCores cores(UsableCores());
-    WorkerProcesses workers(std::min(jobs, std::max(queued, 1)), depth, [&](size_t index, int32_t counter) {
+    const int workerCount = std::min(jobs, std::max(queued, 1));
+    WorkerProcesses workers(workerCount, depth, [&](size_t index, int32_t counter) {
         const SharedCores::Held held(cores);
         return ConvertInWorker(files[index], counter, s, job);
     });
@@ -744,6 +745,9 @@ int RunBatch(const QStringList& args)
         while (!pending.empty()) {
             const BatchFile& f = files[pending.front()];
             if (workers.Busy() > 0 && inFlight + f.estimate > budget) break;
+            // The last files go to workers that are free: queued behind a file in
+            // hand, one would wait while another worker has nothing to do.
+            if (workers.Busy() >= workerCount && static_cast<int>(pending.size()) < workerCount) break;
             // With one file at a time this is the counter of a single run of quorvel.
             const int32_t counter = counterBase + converted + workers.Busy();
             if (!workers.Send(pending.front(), counter)) break;
