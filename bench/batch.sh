@@ -101,7 +101,9 @@ run() { # set name command...
   [[ " ${rows[*]} " == *" $row "* ]] || rows+=("$row")
 }
 
+round_loads=()
 for round in $(seq "$rounds"); do
+round_loads+=("$(cut -d' ' -f1 /proc/loadavg)")
 for set in large small; do
   n=$([ "$set" = large ] && echo "$large" || echo "$small")
   chunk=$(( (n + cores - 1) / cores ))
@@ -130,17 +132,18 @@ done
 {
   echo "Machine: $cores cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1);" \
        "load average at start $LOAD_AT_START, at the end $(cut -d' ' -f1-3 /proc/loadavg)." \
-       "Median of $rounds rounds, the tools taking turns in each."
+       "Median of $rounds rounds, the tools taking turns in each; 1-minute load average as each round began: ${round_loads[*]}."
   echo
-  echo "| Files | Tool | Time (s) | ms per file | × -j 1 | Largest process (MiB) | All processes (MiB) |"
-  echo "|---|---|---:|---:|---:|---:|---:|"
+  echo "| Files | Tool | Time (s) | Rounds (s) | ms per file | × -j 1 | Largest process (MiB) | All processes (MiB) |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|"
   for row in "${rows[@]}"; do
     IFS='|' read -r set name out <<<"$row"
     n=$([ "$set" = large ] && echo "$large x 1024x1024" || echo "$small x 64x64")
     files=$([ "$set" = large ] && echo "$large" || echo "$small")
     awk -v f="$n" -v n="$name" -v s="${took_of[$set/$name]}" -v one="${took_of[$set/quorvel-batch -j 1]}" -v c="$files" \
-        -v p="${peak_of[$set/$name]}" -v t="${total_of[$set/$name]}" \
-      'BEGIN { printf "| %s | %s | %.2f | %.2f | %.2f | %.0f | %.0f |\n", f, n, s, 1000 * s / c, s / one, p / 1024, t / 1024 }'
+        -v p="${peak_of[$set/$name]}" -v t="${total_of[$set/$name]}" -v r="${times_of[$set/$name]}" \
+      'BEGIN { k = split(r, v, " "); all = ""; for (i = 1; i <= k; ++i) all = all (i > 1 ? ", " : "") sprintf("%.2f", v[i])
+               printf "| %s | %s | %.2f | %s | %.2f | %.2f | %.0f | %.0f |\n", f, n, s, all, 1000 * s / c, s / one, p / 1024, t / 1024 }'
   done
   echo
   awk -v d="${took_of[large/quorvel-batch -j default]}" -v one="${took_of[large/quorvel-batch -j 1]}" \
