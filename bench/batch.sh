@@ -5,6 +5,7 @@
 # (and through an earlier quorvel-batch when BENCH_BASELINE names one). Every
 # tool must write every texture; the outputs of -j default, -j 1 and xargs must
 # be the same bytes. Prints a Markdown table, also written to bench/batch-results.md.
+# BENCH_ROUNDS=N (default 3) rounds, the tools taking turns; medians are shown.
 #
 # Usage: bench/batch.sh [build-dir]        (default: build/ of the checkout)
 # BENCH_LARGE=N, BENCH_SMALL=N override the number of files of each set.
@@ -47,33 +48,43 @@ for folder, n, size in (("large", large, 1024), ("small", small, 64)):
         Image.fromarray((np.clip(img, 0, 1) * 255).astype(np.uint8), "RGB").save(f"{work}/{folder}/f{i:04d}.png")
 PY
 
-# Runs a command; sets took (seconds), peak (KiB: the largest single process,
-# from wait4) and total (KiB: the most that its processes held at once, sampled
-# every 20 ms).
+# Runs a command; sets took (seconds, from its start to the moment wait returns),
+# peak (KiB: the largest single process, from wait4) and total (KiB: the most
+# that its processes held at once, sampled every 20 ms beside it).
 measure() {
   local start end stats sampler
   stats="$work/time.out"
   start=$(date +%s.%N)
   setsid /usr/bin/time -f '%M' -o "$stats" "$@" &
   local pid=$!
-  total=0
-  while kill -0 "$pid" 2>/dev/null; do
-    local sum
-    sum=$(ps -o rss= -s "$pid" 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')
-    [ "$sum" -gt "$total" ] && total=$sum
-    sleep 0.02
-  done
+  echo 0 >"$work/total.out"
+  (
+    most=0
+    while kill -0 "$pid" 2>/dev/null; do
+      sum=$(ps -o rss= -s "$pid" 2>/dev/null | awk '{ s += $1 } END { print s + 0 }')
+      [ "$sum" -gt "$most" ] && most=$sum && echo "$most" >"$work/total.out"
+      sleep 0.02
+    done
+  ) &
+  sampler=$!
   wait "$pid"
   end=$(date +%s.%N)
+  wait "$sampler"
   took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   peak=$(tail -1 "$stats")
+  total=$(cat "$work/total.out")
 }
 
-declare -A took_of peak_of total_of
+# Each tool runs BENCH_ROUNDS times (default 3), the tools of a set taking
+# turns in every round, so that a change of the machine's load meets them all;
+# the table gives the median time and the most memory of the rounds.
+rounds="${BENCH_ROUNDS:-3}"
+declare -A took_of peak_of total_of times_of
 rows=()
 run() { # set name command...
   local set=$1 name=$2; shift 2
-  local out="$work/out-$set-${#rows[@]}"
+  local out="$work/out-$set-${name//[^A-Za-z0-9]/_}"
+  rm -rf "$out"
   mkdir -p "$out"
   (cd "$work/$set" && measure "${@//@OUT@/$out}" && echo "$took $peak $total" >"$out.stats")
   read -r t p s <"$out.stats"
@@ -81,12 +92,18 @@ run() { # set name command...
   count=$(find "$out" -name '*.dds' | wc -l)
   local want=$([ "$set" = large ] && echo "$large" || echo "$small")
   [ "$count" -eq "$want" ] || { echo "bench: $name wrote $count of $want files" >&2; exit 1; }
-  took_of["$set/$name"]=$t
-  peak_of["$set/$name"]=$p
-  total_of["$set/$name"]=$s
-  rows+=("$set|$name|$out")
+  times_of["$set/$name"]="${times_of[$set/$name]:-} $t"
+  [ "${peak_of[$set/$name]:-0}" -gt "$p" ] || peak_of["$set/$name"]=$p
+  [ "${total_of[$set/$name]:-0}" -gt "$s" ] || total_of["$set/$name"]=$s
+  took_of["$set/$name"]=$(tr ' ' '\n' <<<"${times_of[$set/$name]}" | sed '/^$/d' | sort -g |
+    awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+  local row="$set|$name|$out"
+  [[ " ${rows[*]} " == *" $row "* ]] || rows+=("$row")
 }
 
+round_loads=()
+for round in $(seq "$rounds"); do
+round_loads+=("$(cut -d' ' -f1 /proc/loadavg)")
 for set in large small; do
   n=$([ "$set" = large ] && echo "$large" || echo "$small")
   chunk=$(( (n + cores - 1) / cores ))
@@ -97,6 +114,7 @@ for set in large small; do
   if [ -n "$baseline" ]; then
     run "$set" "earlier quorvel-batch" sh -c "exec '$baseline' -q -o '@OUT@' ./*.png"
   fi
+done
 done
 
 # The bytes of the three quorvel-batch runs of each set must be the same.
@@ -113,17 +131,19 @@ done
 
 {
   echo "Machine: $cores cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1);" \
-       "load average at start $LOAD_AT_START, at the end $(cut -d' ' -f1-3 /proc/loadavg). One run each."
+       "load average at start $LOAD_AT_START, at the end $(cut -d' ' -f1-3 /proc/loadavg)." \
+       "Median of $rounds rounds, the tools taking turns in each; 1-minute load average as each round began: ${round_loads[*]}."
   echo
-  echo "| Files | Tool | Time (s) | ms per file | × -j 1 | Largest process (MiB) | All processes (MiB) |"
-  echo "|---|---|---:|---:|---:|---:|---:|"
+  echo "| Files | Tool | Time (s) | Rounds (s) | ms per file | × -j 1 | Largest process (MiB) | All processes (MiB) |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|"
   for row in "${rows[@]}"; do
     IFS='|' read -r set name out <<<"$row"
     n=$([ "$set" = large ] && echo "$large x 1024x1024" || echo "$small x 64x64")
     files=$([ "$set" = large ] && echo "$large" || echo "$small")
     awk -v f="$n" -v n="$name" -v s="${took_of[$set/$name]}" -v one="${took_of[$set/quorvel-batch -j 1]}" -v c="$files" \
-        -v p="${peak_of[$set/$name]}" -v t="${total_of[$set/$name]}" \
-      'BEGIN { printf "| %s | %s | %.2f | %.2f | %.2f | %.0f | %.0f |\n", f, n, s, 1000 * s / c, s / one, p / 1024, t / 1024 }'
+        -v p="${peak_of[$set/$name]}" -v t="${total_of[$set/$name]}" -v r="${times_of[$set/$name]}" \
+      'BEGIN { k = split(r, v, " "); all = ""; for (i = 1; i <= k; ++i) all = all (i > 1 ? ", " : "") sprintf("%.2f", v[i])
+               printf "| %s | %s | %.2f | %s | %.2f | %.2f | %.0f | %.0f |\n", f, n, s, all, 1000 * s / c, s / one, p / 1024, t / 1024 }'
   done
   echo
   awk -v d="${took_of[large/quorvel-batch -j default]}" -v one="${took_of[large/quorvel-batch -j 1]}" \

@@ -419,8 +419,10 @@ Sections BatchPage()
     page << QStringLiteral(".PP");
     page << QStringLiteral("Files convert side by side, each in a worker process of its own (DevIL, which builds");
     page << QStringLiteral("the mipmaps, keeps process\\-wide state); \\fB\\-j\\fR sets how many, by default the number of");
-    page << QStringLiteral("cores the process may run on (its CPU affinity). Each worker encodes its texture on every");
-    page << QStringLiteral("core, so a single large file still uses them all. A file is not started while the");
+    page << QStringLiteral("cores the process may run on (its CPU affinity). The workers share those cores: each");
+    page << QStringLiteral("holds one while it converts, and its encoder borrows the others that are free, so a");
+    page << QStringLiteral("single large file still uses them all while a full set of workers runs no more threads");
+    page << QStringLiteral("than there are cores. A file is not started while the");
     page << QStringLiteral("estimates of the files in work and its own (width \\(mu height \\(mu 4 \\(mu 3 bytes, from the");
     page << QStringLiteral("PNG header) would exceed the budget of \\fB\\-\\-memory\\fR, by default half of the available");
     page << QStringLiteral("memory; a file beyond the budget on its own converts alone. The bytes of every output are");

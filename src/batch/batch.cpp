@@ -11,6 +11,7 @@
 #include "engine/format_table.h"
 #include "engine/naming.h"
 #include "engine/run_rules.h"
+#include "engine/work_pool.h"
 #include "engine/worker.h"
 #include "platform/clock_random.h"
 #include "platform/console.h"
@@ -24,6 +25,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <atomic>
 
 #include <cerrno>
 #include <chrono>
@@ -31,11 +33,13 @@
 #include <deque>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,6 +539,31 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     return r;
 }
 
+// A count of free cores in memory that forked workers share, lent to the
+// process's pool for as long as it lives.
+struct SharedCores {
+    explicit SharedCores(int count)
+    {
+        void* at = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (at != MAP_FAILED) free = new (at) std::atomic<int>(count);
+        WorkPool::Shared().ShareCores(free);
+    }
+    ~SharedCores()
+    {
+        WorkPool::Shared().ShareCores(nullptr);
+        if (free) ::munmap(free, sizeof(std::atomic<int>));
+    }
+    SharedCores(const SharedCores&) = delete;
+    SharedCores& operator=(const SharedCores&) = delete;
+    // The core of the worker's own thread, while it converts a file.
+    struct Held {
+        explicit Held(const SharedCores& c) : free(c.free) { if (free) free->fetch_sub(1); }
+        ~Held() { if (free) free->fetch_add(1); }
+        std::atomic<int>* free;
+    };
+    std::atomic<int>* free = nullptr;  // null without shared memory: helpers join as in a single run
+};
+
 // Latest modification time among the files that shape every output (the profiles).
 int64_t NewestShapingTime(const QStringList& params, const QString& current)
 {
@@ -674,7 +703,7 @@ int RunBatch(const QStringList& args)
 
     if (request.dryRun) {
         for (size_t i : queue) PrintLine(files[i].input + QStringLiteral(" -> ") + files[i].output);
-        if (RunFontLoaded()) ReleaseRunFont();
+        ReleaseRunFont();
         if (terminal)
             PrintErrorLine(QStringLiteral("%1: %2 files would be converted, %3 skipped").arg(program).arg(queued).arg(skipped));
         return failed == 0 ? 0 : 1;
@@ -696,8 +725,15 @@ int RunBatch(const QStringList& args)
     // A second file waiting in each worker spares it the round trip to the parent;
     // with the counter macro each file must know how many converted before it.
     const int depth = s.filenameMask.contains(QLatin1String("%n%"), Qt::CaseInsensitive) ? 1 : 2;
-    WorkerProcesses workers(std::min(jobs, std::max(queued, 1)), depth,
-                            [&](size_t index, int32_t counter) { return ConvertInWorker(files[index], counter, s, job); });
+    // The cores the workers share: each holds one while it converts, and its
+    // encoder's helpers borrow the rest, so a lone large file still takes every
+    // core while a full set of workers never runs more threads than cores.
+    SharedCores cores(UsableCores());
+    const int workerCount = std::min(jobs, std::max(queued, 1));
+    WorkerProcesses workers(workerCount, depth, [&](size_t index, int32_t counter) {
+        const SharedCores::Held held(cores);
+        return ConvertInWorker(files[index], counter, s, job);
+    });
     ProgressLine line(terminal);
     const int32_t counterBase = job.counter;
     std::deque<size_t> pending(queue.begin(), queue.end());
@@ -709,6 +745,9 @@ int RunBatch(const QStringList& args)
         while (!pending.empty()) {
             const BatchFile& f = files[pending.front()];
             if (workers.Busy() > 0 && inFlight + f.estimate > budget) break;
+            // The last files go to workers that are free: queued behind a file in
+            // hand, one would wait while another worker has nothing to do.
+            if (workers.Busy() >= workerCount && static_cast<int>(pending.size()) < workerCount) break;
             // With one file at a time this is the counter of a single run of quorvel.
             const int32_t counter = counterBase + converted + workers.Busy();
             if (!workers.Send(pending.front(), counter)) break;
@@ -764,7 +803,7 @@ int RunBatch(const QStringList& args)
         {QStringLiteral("skipped"), skipped},
         {QStringLiteral("milliseconds"), static_cast<qint64>(MillisecondsSince(started))},
     });
-    if (RunFontLoaded()) ReleaseRunFont();
+    ReleaseRunFont();
     if (terminal) {
         QString summary = QStringLiteral("%1: %2 of %3 files converted").arg(program).arg(converted).arg(queued);
         if (skipped > 0) summary += QStringLiteral(", %1 skipped").arg(skipped);

@@ -91,6 +91,25 @@ TEST_F(Batch, EveryFileConvertsInOneRunWithRelativeNames)
     }
 }
 
+TEST_F(Batch, RunsWithoutDrawingStepsNeverLoadTheDrawingModule)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("b.png"));
+    // The dynamic loader names every library it maps, in the parent and in each worker.
+    const QStringList runs[] = {
+        {QStringLiteral("-q"), QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png")},
+        {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), out, QStringLiteral("a.png")},
+        {QStringLiteral("-q"), QStringLiteral("--dry-run"), QStringLiteral("-o"), out, QStringLiteral("a.png")},
+    };
+    for (const QStringList& args : runs) {
+        const RunResult r = RunBatch(args, home.path(), work.path(), 300000, {QStringLiteral("LD_DEBUG=libs")});
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
+        ASSERT_TRUE(r.err.contains(QLatin1String("libQt6Core"))) << "LD_DEBUG gave no list";
+        for (const char* library : {"libQt6Gui", "libquorvel_draw"})
+            EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " for " << args.join(u' ').toStdString();
+    }
+}
+
 TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
 {
     Good(QStringLiteral("good1.png"));

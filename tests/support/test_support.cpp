@@ -100,9 +100,10 @@ ReachableBuild::ReachableBuild()
     for (QDir up(dir_.path()); ok_ && up.cdUp();) ok_ = QFileInfo(up.path()).permission(QFileDevice::ExeOther);
 }
 
-RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs)
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs,
+                   const QStringList& extraEnvironment)
 {
-    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, {}), timeoutMs, workingFolder);
+    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs, workingFolder);
 }
 
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)

@@ -55,7 +55,8 @@ private:
     bool ok_ = false;
 };
 // The same surroundings for the batch converter, started in workingFolder.
-RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000);
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000,
+                   const QStringList& extraEnvironment = {});
 // The environment both get: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR below `home`;
 // no display, no Qt platform.
 QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});
