@@ -14,6 +14,7 @@
 #include "engine/naming.h"
 #include "settings/keywords.h"
 #include "help_entries.h"
+#include "option_words.h"
 
 #include <QFile>
 #include <QHash>
@@ -44,21 +45,6 @@ QString Roff(const QString& text)
 QString Bold(const QString& text) { return QLatin1String("\\fB") + Roff(text) + QLatin1String("\\fR"); }
 QString Italic(const QString& text) { return QLatin1String("\\fI") + Roff(text) + QLatin1String("\\fR"); }
 
-QString KindWord(OptionKind kind)
-{
-    switch (kind) {
-    case OptionKind::Integer: return QStringLiteral("integer");
-    case OptionKind::Real: return QStringLiteral("real");
-    case OptionKind::Keyword: return QStringLiteral("keyword");
-    case OptionKind::Text: return QStringLiteral("text");
-    case OptionKind::Input:
-    case OptionKind::Profile: return QStringLiteral("FILE");
-    case OptionKind::Output: return QStringLiteral("PATH");
-    case OptionKind::Conversion: return QStringLiteral("STR");
-    default: return {};
-    }
-}
-
 bool IsRunOption(OptionKind kind) { return kind >= OptionKind::Input; }
 
 // Head of one table row: "\fB\-\-width\fR=\fIinteger\fR", "\fB\-i\fR \fIFILE\fR".
@@ -66,7 +52,7 @@ QString RowHead(const OptionRow& row)
 {
     const QString name = QString::fromLatin1(row.name).toLower();
     QString head = Bold(name);
-    const QString kind = KindWord(row.kind);
+    const QString kind = OptionValueWord(row.kind);
     if (row.rule == ValueRule::None || kind.isEmpty()) return head;
     const bool longForm = name.startsWith(QLatin1String("--"));
     return head + (longForm ? QLatin1String("=") : QLatin1String(" ")) + Italic(kind);
