@@ -415,7 +415,9 @@ Sections BatchPage()
     page << QStringLiteral(".PP");
     page << QStringLiteral("\\fB\\-\\-report\\fR writes one JSON object a line (JSON Lines), flushed as each file ends:");
     page << QStringLiteral("\\fBinput\\fR, \\fBoutput\\fR, \\fBstatus\\fR (converted, failed or skipped), \\fBreason\\fR,");
-    page << QStringLiteral("\\fBwidth\\fR, \\fBheight\\fR, \\fBformat\\fR, \\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
+    page << QStringLiteral("\\fBwidth\\fR, \\fBheight\\fR, \\fBformat\\fR (the \\fB\\-\\-dds\\-format\\fR keyword of the block format");
+    page << QStringLiteral("written, \\fBauto\\fR resolved; \\fBdevil\\fR for DevIL's DXT1; for a file not written, the one asked),");
+    page << QStringLiteral("\\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
     page << QStringLiteral("the last line is {\\(dqsummary\\(dq:true, \\(dqfiles\\(dq, \\(dqconverted\\(dq, \\(dqfailed\\(dq,");
     page << QStringLiteral("\\(dqskipped\\(dq, \\(dqmilliseconds\\(dq}. \\fB\\-\\-dry\\-run\\fR prints \\(lq\\fIinput\\fR \\-> \\fIoutput\\fR\\(rq");
     page << QStringLiteral("for each file that would be written and writes nothing: no texture, no folder, no report.");

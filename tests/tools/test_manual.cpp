@@ -57,9 +57,10 @@ TEST(Manual, ListsEverySettingOptionOfTheTable)
         const QString entry = page.mid(at, page.indexOf(QLatin1String("</tr>"), at) - at);
         EXPECT_TRUE(entry.contains(QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QLatin1String(row.group))))
             << entry.toStdString();
-        if (row.kind == OptionKind::Keyword)
+        if (row.kind == OptionKind::Keyword) {
             for (const QString& word : KeywordsOf(row.keywordTable))
                 EXPECT_TRUE(entry.contains(QStringLiteral("<code>%1</code>").arg(word))) << word.toStdString();
+        }
         EXPECT_EQ(entry.contains(QLatin1String("profile file only")), row.scope == OptionScope::Profile);
     }
     // The block format options are there by name.
