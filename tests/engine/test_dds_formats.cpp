@@ -456,6 +456,47 @@ TEST(BlockEncoders, Bc1QualitiesBeatLibsquishFits)
     EXPECT_GT(best, squishPsnr(squish::kColourIterativeClusterFit));
 }
 
+// Every encoder spread over the work pool writes the bytes it writes on one
+// thread, level by level: block rows are independent and nothing is shared.
+// (Also the threads' test under ThreadSanitizer.)
+TEST(DdsFormatsOnPool, EveryEncoderWritesTheBytesOfOneThread)
+{
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<DxtLevel> levels;
+    uint32_t seed = 3;
+    for (uint32_t w = 256, h = 264; ; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        std::vector<uint8_t>& bgra = pixels.emplace_back(size_t{w} * h * 4);
+        for (size_t i = 0; i < bgra.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const size_t px = i / 4;
+            // Smooth with some noise, and alpha soft, hard and opaque by region.
+            const int smooth = int((px % w) * 200 / w + (px / w) * 50 / h);
+            bgra[i] = static_cast<uint8_t>(i % 4 == 3 ? (px % w < w / 3 ? 255 : px % w < 2 * w / 3 ? (seed >> 31) * 255 : smooth)
+                                                      : smooth + int(seed >> 29));
+        }
+        levels.push_back({bgra.data(), w, h, true, true});
+        if (w == 1 && h == 1) break;
+    }
+    for (const DdsFormatInfo& f : quorvel::DdsFormats())
+        // "best" runs the same rows on the pool as "normal", only slower.
+        for (DdsQualityChoice q : {DdsQualityChoice::Fast, DdsQualityChoice::Normal}) {
+            SCOPED_TRACE(std::string(f.name) + " quality " + std::to_string(int(q)));
+            const DdsPlan plan{.format = &f, .dx10 = f.fourCc == nullptr, .srgb = true, .quality = q};
+            const DdsBytes pooled = EncodeDds(plan, levels, nullptr);
+            ASSERT_TRUE(pooled.data);
+            std::vector<uint8_t> alone;
+            for (const DxtLevel& level : levels) {
+                const size_t at = alone.size();
+                alone.resize(at + DdsLevelBytes(f, level.width, level.height));
+                const uint32_t rows = (level.height + 3) / 4;  // whole 4-row bands, blocks or not
+                f.encode(level, 0, rows, EncodeOptions{.quality = q, .rgbaOrder = plan.dx10}, alone.data() + at);
+            }
+            const size_t header = DdsHeaderBytes(plan);
+            ASSERT_EQ(pooled.size, header + alone.size());
+            EXPECT_TRUE(std::equal(alone.begin(), alone.end(), pooled.data.get() + header));
+        }
+}
+
 TEST(DdsFormatTable, EveryKeywordButDevilAndAutoHasOneRow)
 {
     const QStringList words = KeywordsOf(DdsFormat);
