@@ -14,6 +14,7 @@
 #include "engine/naming.h"
 #include "settings/keywords.h"
 #include "help_entries.h"
+#include "option_words.h"
 
 #include <QFile>
 #include <QHash>
@@ -44,21 +45,6 @@ QString Roff(const QString& text)
 QString Bold(const QString& text) { return QLatin1String("\\fB") + Roff(text) + QLatin1String("\\fR"); }
 QString Italic(const QString& text) { return QLatin1String("\\fI") + Roff(text) + QLatin1String("\\fR"); }
 
-QString KindWord(OptionKind kind)
-{
-    switch (kind) {
-    case OptionKind::Integer: return QStringLiteral("integer");
-    case OptionKind::Real: return QStringLiteral("real");
-    case OptionKind::Keyword: return QStringLiteral("keyword");
-    case OptionKind::Text: return QStringLiteral("text");
-    case OptionKind::Input:
-    case OptionKind::Profile: return QStringLiteral("FILE");
-    case OptionKind::Output: return QStringLiteral("PATH");
-    case OptionKind::Conversion: return QStringLiteral("STR");
-    default: return {};
-    }
-}
-
 bool IsRunOption(OptionKind kind) { return kind >= OptionKind::Input; }
 
 // Head of one table row: "\fB\-\-width\fR=\fIinteger\fR", "\fB\-i\fR \fIFILE\fR".
@@ -66,7 +52,7 @@ QString RowHead(const OptionRow& row)
 {
     const QString name = QString::fromLatin1(row.name).toLower();
     QString head = Bold(name);
-    const QString kind = KindWord(row.kind);
+    const QString kind = OptionValueWord(row.kind);
     if (row.kind == OptionKind::Window) return head + QLatin1String(" [") + Italic(QStringLiteral("FILE")) + u']';
     if (row.rule == ValueRule::None || kind.isEmpty()) return head;
     const bool longForm = name.startsWith(QLatin1String("--"));
@@ -442,7 +428,9 @@ Sections BatchPage()
     page << QStringLiteral(".PP");
     page << QStringLiteral("\\fB\\-\\-report\\fR writes one JSON object a line (JSON Lines), flushed as each file ends:");
     page << QStringLiteral("\\fBinput\\fR, \\fBoutput\\fR, \\fBstatus\\fR (converted, failed or skipped), \\fBreason\\fR,");
-    page << QStringLiteral("\\fBwidth\\fR, \\fBheight\\fR, \\fBformat\\fR, \\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
+    page << QStringLiteral("\\fBwidth\\fR, \\fBheight\\fR, \\fBformat\\fR (the \\fB\\-\\-dds\\-format\\fR keyword of the block format");
+    page << QStringLiteral("written, \\fBauto\\fR resolved; \\fBdevil\\fR for DevIL's DXT1; for a file not written, the one asked),");
+    page << QStringLiteral("\\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
     page << QStringLiteral("the last line is {\\(dqsummary\\(dq:true, \\(dqfiles\\(dq, \\(dqconverted\\(dq, \\(dqfailed\\(dq,");
     page << QStringLiteral("\\(dqskipped\\(dq, \\(dqmilliseconds\\(dq}. \\fB\\-\\-dry\\-run\\fR prints \\(lq\\fIinput\\fR \\-> \\fIoutput\\fR\\(rq");
     page << QStringLiteral("for each file that would be written and writes nothing: no texture, no folder, no report.");

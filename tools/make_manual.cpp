@@ -5,9 +5,12 @@
 // Usage: quorvel_manual_gen out-file
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
+#include "option_words.h"
+#include "settings/keywords.h"
 
 #include <QFile>
 #include <QString>
@@ -42,6 +45,35 @@ QStringList MenuTable()
             rows << QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
                         .arg(Menu(menu.titleKey), Menu(row->menuKey), keys.join(QLatin1String(", ")));
         }
+    }
+    rows << QStringLiteral("</table>");
+    return rows;
+}
+
+// One row per setting the options change, from the option table: the help
+// above is fixed and names only a few.
+QStringList OptionTableRows()
+{
+    QStringList rows;
+    rows << QStringLiteral("<table>") << QStringLiteral("<tr><th>Option</th><th>Value</th><th>Setting</th></tr>");
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.key) continue;
+        QString value = row.rule == ValueRule::None ? QStringLiteral("(none)") : Html(OptionValueWord(row.kind));
+        if (row.kind == OptionKind::Keyword) {
+            QStringList words;
+            for (const QString& word : KeywordsOf(row.keywordTable)) words << QStringLiteral("<code>%1</code>").arg(Html(word));
+            value = words.join(QLatin1String(", "));
+        }
+        QString setting = QStringLiteral("%1 (%2)").arg(Html(QLatin1String(row.key)), Html(QLatin1String(row.group)));
+        if (row.kind == OptionKind::Flag) setting += QStringLiteral(" = %1").arg(row.flagValue);
+        if (row.alsoKey)
+            setting += QStringLiteral("; also %1 (%2) = %3")
+                           .arg(Html(QLatin1String(row.alsoKey)), Html(QLatin1String(row.alsoGroup)))
+                           .arg(row.alsoValue);
+        if (row.scope == OptionScope::CommandLine) setting += QStringLiteral("; command line only");
+        if (row.scope == OptionScope::Profile) setting += QStringLiteral("; profile file only");
+        rows << QStringLiteral("<tr><td><code>%1</code></td><td>%2</td><td>%3</td></tr>")
+                    .arg(Html(QString::fromLatin1(row.name).toLower()), value, setting);
     }
     rows << QStringLiteral("</table>");
     return rows;
@@ -93,8 +125,13 @@ QStringList Page()
                            "options and by profile files in the order given. Every run ends with exit code 0; a failure "
                            "prints one line beginning with <code>Error:</code>. What <code>quorvel -h</code> prints:</p>");
     page << QStringLiteral("<pre>") + help.join(u'\n') + QStringLiteral("</pre>");
-    page << QStringLiteral("<p>Every option, with its values and the setting it changes, is listed in the manual page: "
-                           "<code>man quorvel</code>.</p>");
+    page << QStringLiteral("<h3>Every setting option</h3>");
+    page << QStringLiteral("<p>Each option below changes one setting (the window's Preferences edit the same ones); "
+                           "the long form takes its value after <code>=</code>, as in "
+                           "<code>--dds-format=bc7</code>, and keywords may be written in any letter case. In a "
+                           "profile file the same names are keys of the <code>[CLI]</code> section. The manual page "
+                           "(<code>man quorvel</code>) says more about each.</p>");
+    page << OptionTableRows();
 
     page << QStringLiteral("<h2>Where the settings live</h2>");
     page << QStringLiteral("<p>The window keeps its settings in <code>~/.config/Tavrolin/quorvel/config.ini</code> (under "

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/instance_guard.h"
 #include "settings/app_settings.h"
+#include "settings/keywords.h"
 
 #include <QDir>
 #include <QFile>
@@ -445,10 +446,12 @@ int32_t DdsLevels(const QString& path)
     return count == 0 ? 1 : static_cast<int32_t>(count);
 }
 
-// The format the job wrote, as the format table keys it.
-QString WrittenFormat(const ConversionJob& job)
+// The block format of the file as its "DDS Format" keyword: what was written
+// ("auto" resolved) once the file is converted, else what the settings ask.
+QString WrittenFormat(const ConversionJob& job, const AppSettings& s)
 {
-    return job.outputFormat;
+    if (!job.writtenFormat.isEmpty()) return job.writtenFormat;
+    return KeywordName(DdsFormat, s.ddsFormat);
 }
 
 // JSON Lines, flushed per line so that a reader sees every finished file.
@@ -519,6 +522,7 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     entry.subfolder = f.subfolder;
     job.counter = counter;
     job.outputPath.clear();
+    job.writtenFormat.clear();
     job.finalWidth = job.finalHeight = 0;
     ConversionProgress progress;
     progress.running.store(1);
@@ -528,7 +532,7 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     r.reason = r.converted ? QString() : job.files[f.input].failure;
     if (!r.converted && r.reason.isEmpty()) r.reason = QStringLiteral("not converted");
     r.output = r.converted ? job.outputPath : QString();
-    r.format = WrittenFormat(job);
+    r.format = WrittenFormat(job, s);
     if (r.converted) {
         r.width = job.finalWidth;
         r.height = job.finalHeight;
@@ -667,7 +671,7 @@ int RunBatch(const QStringList& args)
         named.currentInput = path;
         named.currentSubfolder = subfolder;
         f.output = BuildOutputPath(s, named);
-        f.result.format = WrittenFormat(named);
+        f.result.format = WrittenFormat(named, s);
         if (namesKnown) {
             const auto [it, fresh] = taken.emplace(f.output, path);
             if (!fresh) {

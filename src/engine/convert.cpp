@@ -287,6 +287,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
     if (plan.format) job.writtenDds = DescribeDds(plan);
+    job.writtenFormat = DdsFormatKeyword(plan);
     ReportFileProgress(job.control, 1000);
     return 1;
 }

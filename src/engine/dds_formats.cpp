@@ -254,6 +254,11 @@ QString DescribeDds(const DdsPlan& plan)
     return text + QStringLiteral(", %1 bpp").arg(f.bitsPerPixel);
 }
 
+QString DdsFormatKeyword(const DdsPlan& plan)
+{
+    return KeywordName(DdsFormat, static_cast<int>(plan.format ? plan.format->choice : F::Devil));
+}
+
 QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels)
 {
     levels = ChainLevels(name);

@@ -70,6 +70,10 @@ bool EncoderSelfCheck(const DdsFormatInfo& format);
 // What a plan writes, in words: "bc7, dx10 header, BC7_UNORM_SRGB (99), 8 bpp".
 QString DescribeDds(const DdsPlan& plan);
 
+// The "DDS Format" keyword of what a plan writes ("bc7"; "devil" for DevIL's
+// DXT1), as a report names it.
+QString DdsFormatKeyword(const DdsPlan& plan);
+
 // Our road for a file, up to the bytes: empty reason and `plan` and `levels`
 // filled, or why the file cannot be written.
 QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels);

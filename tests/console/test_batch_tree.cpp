@@ -250,7 +250,7 @@ a = files['a.png']
 assert a['status'] == 'converted' and a['reason'] == '', a
 data = open(a['output'], 'rb').read()
 height, width = struct.unpack_from('<II', data, 12)
-assert (a['width'], a['height'], a['bytes'], a['levels'], a['format']) == (width, height, len(data), struct.unpack_from('<I', data, 28)[0], 'dds'), a
+assert (a['width'], a['height'], a['bytes'], a['levels'], a['format']) == (width, height, len(data), struct.unpack_from('<I', data, 28)[0], 'devil'), a
 assert (width, height) == (64, 64)
 assert files['b.png']['status'] == 'skipped' and os.path.exists(files['b.png']['output']), files['b.png']
 for name in ('bad.png', 'missing-folder'):
@@ -260,6 +260,39 @@ assert (summary['converted'], summary['failed'], summary['skipped'], summary['fi
 print('ok')
 )PY"),
          work.file(QStringLiteral("r.jsonl")), out});
+    EXPECT_EQ(check.out, QStringLiteral("ok\n")) << check.err.toStdString();
+}
+
+// "format" names the block format written: "auto" resolved per file by its
+// alpha, the one asked for a file that failed.
+TEST_F(BatchTree, ReportNamesTheBlockFormatWritten)
+{
+    Png(QStringLiteral("art/opaque.png"), 16);
+    WriteFile(work.file(QStringLiteral("art/bad.png")), "not a picture");
+    const RunResult r = RunIn({QStringLiteral("-o"), out, QStringLiteral("--dds-format=auto"), QStringLiteral("--report=r.jsonl"),
+                               QStringLiteral("art/opaque.png"), QStringLiteral("art/bad.png")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const RunResult bc7 = RunIn({QStringLiteral("-o"), out, QStringLiteral("--dds-format=BC7"), QStringLiteral("--report=s.jsonl"),
+                                 QStringLiteral("--filename-mask=%filename%-7.%ext%"), QStringLiteral("art/opaque.png")});
+    EXPECT_EQ(bc7.exitCode, 0) << bc7.err.toStdString();
+    const RunResult check = RunProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral(R"PY(
+import json, os, struct, sys
+def formats(path):
+    lines = [json.loads(l) for l in open(path, encoding='utf-8')][:-1]
+    return {os.path.basename(o['input']): (o['status'], o['format'], o['output']) for o in lines}
+auto = formats(sys.argv[1])
+status, fmt, output = auto['opaque.png']
+assert (status, fmt) == ('converted', 'bc1'), auto
+assert open(output, 'rb').read()[84:88] == b'DXT1', output
+assert auto['bad.png'][:2] == ('failed', 'auto'), auto
+status, fmt, output = formats(sys.argv[2])['opaque.png']
+assert (status, fmt) == ('converted', 'bc7'), fmt
+assert open(output, 'rb').read()[84:88] == b'DX10'
+print('ok')
+)PY"),
+         work.file(QStringLiteral("r.jsonl")), work.file(QStringLiteral("s.jsonl"))});
     EXPECT_EQ(check.out, QStringLiteral("ok\n")) << check.err.toStdString();
 }
 

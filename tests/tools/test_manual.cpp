@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "core/message_catalogue.h"
+#include "settings/keywords.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -36,4 +38,34 @@ TEST(Manual, NamesEveryMenuCommandWithItsKeyAndTheHelp)
         const QRegularExpression open(QStringLiteral("<%1[ >]").arg(QLatin1String(tag)));
         EXPECT_EQ(page.count(open), page.count(QStringLiteral("</%1>").arg(QLatin1String(tag)))) << tag;
     }
+}
+
+// Beside the fixed help, one row per settings option of the table, with the
+// setting it changes and every keyword it takes.
+TEST(Manual, ListsEverySettingOptionOfTheTable)
+{
+    const QString page = QString::fromUtf8(quorvel::test::ReadFile(QStringLiteral(QUORVEL_MANUAL)));
+    ASSERT_FALSE(page.isEmpty());
+    int rows = 0;
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.key) continue;
+        ++rows;
+        const QString name = QString::fromLatin1(row.name).toLower();
+        SCOPED_TRACE(name.toStdString());
+        const QString head = QStringLiteral("<tr><td><code>%1</code></td>").arg(name);
+        ASSERT_EQ(page.count(head), 1);
+        const qsizetype at = page.indexOf(head);
+        const QString entry = page.mid(at, page.indexOf(QLatin1String("</tr>"), at) - at);
+        EXPECT_TRUE(entry.contains(QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QLatin1String(row.group))))
+            << entry.toStdString();
+        if (row.kind == OptionKind::Keyword) {
+            for (const QString& word : KeywordsOf(row.keywordTable))
+                EXPECT_TRUE(entry.contains(QStringLiteral("<code>%1</code>").arg(word))) << word.toStdString();
+        }
+        EXPECT_EQ(entry.contains(QLatin1String("profile file only")), row.scope == OptionScope::Profile);
+    }
+    // The block format options are there by name.
+    for (const char* option : {"--dds-format", "--dds-quality", "--dds-color-space", "--dds-header"})
+        EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(QLatin1String(option)))) << option;
+    EXPECT_GT(rows, 100);
 }
