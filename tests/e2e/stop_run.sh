@@ -62,8 +62,10 @@ with open(sys.argv[1], "wb") as f:
             + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 PY
 mkdir -p "$root/converted" "$(dirname "$config")"
-# The output folder as the last one used; no update check at start.
-printf '\r\n[General]\r\nUpdate Range = 5\r\n[File]\r\nRecent Out Folders = %s\r\n' "$root/converted/" >"$config"
+# The output folder as the last one used; no update check at start. BC1 of our
+# own: a file long enough in the encoder for the bar to be seen moving, now
+# that decoding this picture takes well under a second.
+printf '\r\n[General]\r\nUpdate Range = 5\r\n[File]\r\nRecent Out Folders = %s\r\n[Output]\r\nDDS Format = 1\r\n' "$root/converted/" >"$config"
 
 start
 # The folder list starts empty: the first recent folder is chosen from the list.
