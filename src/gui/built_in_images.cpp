@@ -23,13 +23,34 @@ QImage Embedded(const QString& name)
     return {};
 }
 
-// "<name>" and "<name>@2x"; false when the 1x picture is missing.
-bool LoadPair(const QString& name, InterfaceImage& into)
+bool HasEmbedded(const QString& name)
 {
-    into.normal = Embedded(name);
-    into.doubled = Embedded(name + QStringLiteral("@2x"));
-    if (!into.doubled.isNull()) into.doubled.setDevicePixelRatio(2.0);
-    return !into.normal.isNull();
+#if QUORVEL_HAVE_EMBEDDED_IMAGES
+    return FindEmbeddedImage(name.toLatin1().constData()) != nullptr;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
+// "<name>" and "<name>@2x", decoded by Find; false when the 1x picture is missing.
+bool TakePair(const QString& name, InterfaceImage& into)
+{
+    into = InterfaceImage{};
+    into.embeddedName = name;
+    return HasEmbedded(name);
+}
+
+void DecodePending(InterfaceImage& image)
+{
+    if (image.embeddedName.isEmpty()) return;
+    // A picture put in its place since is kept.
+    if (image.normal.isNull()) {
+        image.normal = Embedded(image.embeddedName);
+        image.doubled = Embedded(image.embeddedName + QStringLiteral("@2x"));
+        if (!image.doubled.isNull()) image.doubled.setDevicePixelRatio(2.0);
+    }
+    image.embeddedName.clear();
 }
 
 }  // namespace
@@ -48,7 +69,9 @@ QIcon InterfaceImages::Icon(const std::map<QString, int>& registry, const QStrin
 const InterfaceImage* InterfaceImages::Find(int number) const
 {
     const auto it = byNumber.find(number);
-    return it == byNumber.end() ? nullptr : &it->second;
+    if (it == byNumber.end()) return nullptr;
+    DecodePending(it->second);
+    return &it->second;
 }
 
 InterfaceImages& Images()
@@ -62,15 +85,15 @@ int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images
     int missing = 0;
     images.byNumber.clear();
     // Menu and toolbar icons start from the same 16-pixel artwork; the buttons have their own size.
-    for (const auto& [key, number] : registries.menuIcons) missing += !LoadPair(key + QStringLiteral("_16"), images.byNumber[number]);
-    for (const auto& [key, number] : registries.toolbarIcons) missing += !LoadPair(key + QStringLiteral("_16"), images.byNumber[number]);
+    for (const auto& [key, number] : registries.menuIcons) missing += !TakePair(key + QStringLiteral("_16"), images.byNumber[number]);
+    for (const auto& [key, number] : registries.toolbarIcons) missing += !TakePair(key + QStringLiteral("_16"), images.byNumber[number]);
     for (const auto& [key, number] : registries.buttonImages) {
         // Only Convert is shown as a large button; the others have no artwork of their own size.
         const QString name = key == QLatin1String("Convert") ? QStringLiteral("Convert_64") : key + QStringLiteral("_16");
-        missing += !LoadPair(name, images.byNumber[number]);
+        missing += !TakePair(name, images.byNumber[number]);
     }
-    missing += !LoadPair(QStringLiteral("Banner"), images.byNumber[AboutBannerNumber]);
-    missing += !LoadPair(QStringLiteral("Picture"), images.byNumber[PictureNumber]);
+    missing += !TakePair(QStringLiteral("Banner"), images.byNumber[AboutBannerNumber]);
+    missing += !TakePair(QStringLiteral("Picture"), images.byNumber[PictureNumber]);
     return missing;
 }
 

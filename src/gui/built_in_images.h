@@ -14,13 +14,18 @@ namespace quorvel {
 struct InterfaceImage {
     QImage normal;
     QImage doubled;  // null when the image has no 2x form (theme images)
+    // A built-in picture is decoded when first asked for (Find): most are
+    // replaced by the theme or shown only in a menu or dialog.
+    QString embeddedName;
 };
 
 struct InterfaceImages {
-    std::map<int, InterfaceImage> byNumber;
+    // Mutable: Find decodes a built-in picture in place on first use.
+    mutable std::map<int, InterfaceImage> byNumber;
 
     // The image of `key` in one registry; a null icon when there is none.
     QIcon Icon(const std::map<QString, int>& registry, const QString& key) const;
+    // Decodes a built-in picture that is still pending.
     const InterfaceImage* Find(int number) const;
 };
 
@@ -31,8 +36,9 @@ inline constexpr int PictureNumber = 1;
 // The window face's images; filled once before the window exists.
 InterfaceImages& Images();
 
-// Decodes the built-in artwork for every key of the three registries, the
-// banner and the picture. Returns how many images are missing or unreadable.
+// Takes the built-in artwork for every key of the three registries, the
+// banner and the picture, each decoded on first use. Returns how many images
+// the build does not hold.
 int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images);
 
 }  // namespace quorvel

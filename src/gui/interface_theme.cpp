@@ -29,7 +29,7 @@ void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, Interf
     ThemeImages loaded;
     LoadThemeImages(s, themes, folder, registries, loaded, flags);
     // A theme picture has no twice-size form: the built-in one must not show through.
-    for (auto& [number, picture] : loaded) images.byNumber[number] = InterfaceImage{std::move(picture), {}};
+    for (auto& [number, picture] : loaded) images.byNumber[number] = InterfaceImage{std::move(picture), {}, {}};
 }
 
 }  // namespace
@@ -40,14 +40,29 @@ const QString& ThemeFolder()
     return folder;
 }
 
-const ThemeRegistry& InstalledThemes() { return Installed(); }
+namespace {
+
+bool discovered = false;
+
+}  // namespace
+
+const ThemeRegistry& InstalledThemes()
+{
+    // The names are shown only in the Preferences: each archive is opened for
+    // its name then, not before the window is up.
+    static bool named = false;
+    if (discovered && !named) {
+        for (auto& [id, name] : Installed()) name = ThemeDisplayName(ThemeFolder(), id);
+        named = true;
+    }
+    return Installed();
+}
 
 void LoadInterfaceTheme(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images)
 {
     // The list is made once per run; an archive added later shows after a restart.
-    static bool discovered = false;
     if (!discovered) {
-        Installed() = DiscoverThemes(ThemeFolder());
+        Installed() = DiscoverThemes(ThemeFolder(), false);
         discovered = true;
     }
     ReloadThemeImages(s, registries, images, kAllThemeImages, Installed(), ThemeFolder());

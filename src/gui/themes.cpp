@@ -33,7 +33,7 @@ QString ThemeFolderFor(const QString& programFolder)
     return QDir::cleanPath(programFolder + QStringLiteral("../share/quorvel/gfx")) + u'/';
 }
 
-ThemeRegistry DiscoverThemes(const QString& folder)
+ThemeRegistry DiscoverThemes(const QString& folder, bool withNames)
 {
     ThemeRegistry themes;
     const QDir dir(folder);
@@ -43,7 +43,7 @@ ThemeRegistry DiscoverThemes(const QString& folder)
         if (!name.endsWith(QStringLiteral(".zip"))) continue;  // the archive's path is id + ".zip"
         const QString id = name.left(name.size() - 4);
         if (!IsThemeId(id)) continue;
-        themes[id] = ThemeDisplayName(folder, id);
+        themes[id] = withNames ? ThemeDisplayName(folder, id) : QString();
     }
     return themes;
 }

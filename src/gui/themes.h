@@ -33,8 +33,9 @@ constexpr ThemeFlags kAllThemeImages{.buttons = true, .menuIcons = true, .toolba
 // share/quorvel/gfx/ beside the executable's bin folder. With a trailing "/".
 QString ThemeFolderFor(const QString& programFolder);
 
-// Every "<id>.zip" file of the folder whose id passes IsThemeId.
-ThemeRegistry DiscoverThemes(const QString& folder);
+// Every "<id>.zip" file of the folder whose id passes IsThemeId; with
+// `withNames` false the display names are left empty (nothing is opened).
+ThemeRegistry DiscoverThemes(const QString& folder, bool withNames = true);
 // The id, or the "Name" of "[Theme]" within the first 255 bytes of
 // "theme.cfg" (possibly empty) when the archive opens.
 QString ThemeDisplayName(const QString& folder, const QString& id);
@@ -59,7 +60,8 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
 
 namespace quorvel {
 
-// The themes folder of this run, and the themes found there at start-up.
+// The themes folder of this run, and the themes found there at start-up,
+// their display names read on the first call.
 const QString& ThemeFolder();
 const ThemeRegistry& InstalledThemes();
 
