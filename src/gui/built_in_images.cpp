@@ -1,6 +1,7 @@
 #include "gui/built_in_images.h"
 
 #include "gui/png_image.h"
+#include "gui/theme_png.h"
 
 #include <QPixmap>
 
@@ -43,6 +44,15 @@ bool TakePair(const QString& name, InterfaceImage& into)
 
 void DecodePending(InterfaceImage& image)
 {
+    if (!image.themePng.isEmpty()) {
+        QImage themed = DecodeThemePng(image.themePng);
+        image.themePng.clear();
+        // A theme picture has no twice-size form: the built-in one must not show through.
+        if (!themed.isNull()) {
+            image = InterfaceImage{std::move(themed), {}, {}, {}};
+            return;
+        }
+    }
     if (image.embeddedName.isEmpty()) return;
     // A picture put in its place since is kept.
     if (image.normal.isNull()) {

@@ -14,9 +14,11 @@ namespace quorvel {
 struct InterfaceImage {
     QImage normal;
     QImage doubled;  // null when the image has no 2x form (theme images)
-    // A built-in picture is decoded when first asked for (Find): most are
-    // replaced by the theme or shown only in a menu or dialog.
+    // Pictures are decoded when first asked for (Find): most are shown only
+    // in a menu or dialog, and the theme replaces most built-in ones. A theme
+    // picture that does not decode leaves the picture it was to replace.
     QString embeddedName;
+    QByteArray themePng;
 };
 
 struct InterfaceImages {

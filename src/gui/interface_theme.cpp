@@ -26,10 +26,10 @@ ThemeRegistry& Installed()
 void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags,
                        const ThemeRegistry& themes, const QString& folder)
 {
-    ThemeImages loaded;
-    LoadThemeImages(s, themes, folder, registries, loaded, flags);
-    // A theme picture has no twice-size form: the built-in one must not show through.
-    for (auto& [number, picture] : loaded) images.byNumber[number] = InterfaceImage{std::move(picture), {}, {}};
+    ThemeImageBytes loaded;
+    ReadThemeImages(s, themes, folder, registries, loaded, flags);
+    // Decoded on first use (InterfaceImages::Find).
+    for (auto& [number, png] : loaded) images.byNumber[number].themePng = std::move(png);
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
     return out;
 }
 
-bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
-                     const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
+bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImageBytes& bytes, ThemeFlags flags,
                      const ThemeArchiveCaps& caps)
 {
     const auto pathOf = [&](const QString& id) { return folder + id + QStringLiteral(".zip"); };
@@ -88,14 +88,25 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
     };
     const ThemeArchive archive = ReadThemeArchive(pathOf(settings.uiTheme), choose, caps);
     if (!archive.opened) return false;
-
-    std::map<std::string, QImage> decoded;  // menu and button pictures often share an entry
     for (const ThemeImageChoice& c : choices) {
         const auto found = archive.images.find(c.entry);
-        if (found == archive.images.end()) continue;
-        auto [it, fresh] = decoded.try_emplace(c.entry);
-        if (fresh) it->second = DecodeThemePng(found->second);
-        if (!it->second.isNull()) images[c.number] = it->second;
+        if (found != archive.images.end()) bytes[c.number] = found->second;
+    }
+    return true;
+}
+
+bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
+                     const ThemeArchiveCaps& caps)
+{
+    ThemeImageBytes bytes;
+    if (!ReadThemeImages(settings, themes, folder, registries, bytes, flags, caps)) return false;
+    // Menu and button pictures often share an entry, and then its bytes.
+    std::map<const char*, QImage> decoded;
+    for (const auto& [number, png] : bytes) {
+        auto [it, fresh] = decoded.try_emplace(png.constData());
+        if (fresh) it->second = DecodeThemePng(png);
+        if (!it->second.isNull()) images[number] = it->second;
     }
     return true;
 }

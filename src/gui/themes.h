@@ -48,6 +48,16 @@ struct ThemeImageChoice {
 std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, ThemeFlags flags,
                                                 int toolbarPixels, const ImageRegistries& registries);
 
+// The PNG bytes of a theme's pictures by image number, not yet decoded.
+using ThemeImageBytes = std::map<int, QByteArray>;
+
+// Reads the entries of the theme "UI Theme" that replace pictures into
+// `bytes`, as LoadThemeImages does, without decoding them. False when no
+// archive was read; `bytes` is then unchanged.
+bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImageBytes& bytes, ThemeFlags flags,
+                     const ThemeArchiveCaps& caps = {});
+
 // Loads the pictures of the theme "UI Theme" into `images`, only those the
 // archive provides and that decode. An id that names no archive becomes the
 // theme found last (when any is installed), and "UI Theme" says so from then
