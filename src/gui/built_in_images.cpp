@@ -3,6 +3,8 @@
 #include "gui/png_image.h"
 #include "gui/theme_png.h"
 
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
 
 #if QUORVEL_HAVE_EMBEDDED_IMAGES
@@ -63,17 +65,72 @@ void DecodePending(InterfaceImage& image)
     image.embeddedName.clear();
 }
 
+QIcon IconOf(const InterfaceImage& image)
+{
+    if (image.normal.isNull()) return {};
+    QIcon icon(QPixmap::fromImage(image.normal));
+    if (!image.doubled.isNull()) icon.addPixmap(QPixmap::fromImage(image.doubled));
+    return icon;
+}
+
+// The icon of a picture not decoded yet: it decodes its own copy when first
+// drawn or measured, so a menu's icons cost nothing until the menu opens.
+class PendingIconEngine : public QIconEngine {
+public:
+    explicit PendingIconEngine(const InterfaceImage& image) : image_(image) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return Icon().isNull(); }
+    QIconEngine* clone() const override { return new PendingIconEngine(*this); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!decoded_) {
+            DecodePending(image_);
+            icon_ = IconOf(image_);
+            image_ = {};
+            decoded_ = true;
+        }
+        return icon_;
+    }
+
+    InterfaceImage image_;
+    QIcon icon_;
+    bool decoded_ = false;
+};
+
 }  // namespace
 
 QIcon InterfaceImages::Icon(const std::map<QString, int>& registry, const QString& key) const
 {
     const auto it = registry.find(key);
     if (it == registry.end()) return {};
-    const InterfaceImage* image = Find(it->second);
-    if (!image || image->normal.isNull()) return {};
-    QIcon icon(QPixmap::fromImage(image->normal));
-    if (!image->doubled.isNull()) icon.addPixmap(QPixmap::fromImage(image->doubled));
-    return icon;
+    const auto found = byNumber.find(it->second);
+    if (found == byNumber.end()) return {};
+    const InterfaceImage& image = found->second;
+    if (!image.themePng.isEmpty() || (!image.embeddedName.isEmpty() && image.normal.isNull()))
+        return QIcon(new PendingIconEngine(image));
+    return IconOf(image);
 }
 
 const InterfaceImage* InterfaceImages::Find(int number) const

@@ -1,5 +1,9 @@
 #include "gui/built_in_images.h"
 
+#include <QBuffer>
+#include <QIcon>
+#include <QPixmap>
+
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -30,5 +34,47 @@ TEST(BuiltInImages, EveryKeyAtItsSizeWithASharpDoubleForm)
               images.Find(r.toolbarIcons.at(QStringLiteral("Help")))->normal);
     EXPECT_FALSE(images.Icon(r.menuIcons, QStringLiteral("Web")).isNull());
     EXPECT_TRUE(images.Icon(r.menuIcons, QStringLiteral("NoSuchKey")).isNull());
+#endif
+}
+
+// Pictures wait undecoded until asked for; a theme picture that does not
+// decode leaves the one it was to replace, one that does replaces both forms.
+TEST(BuiltInImages, PendingPicturesDecodeWhenAskedFor)
+{
+#if !QUORVEL_HAVE_EMBEDDED_IMAGES
+    GTEST_SKIP() << "this build has no embedded artwork";
+#else
+    ImageRegistries r;
+    FillImageRegistryKeys(r);
+    InterfaceImages images;
+    ASSERT_EQ(LoadBuiltInImages(r, images), 0);
+    const int help = r.menuIcons.at(QStringLiteral("Help"));
+    const int web = r.menuIcons.at(QStringLiteral("Web"));
+    EXPECT_TRUE(images.byNumber.at(help).normal.isNull());
+
+    // An icon made before the picture is decoded draws it all the same.
+    const QIcon icon = images.Icon(r.menuIcons, QStringLiteral("Help"));
+    EXPECT_TRUE(images.byNumber.at(help).normal.isNull());
+    ASSERT_FALSE(icon.isNull());
+    const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+    EXPECT_EQ(drawn, QPixmap::fromImage(images.Find(help)->normal).toImage());
+    EXPECT_FALSE(drawn.pixelColor(8, 8) == QColor(Qt::transparent) && drawn.pixelColor(4, 4) == QColor(Qt::transparent));
+
+    const QImage before = images.Find(web)->normal;
+    images.byNumber[web].themePng = QByteArray("\x89PNG\r\n\x1a\n but not one", 22);
+    EXPECT_EQ(images.Find(web)->normal, before);
+    EXPECT_FALSE(images.Find(web)->doubled.isNull());
+
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    }
+    images.byNumber[web].themePng = png;
+    EXPECT_TRUE(images.Icon(r.menuIcons, QStringLiteral("Web")).pixmap(QSize(16, 16)).toImage().pixelColor(8, 8) == QColor(Qt::red));
+    EXPECT_EQ(images.Find(web)->normal.pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(images.Find(web)->doubled.isNull());
 #endif
 }
