@@ -71,7 +71,11 @@ for ((r = 0; r < rounds; ++r)); do
   order=("${names[@]}")
   if ((r % 2)); then order=(); for ((i = ${#names[@]} - 1; i >= 0; --i)); do order+=("${names[$i]}"); done; fi
   for name in "${order[@]}"; do
-    ms="$(one "$name")" || { echo "window_start: $name gave no window: $(tail -3 "$work/err")" >&2; exit 1; }
+    ms="$(one "$name")" || {
+      kill -0 "$xvfb_pid" 2>/dev/null || echo "window_start: Xvfb ended: $(tail -3 "$work/xvfb.log")" >&2
+      echo "window_start: $name gave no window: $(tail -3 "$work/err")" >&2
+      exit 1
+    }
     times[$name]+="$ms "
   done
 done
