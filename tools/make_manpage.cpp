@@ -67,6 +67,7 @@ QString RowHead(const OptionRow& row)
     const QString name = QString::fromLatin1(row.name).toLower();
     QString head = Bold(name);
     const QString kind = KindWord(row.kind);
+    if (row.kind == OptionKind::Window) return head + QLatin1String(" [") + Italic(QStringLiteral("FILE")) + u']';
     if (row.rule == ValueRule::None || kind.isEmpty()) return head;
     const bool longForm = name.startsWith(QLatin1String("--"));
     return head + (longForm ? QLatin1String("=") : QLatin1String(" ")) + Italic(kind);
@@ -96,6 +97,15 @@ QStringList RowBody(const OptionRow& row)
             sets += QLatin1String("; also sets ") + SettingName(row.alsoGroup, row.alsoKey) + QLatin1String(" to ") +
                     QString::number(row.alsoValue);
         lines << sets + u'.';
+    }
+    if (row.kind == OptionKind::Window) {
+        lines << QStringLiteral("Opens the window, also with other options (an input file option still makes it a console run). A");
+        lines << QStringLiteral("\\fIFILE\\fR right after it (an argument that is no option) goes into the window's Input");
+        lines << QStringLiteral("File field, as if typed there: a PNG file that exists also gives an empty Output Folder");
+        lines << QStringLiteral("field its folder. The desktop entry starts \\fBquorvel \\-\\-window\\fR with the file a");
+        lines << QStringLiteral("file manager's \\(lqOpen With\\(rq hands over. With a window already open, this start (with");
+        lines << QStringLiteral("no other option) brings that window to the front and puts \\fIFILE\\fR into its field the same");
+        lines << QStringLiteral("way, unless a conversion is running there (its status bar then says the file was not opened).");
     }
     if (row.kind == OptionKind::Keyword) lines << QLatin1String("Keywords: ") + KeywordList(row.keywordTable) + u'.';
     if (row.profileStripsQuotes) lines << QStringLiteral("In a profile file the value may stand between double quotes.");
@@ -138,6 +148,7 @@ const char* MacroMeaning(const QString& macro)
 // Heads of run options that the batch help describes itself.
 bool BatchDescribes(const QList<HelpEntry>& entries, const OptionRow& row)
 {
+    if (row.kind == OptionKind::Window) return true;  // refused by the batch run
     for (const HelpEntry& e : entries)
         for (const HelpForm& f : e.forms)
             if (f.name == QLatin1String(row.name)) return true;

@@ -37,9 +37,10 @@ QStringList MenuTable()
         for (int item : menu.items) {
             if (item == SeparatorItem) continue;
             const CommandRow* row = FindCommand(item);
+            QStringList keys;
+            for (const QString& key : CommandShortcuts(*row)) keys << QStringLiteral("<kbd>%1</kbd>").arg(Html(key));
             rows << QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
-                        .arg(Menu(menu.titleKey), Menu(row->menuKey),
-                             row->shortcut ? QStringLiteral("<kbd>%1</kbd>").arg(Html(QLatin1String(row->shortcut))) : QString());
+                        .arg(Menu(menu.titleKey), Menu(row->menuKey), keys.join(QLatin1String(", ")));
         }
     }
     rows << QStringLiteral("</table>");
@@ -76,7 +77,15 @@ QStringList Page()
     page << QStringLiteral("<p>The button beside <b>Output Format</b> opens the Preferences on the output page; "
                            "<b>Preferences...</b> in the Converter menu edits every other setting: size, rotation, colour, "
                            "frame, watermark, file names and the look of the window.</p>");
+    page << QStringLiteral("<p>Everything works from the keyboard too: <kbd>Tab</kbd> goes from each field to the "
+                           "button beside it and on to <b>Convert</b>, <kbd>Space</kbd> presses the one in focus. "
+                           "<kbd>Alt</kbd> with the underlined letter opens a menu, <kbd>%1</kbd> opens the first one, "
+                           "and in an open menu the underlined letter picks the item. The output folder may be typed or "
+                           "pasted as well; a path may begin with <code>~/</code> or be a <code>file://</code> "
+                           "address.</p>").arg(QLatin1String(MenuBarKey));
     page << MenuTable();
+    page << QStringLiteral("<p>A file manager's <b>Open With</b> starts <code>quorvel --window</code> with the file: the "
+                           "window opens with it in <b>Input File</b>.</p>");
 
     page << QStringLiteral("<h2>The console</h2>");
     page << QStringLiteral("<p>Started with <code>-i</code> and a file, the program converts that one file and ends; it "

@@ -25,11 +25,14 @@
 namespace {
 
 // The guard is held by another copy: a window start asks its window to come
-// to the front; anything else (or a copy that does not answer) says so in one line.
-int AnotherCopyRuns(int argc, const QString& title)
+// to the front and take its file; anything else (or a copy that does not answer) says so in one line.
+int AnotherCopyRuns(int argc, char** argv, const QString& title)
 {
     using namespace quorvel;
-    if (argc <= 1 && SendShowRequest(ShowRequestSocketPath(title))) return 0;
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments << QByteArray(argv[i]);
+    QByteArray file;
+    if (WindowOnlyStart(arguments, file) && SendShowRequest(ShowRequestSocketPath(title), file)) return 0;
     BuildMessageCatalogue();
     PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") +
                    CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running")));
@@ -56,7 +59,7 @@ int Run(int argc, char** argv)
     FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
-    if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, BuildTitleText());
+    if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, argv, BuildTitleText());
 
     QStringList params;
     // Names are taken as the bytes they are; one that is no UTF-8 names no file.
@@ -72,6 +75,7 @@ int Run(int argc, char** argv)
         return 0;
     case CommandLineOutcome::Next::Window:
         request.mode = WindowFaceMode::MainWindow;
+        request.windowInput = outcome.windowInput;
         break;
     case CommandLineOutcome::Next::UninstallDialog:
         request.mode = WindowFaceMode::UninstallDialog;

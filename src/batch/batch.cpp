@@ -177,7 +177,8 @@ BatchRequest ParseBatchArguments(const QStringList& args)
         }
         const QString name = OptionName(arg);
         const OptionRow* row = FindOption(name, OptionScope::CommandLine);
-        if (!row) {
+        // The window is no business of a batch run.
+        if (!row || row->kind == OptionKind::Window) {
             r.error = QStringLiteral("unknown option '%1'").arg(arg);
             return r;
         }

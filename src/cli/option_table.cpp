@@ -24,6 +24,7 @@ constexpr OptionRow kOptions[] = {
     {.name = "--QUIET", .kind = OptionKind::Quiet, .scope = OptionScope::CommandLine},
     {.name = "-P", .kind = OptionKind::Pause, .scope = OptionScope::CommandLine},
     {.name = "--PAUSE", .kind = OptionKind::Pause, .scope = OptionScope::CommandLine},
+    {.name = "--WINDOW", .kind = OptionKind::Window, .scope = OptionScope::CommandLine},
     {.name = "--DDS-LOAD-AS", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Input", .key = "DDS Load As", .keywordTable = ChannelOrder},
     {.name = "--GIF-FRAME-LOADING", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Input", .key = "GIF Frame Loading", .keywordTable = FrameSelection},
     {.name = "--ICO-FRAME-LOADING", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Input", .key = "ICO Frame Loading", .keywordTable = FrameSelection},
@@ -138,7 +139,8 @@ constexpr bool RulesMatchKinds()
 {
     for (const OptionRow& row : kOptions) {
         const bool takesNothing = row.kind == OptionKind::Flag || row.kind == OptionKind::Debug ||
-                                  row.kind == OptionKind::Quiet || row.kind == OptionKind::Pause;
+                                  row.kind == OptionKind::Quiet || row.kind == OptionKind::Pause ||
+                                  row.kind == OptionKind::Window;
         if (takesNothing != (row.rule == ValueRule::None)) return false;
     }
     return true;

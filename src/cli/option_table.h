@@ -24,6 +24,8 @@ enum class OptionKind {
     Debug,
     Quiet,
     Pause,
+    // Opens the window; a file name after it (not an option) goes into its input field.
+    Window,
 };
 
 enum class ValueRule { None, A, B };

@@ -44,25 +44,47 @@ bool TakePair(const QString& name, InterfaceImage& into)
     return HasEmbedded(name);
 }
 
+void DecodePair(const QString& name, QImage& normal, QImage& doubled)
+{
+    normal = Embedded(name);
+    doubled = Embedded(name + QStringLiteral("@2x"));
+    if (!doubled.isNull()) doubled.setDevicePixelRatio(2.0);
+}
+
 void DecodePending(InterfaceImage& image)
 {
     if (!image.themePng.isEmpty()) {
-        QImage themed = DecodeThemePng(image.themePng);
+        InterfaceImage themed;
+        themed.normal = DecodeThemePng(image.themePng);
+        const QImage twice = image.themeDoubledPng.isEmpty() || themed.normal.isNull()
+                                 ? QImage()
+                                 : DecodeThemePng(image.themeDoubledPng);
         image.themePng.clear();
-        // A theme picture has no twice-size form: the built-in one must not show through.
-        if (!themed.isNull()) {
-            image = InterfaceImage{std::move(themed), {}, {}, {}};
+        image.themeDoubledPng.clear();
+        // A theme picture keeps its own twice-size form or none: the built-in ones must not show through.
+        if (!themed.normal.isNull()) {
+            if (IsTwiceSize(twice, themed.normal)) {
+                themed.doubled = twice;
+                themed.doubled.setDevicePixelRatio(2.0);
+            }
+            image = std::move(themed);
             return;
         }
     }
     if (image.embeddedName.isEmpty()) return;
     // A picture put in its place since is kept.
     if (image.normal.isNull()) {
-        image.normal = Embedded(image.embeddedName);
-        image.doubled = Embedded(image.embeddedName + QStringLiteral("@2x"));
-        if (!image.doubled.isNull()) image.doubled.setDevicePixelRatio(2.0);
+        DecodePair(image.embeddedName, image.normal, image.doubled);
+        for (const QString& name : image.embeddedLarger) {
+            QImage normal, doubled;
+            DecodePair(name, normal, doubled);
+            for (QImage* form : {&normal, &doubled}) {
+                if (!form->isNull()) image.larger.push_back(std::move(*form));
+            }
+        }
     }
     image.embeddedName.clear();
+    image.embeddedLarger.clear();
 }
 
 QIcon IconOf(const InterfaceImage& image)
@@ -70,6 +92,7 @@ QIcon IconOf(const InterfaceImage& image)
     if (image.normal.isNull()) return {};
     QIcon icon(QPixmap::fromImage(image.normal));
     if (!image.doubled.isNull()) icon.addPixmap(QPixmap::fromImage(image.doubled));
+    for (const QImage& more : image.larger) icon.addPixmap(QPixmap::fromImage(more));
     return icon;
 }
 
@@ -87,9 +110,10 @@ public:
     {
         return Icon().pixmap(size, mode, state);
     }
+    // Qt asks in device pixels (size times scale); the icon is asked in its own units.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return Icon().pixmap(size, scale, mode, state);
+        return Icon().pixmap(scale > 0 ? size / scale : size, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -153,7 +177,15 @@ int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images
     images.byNumber.clear();
     // Menu and toolbar icons start from the same 16-pixel artwork; the buttons have their own size.
     for (const auto& [key, number] : registries.menuIcons) missing += !TakePair(key + QStringLiteral("_16"), images.byNumber[number]);
-    for (const auto& [key, number] : registries.toolbarIcons) missing += !TakePair(key + QStringLiteral("_16"), images.byNumber[number]);
+    for (const auto& [key, number] : registries.toolbarIcons) {
+        InterfaceImage& image = images.byNumber[number];
+        missing += !TakePair(key + QStringLiteral("_16"), image);
+        for (int edge : BuiltInToolbarEdges) {
+            const QString name = QStringLiteral("toolbar/%1_%2").arg(key).arg(edge);
+            missing += !HasEmbedded(name);
+            image.embeddedLarger.push_back(name);
+        }
+    }
     for (const auto& [key, number] : registries.buttonImages) {
         // Only Convert is shown as a large button; the others have no artwork of their own size.
         const QString name = key == QLatin1String("Convert") ? QStringLiteral("Convert_64") : key + QStringLiteral("_16");

@@ -8,17 +8,22 @@
 #include <QIcon>
 #include <QImage>
 #include <map>
+#include <vector>
 
 namespace quorvel {
 
 struct InterfaceImage {
     QImage normal;
-    QImage doubled;  // null when the image has no 2x form (theme images)
+    QImage doubled;  // null when the image has no 2x form
+    // Further sizes of the same picture (the built-in toolbar's), each with its 2x form.
+    std::vector<QImage> larger;
     // Pictures are decoded when first asked for (Find): most are shown only
     // in a menu or dialog, and the theme replaces most built-in ones. A theme
     // picture that does not decode leaves the picture it was to replace.
     QString embeddedName;
+    std::vector<QString> embeddedLarger;  // the names of `larger`, each with its "@2x"
     QByteArray themePng;
+    QByteArray themeDoubledPng;  // its twice-size form, kept only at exactly twice the size
 };
 
 struct InterfaceImages {
@@ -38,9 +43,12 @@ inline constexpr int PictureNumber = 1;
 // The window face's images; filled once before the window exists.
 InterfaceImages& Images();
 
-// Takes the built-in artwork for every key of the three registries, the
-// banner and the picture, each decoded on first use. Returns how many images
-// the build does not hold.
+// The edges a built-in toolbar picture has besides 16: those of "UI Size".
+inline constexpr int BuiltInToolbarEdges[] = {24, 32, 48, 64};
+
+// Takes the built-in artwork for every key of the three registries (the
+// toolbar's at every edge), the banner and the picture, each decoded on first
+// use. Returns how many images the build does not hold.
 int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images);
 
 }  // namespace quorvel

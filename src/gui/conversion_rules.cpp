@@ -23,7 +23,7 @@ ConversionCheck WindowCheck(RunRefusal refusal, const AppSettings& s)
     case RunRefusal::ZeroHeight: return ConversionCheck::Failed(QStringLiteral("Invalid height"));
     case RunRefusal::WatermarkFont: return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
     case RunRefusal::EmptyWatermarkImage:
-        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
+        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"));
     case RunRefusal::MissingWatermarkImage:
         return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
     }
@@ -55,10 +55,10 @@ QString ShortenMiddle(const QString& text, int maxLength)
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat)
 {
-    job.currentInput = inputText.trimmed();
+    job.currentInput = TypedPath(inputText);
     job.files.clear();
     QueueInputFile(job, formats, job.currentInput, {});
-    job.outputFolder = folderText.trimmed();
+    job.outputFolder = TypedPath(folderText);
     job.outputFormat = outputFormat;
 }
 
@@ -77,6 +77,11 @@ QString ConversionCheckMessage(const ConversionCheck& check)
 {
     if (check.Passed()) return {};
     return FillPlaceholders(CatalogueText(QStringLiteral("Msg"), check.messageKey), check.argument);
+}
+
+QString ConversionCheckStatus(const ConversionCheck& check)
+{
+    return ConversionCheckMessage(check).simplified();
 }
 
 void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job)

@@ -7,6 +7,7 @@
 #include "engine/format_table.h"
 #include "engine/run_rules.h"
 #include "engine/worker.h"
+#include "platform/files.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -17,21 +18,20 @@ namespace quorvel {
 // The first and last characters joined by "..." when text is longer than maxLength.
 QString ShortenMiddle(const QString& text, int maxLength);
 
-// The input file, the output folder and the format from the window's fields into the job.
+// The input file, the output folder and the format from the window's fields
+// into the job, each field's text read by TypedPath.
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat);
 
 struct ConversionCheck {
     QString messageKey;   // Msg key of the warning; empty when every check passed
     QString argument;     // fills %s1%
-    bool keepsPreparing = false;  // the status bar stays at "Preparing..." (empty watermark image)
     bool Passed() const { return messageKey.isEmpty(); }
-    static ConversionCheck Failed(const QString& key, const QString& argument = {}, bool keepsPreparing = false)
+    static ConversionCheck Failed(const QString& key, const QString& argument = {})
     {
         ConversionCheck check;
         check.messageKey = key;
         check.argument = argument;
-        check.keepsPreparing = keepsPreparing;
         return check;
     }
 };
@@ -41,6 +41,8 @@ struct ConversionCheck {
 ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont);
 // The warning text of a failed check.
 QString ConversionCheckMessage(const ConversionCheck& check);
+// The same on one line, for the status bar.
+QString ConversionCheckStatus(const ConversionCheck& check);
 
 // targetBpp from the output format's BPP setting ("DDS BPP"); autoBpp when it is 0.
 void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job);

@@ -23,6 +23,10 @@ void ConvertFromWindow(MainWindow& window);                     // command 14
 bool SelectInputFile(MainWindow& window);                       // command 5; true when a file was taken
 void SelectOutputFolder(MainWindow& window);                    // command 7
 void HandleDroppedFiles(MainWindow& window, const QMimeData& data);
+void TakeTypedInputFile(MainWindow& window);                    // the input field's typing ended
+// A file a start names (--window FILE, here or in a second start): into the
+// input field as if typed; while a conversion runs the status bar says it was not taken.
+void OpenStartFile(MainWindow& window, const QString& text);
 void FillOutputFolderList(MainWindow& window);                  // from "Recent Out Folders"
 QString RecentOutFolderAt(const AppSettings& s, int index);     // empty when there is none
 bool AddRecentOutFolder(AppSettings& s, const QString& folder); // true when recorded

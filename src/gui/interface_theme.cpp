@@ -26,10 +26,16 @@ ThemeRegistry& Installed()
 void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags,
                        const ThemeRegistry& themes, const QString& folder)
 {
-    ThemeImageBytes loaded;
-    ReadThemeImages(s, themes, folder, registries, loaded, flags);
-    // Decoded on first use (InterfaceImages::Find).
-    for (auto& [number, png] : loaded) images.byNumber[number].themePng = std::move(png);
+    ThemeImageBytes loaded, doubled;
+    ReadThemeImages(s, themes, folder, registries, loaded, flags, {}, &doubled);
+    // Decoded on first use (InterfaceImages::Find). A theme picture keeps its
+    // own twice-size form or none: one of the theme before must not show through.
+    for (auto& [number, png] : loaded) {
+        InterfaceImage& image = images.byNumber[number];
+        image.themePng = std::move(png);
+        const auto twice = doubled.find(number);
+        image.themeDoubledPng = twice == doubled.end() ? QByteArray() : std::move(twice->second);
+    }
 }
 
 }  // namespace
@@ -92,6 +98,8 @@ void ReloadInterfaceTheme(MainWindow& window, ThemeReload what, const ThemeRegis
         ReloadThemeImages(r.settings, r.registries, r.images, ThemeFlags{.toolbarIcons = true}, themes, folder);
         window.BuildToolbar();
     } else {
+        // The built-in icons chosen: the pictures of the theme before go.
+        if (r.settings.uiTheme.isEmpty()) LoadBuiltInImages(r.registries, r.images);
         ReloadThemeImages(r.settings, r.registries, r.images, kAllThemeImages, themes, folder);
         window.BuildMenus();
         window.BuildToolbar();

@@ -41,6 +41,7 @@ class MainWindow : public QMainWindow {
 public:
     // BuildMainWindow: the window with all its parts, hidden.
     explicit MainWindow(WindowRecords records, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     WindowRecords& Records() { return records_; }
 
@@ -54,6 +55,8 @@ public:
     // Unknown numbers are ignored.
     void RunCommand(int number);
     void NewCommand();
+    // F10: the first menu opens, the keyboard in the menu bar.
+    void OpenMenuBar();
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -64,6 +67,8 @@ public:
     QAction* MenuAction(int number) const;
     QToolBar* MainToolbar() const { return toolbar_; }
     QToolBar* FieldButton(int index) const { return fieldButtons_.at(static_cast<size_t>(index)); }
+    // The button inside a field button's toolbar, the one the Tab order holds.
+    QWidget* FieldButtonWidget(int index) const;
     QLineEdit* InputField() const { return inputField_; }
     QComboBox* OutputFolderList() const { return outputFolderList_; }
     QComboBox* OutputFormatList() const { return outputFormatList_; }
@@ -94,11 +99,14 @@ private:
     QAction* CommandAction(int number, const std::map<QString, int>& icons, QObject* owner);
     QIcon MenuIcon(const char* key) const;
     void ApplySizeBounds();
+    void ApplyTabOrder();
     void OutputFormatChosen(int index);
 
     WindowRecords records_;
     BarHeights bars_;
+    MainRows rows_ = RowsFor({});
     std::map<int, QAction*> menuActions_;
+    QAction* menuBarKey_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::array<QToolBar*, 3> fieldButtons_{};
     QWidget* central_ = nullptr;

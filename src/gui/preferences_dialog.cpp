@@ -2,6 +2,8 @@
 
 #include "core/message_catalogue.h"
 #include "core/font_faces.h"
+#include "gui/dialog_place.h"
+#include "gui/font_fit.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 
@@ -76,7 +78,7 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
                                      std::vector<ThemeEntry> themes, PreferencesHooks hooks, int startPage,
                                      QWidget* parent)
     : QDialog(parent), s_(settings), themes_(ThemeChoices(themes)), hooks_(std::move(hooks)),
-      context_{settings, formats, hooks_, themes_, !themes.empty(), this}, startPage_(startPage)
+      context_{settings, formats, hooks_, themes_, this}, startPage_(startPage)
 {
     setWindowTitle(Pref("Title"));
     setFixedSize(600, 350);
@@ -100,9 +102,10 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     headerPalette.setColor(QPalette::WindowText, Qt::black);
     header_->setPalette(headerPalette);
     header_->setContentsMargins(8, 0, 8, 0);
-    // "MS Shell Dlg" does not exist here; the default face in bold 10 points.
+    // "MS Shell Dlg" does not exist here; the default face in bold, a point above the
+    // dialog's text (10 points at the default font).
     QFont headerFont = font();
-    headerFont.setPointSize(10);
+    headerFont.setPointSizeF(std::max(10.0, font().pointSizeF() + 1));
     headerFont.setBold(true);
     header_->setFont(headerFont);
 
@@ -141,6 +144,8 @@ PreferencesDialog::PreferencesDialog(AppSettings& settings, const FormatTable& f
     connect(defaultsButton_, &QPushButton::clicked, this, &PreferencesDialog::PressDefaults);
     // Cancel, Escape and the close box all end here without storing.
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    // Drawn for the default font; one whose text needs more room grows the whole dialog alike.
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 PreferencesDialog::~PreferencesDialog()
@@ -396,10 +401,7 @@ PreferencesDialog* OpenPreferencesDialog(QPointer<PreferencesDialog>& open, QWid
         ClosePreferences(open, dialog, owner);
     });
     open = dialog;
-    if (owner) {
-        const QPoint centre = owner->frameGeometry().center();
-        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
-    }
+    if (owner) PlaceOver(dialog, owner);
     dialog->show();
     dialog->activateWindow();
     dialog->PageList()->setFocus();

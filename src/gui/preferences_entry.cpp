@@ -27,8 +27,9 @@ void OpenPreferences(MainWindow& window, int startPage)
 {
     WindowRecords& r = window.Records();
     PreferencesHooks hooks = DefaultPreferencesHooks();
+    // The dialog's one question is the reset of every setting: No is the default.
     hooks.askQuestion = [&window](const QString& title, const QString& text) {
-        return AskQuestion(window.Preferences(), title, text);
+        return AskQuestion(window.Preferences(), title, text, false, QuestionDefault::No);
     };
     hooks.selectImage = [&window](QLineEdit* field) { SelectWatermarkImage(window.Preferences(), *field); };
     hooks.formatIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("New"));
@@ -47,8 +48,12 @@ void ApplyInterfaceChange(MainWindow& window, InterfaceChange change)
         const int at = static_cast<int>(SupportedOutputFormats().indexOf(s.outputFormat));
         if (at >= 0) formats->setCurrentIndex(at);
     }
-    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber)
+    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber) {
+        // The refill is for the number of entries; a folder typed in the field stays as typed.
+        const QString shown = folders->currentText();
         FillOutputFolderList(window);
+        if (!shown.isEmpty()) folders->setEditText(shown);
+    }
 }
 
 }  // namespace quorvel

@@ -21,7 +21,7 @@ const PageRow kGeneral[] = {
 
 const PageRow kInterface[] = {
     {.label = "UI Theme", .kind = K::ThemeList, .group = "Interface", .key = "UI Theme"},
-    {.label = "UI Size", .kind = K::Choice, .group = "Interface", .key = "UI Size", .entries = "Small|Medium|Large"},
+    {.label = "UI Size", .kind = K::Choice, .group = "Interface", .key = "UI Size", .entries = "Small|Medium|Large|Extra Large|Huge"},
 };
 
 const PageRow kInput[] = {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -59,6 +60,23 @@ QIcon Swatch(uint32_t colour, int width, int height)
     painter.end();
     return QIcon(pixmap);
 }
+
+// The wheel over a list, spin box or slider that has no focus scrolls the page
+// around it instead of changing the value under the pointer.
+class WheelToPage : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) return false;
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (!widget || widget->hasFocus()) return false;
+        event->ignore();  // on to the parents, up to the scroll area
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -142,6 +160,14 @@ void PreferenceRow::Build(QWidget* parent, int top)
     label_ = new QLabel(PreferencesText(row_.label), container_);
     label_->setGeometry(5, (kRowHeight - kControlHeight) / 2, kLabelWidth - 5, kControlHeight);
     control_ = BuildControls(container_);
+    auto* wheel = new WheelToPage(container_);
+    for (QWidget* w : container_->findChildren<QWidget*>()) {
+        if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w) && !qobject_cast<QAbstractSlider*>(w))
+            continue;
+        // Not focused by the wheel either: a page scrolled past a list must not land in it.
+        w->setFocusPolicy(Qt::StrongFocus);
+        w->installEventFilter(wheel);
+    }
     label_->setBuddy(control_);
     control_->setAccessibleName(AccessibleText(label_->text()));
     if (row_.hidden) container_->hide();
@@ -231,19 +257,23 @@ void LanguageRow::Store(AppSettings& s) const
 QWidget* ThemeRow::BuildControls(QWidget* container)
 {
     ListRow::BuildControls(container);
+    // The built-in icons are a choice beside the installed themes: an empty "UI Theme".
+    combo_->addItem(PreferencesText("None"), QString());
     for (const ThemeEntry& t : context_.themes) combo_->addItem(t.displayName, t.id);
-    // With no theme installed "OK" stores an empty text; with only nameless
-    // ones it keeps the theme in use.
-    if (context_.themes.empty())
-        combo_->addItem(PreferencesText("None"),
-                        context_.themesInstalled ? SettingText(context_.settings, *setting_) : QString());
     return combo_;
 }
 
 void ThemeRow::Fill(AppSettings& s)
 {
-    const int at = combo_->findData(SettingText(s, *setting_));
-    combo_->setCurrentIndex(at >= 0 ? at : 0);
+    const QString current = SettingText(s, *setting_);
+    int at = combo_->findData(current);
+    // A theme in use that the list leaves out (it has no name) is offered by
+    // its id, so that "OK" keeps it.
+    if (at < 0) {
+        combo_->addItem(current, current);
+        at = combo_->count() - 1;
+    }
+    combo_->setCurrentIndex(at);
 }
 
 void ThemeRow::Store(AppSettings& s) const

@@ -76,7 +76,6 @@ struct RowContext {
     const FormatTable& formats;
     const PreferencesHooks& hooks;
     const std::vector<ThemeEntry>& themes;  // the offered ones
-    bool themesInstalled = false;
     QWidget* requesterParent = nullptr;
 };
 

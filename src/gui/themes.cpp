@@ -19,8 +19,12 @@ void ChooseFrom(const std::map<QString, int>& registry, const QString& section, 
                 const QString& configText, std::vector<ThemeImageChoice>& out)
 {
     for (const auto& [key, number] : registry) {
-        const QString entry = ThemeImageEntryName(ThemeConfigValue(configText, section, key), pixels);
-        out.push_back({.number = number, .entry = entry.toLatin1().toStdString()});
+        const QString value = ThemeConfigValue(configText, section, key);
+        const QString entry = ThemeImageEntryName(value, pixels);
+        const QString doubled = ThemeImageEntryName(value, pixels * 2);
+        out.push_back({.number = number,
+                       .entry = entry.toLatin1().toStdString(),
+                       .doubledEntry = doubled == entry ? std::string() : doubled.toLatin1().toStdString()});
     }
 }
 
@@ -71,10 +75,12 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
 
 bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImageBytes& bytes, ThemeFlags flags,
-                     const ThemeArchiveCaps& caps)
+                     const ThemeArchiveCaps& caps, ThemeImageBytes* doubled)
 {
     const auto pathOf = [&](const QString& id) { return folder + id + QStringLiteral(".zip"); };
-    if ((!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) && !themes.empty())
+    // An empty id is the built-in icons, chosen as such.
+    if (!settings.uiTheme.isEmpty() && (!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) &&
+        !themes.empty())
         settings.uiTheme = themes.rbegin()->first;
     if (!IsThemeId(settings.uiTheme)) return false;
 
@@ -83,30 +89,48 @@ bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
     const auto choose = [&](const QByteArray& config) {
         choices = ChooseThemeImages(ThemeConfigText(config), flags, pixels, registries);
         std::set<std::string> names;
-        for (const ThemeImageChoice& c : choices) names.insert(c.entry);
+        for (const ThemeImageChoice& c : choices) {
+            names.insert(c.entry);
+            if (doubled && !c.doubledEntry.empty()) names.insert(c.doubledEntry);
+        }
         return names;
     };
     const ThemeArchive archive = ReadThemeArchive(pathOf(settings.uiTheme), choose, caps);
     if (!archive.opened) return false;
     for (const ThemeImageChoice& c : choices) {
         const auto found = archive.images.find(c.entry);
-        if (found != archive.images.end()) bytes[c.number] = found->second;
+        if (found == archive.images.end()) continue;
+        bytes[c.number] = found->second;
+        if (!doubled || c.doubledEntry.empty()) continue;
+        if (const auto twice = archive.images.find(c.doubledEntry); twice != archive.images.end())
+            (*doubled)[c.number] = twice->second;
     }
     return true;
 }
 
 bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
-                     const ThemeArchiveCaps& caps)
+                     const ThemeArchiveCaps& caps, ThemeImages* doubled)
 {
-    ThemeImageBytes bytes;
-    if (!ReadThemeImages(settings, themes, folder, registries, bytes, flags, caps)) return false;
+    ThemeImageBytes bytes, doubledBytes;
+    if (!ReadThemeImages(settings, themes, folder, registries, bytes, flags, caps, doubled ? &doubledBytes : nullptr))
+        return false;
     // Menu and button pictures often share an entry, and then its bytes.
     std::map<const char*, QImage> decoded;
-    for (const auto& [number, png] : bytes) {
+    const auto picture = [&](const QByteArray& png) {
         auto [it, fresh] = decoded.try_emplace(png.constData());
         if (fresh) it->second = DecodeThemePng(png);
-        if (!it->second.isNull()) images[number] = it->second;
+        return it->second;
+    };
+    for (const auto& [number, png] : bytes) {
+        const QImage normal = picture(png);
+        if (normal.isNull()) continue;
+        images[number] = normal;
+        if (!doubled) continue;
+        const auto twice = doubledBytes.find(number);
+        if (twice == doubledBytes.end()) continue;
+        const QImage big = picture(twice->second);
+        if (IsTwiceSize(big, normal)) (*doubled)[number] = big;
     }
     return true;
 }

@@ -2,12 +2,15 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/conversion_rules.h"
 #include "gui/entry_points.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -70,6 +73,7 @@ void EndForSignal()
 
 // A second start of the window asks this one to come to the front, through
 // the socket beside the lock; the notifier takes each request on this thread.
+// A request may name a file for the input field.
 class ShowRequests {
 public:
     explicit ShowRequests(MainWindow& window)
@@ -78,7 +82,11 @@ public:
         if (fd_ < 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
-            if (TakeShowRequest(fd_)) BringToFront(window);
+            QByteArray file;
+            if (!TakeShowRequest(fd_, &file)) return;
+            BringToFront(window);
+            // Read as the console reads a name given to it.
+            if (!file.isEmpty()) OpenStartFile(window, DecodeNativeName(file));
         });
     }
     ~ShowRequests()
@@ -155,7 +163,7 @@ QString WindowSettingsFilePath()
            QStringLiteral("config.ini");
 }
 
-int RunWindowSequence(WindowRecords records)
+int RunWindowSequence(WindowRecords records, const QString& inputFile)
 {
     // From here on a termination signal waits for the window and closes it.
     CloseOnTerminationSignals(nullptr);
@@ -179,6 +187,7 @@ int RunWindowSequence(WindowRecords records)
                                                      r.images.Icon(r.registries.buttonImages, QStringLiteral("Convert"))));
     }, Qt::QueuedConnection);
     window.InitMainWindow();
+    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) OpenStartFile(window, inputFile);
     // The window's start asks its questions in loops of their own; one of them
     // may already have closed the window (a signal), and then the last window
     // closing would never end a loop that starts after it.

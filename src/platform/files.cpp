@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,27 @@ QString DecodeNativeName(const QByteArray& bytes)
     // surrogate in their place matches no file at all.
     text.replace(QChar(0xFFFD), QChar(0xDCFF));
     return text;
+}
+
+QString TypedPath(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(t);
+        // Only this machine's files: no host, or "localhost".
+        if (!url.isValid() || !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            return t;
+        url.setHost(QString());
+        return url.toLocalFile();
+    }
+    if (t == u'~' || t.startsWith(QLatin1String("~/"))) return QDir::homePath() + t.mid(1);
+    return t;
+}
+
+QString AbsoluteTypedPath(const QString& text)
+{
+    const QString path = TypedPath(text);
+    return QDir::isRelativePath(path) && !path.isEmpty() ? QDir::current().absoluteFilePath(path) : path;
 }
 
 int64_t FileSize(const QString& path)

@@ -22,6 +22,12 @@ QByteArray NativePath(const QString& path);
 // become lone surrogates, so the name can never reach a look-alike file.
 QString DecodeNativeName(const QByteArray& bytes);
 
+// A path as typed or pasted: trimmed; "~" and "~/..." below the home folder,
+// a "file:" URL as its local path. Anything else as it is.
+QString TypedPath(const QString& text);
+// The same, a relative one taken below the current folder.
+QString AbsoluteTypedPath(const QString& text);
+
 // Folder of the running executable, with a trailing "/"; "./" when unknown.
 QString ProgramFolder();
 // The same folder as an absolute path in bytes, with a trailing "/"; empty

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/un.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -90,8 +92,9 @@ int OpenLockFile(int folder, const QByteArray& name)
 // The folder of the lock last opened, for the socket beside it.
 QByteArray guardFolder;
 
-constexpr char kShowRequest[] = "show\n";
 constexpr char kShowAnswer[] = "ok\n";
+// "show " and the longest length: what a first line may hold.
+constexpr int kLongestRequestLine = 5 + 4;
 
 // The peer of a connected local socket runs as our user.
 bool PeerIsOurUser(int fd)
@@ -111,34 +114,55 @@ bool FillAddress(const QByteArray& path, sockaddr_un& address)
     return true;
 }
 
-// Reads until `want` is complete, the peer closes, or the time is up.
-bool ReadExactly(int fd, const char* want, int timeoutMs)
+// Waits for bytes to read until `deadline` (monotonic ms); false when none came.
+bool WaitToRead(int fd, qint64 deadline)
 {
-    const size_t size = std::strlen(want);
-    char buffer[16];
-    size_t got = 0;
-    while (got < size) {
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const qint64 left = deadline - (qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
+        if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, timeoutMs);
+        const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) return false;
-        got += static_cast<size_t>(n);
+        return r > 0;
     }
-    return std::memcmp(buffer, want, size) == 0;
 }
 
-bool WriteAll(int fd, const char* text)
+qint64 DeadlineIn(int ms)
 {
-    const size_t size = std::strlen(text);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::send(fd, text + done, size - done, MSG_NOSIGNAL);
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000 + ms;
+}
+
+// Reads `size` bytes, or up to and with `stop` when that comes first, until
+// the deadline; what was read, or nothing when the peer closed or time ran out.
+QByteArray ReadUntil(int fd, qsizetype size, char stop, qint64 deadline)
+{
+    QByteArray got;
+    while (got.size() < size) {
+        if (!WaitToRead(fd, deadline)) return {};
+        char c[64];
+        // A line is read a byte at a time, so nothing after it is taken.
+        const size_t want = stop ? 1 : static_cast<size_t>(std::min<qsizetype>(size - got.size(), sizeof c));
+        const ssize_t n = ::read(fd, c, want);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return {};
+        got.append(c, n);
+        if (stop && c[0] == stop) break;
+    }
+    return got;
+}
+
+bool WriteAll(int fd, const QByteArray& text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(fd, text.constData() + done, static_cast<size_t>(text.size() - done), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        done += static_cast<size_t>(n);
+        done += n;
     }
     return true;
 }
@@ -177,13 +201,48 @@ int ListenForShowRequests(const QByteArray& path)
     return fd.release();
 }
 
-bool TakeShowRequest(int listenFd)
+QByteArray ShowRequestText(const QByteArray& file)
+{
+    if (file.isEmpty()) return QByteArrayLiteral("show\n");
+    if (!IsShowRequestFile(file)) return {};
+    return "show " + QByteArray::number(file.size()) + '\n' + file;
+}
+
+int ShowRequestFileLength(const QByteArray& line)
+{
+    if (line == "show") return 0;
+    if (!line.startsWith("show ") || line.size() > kLongestRequestLine) return -1;
+    const QByteArray digits = line.mid(5);
+    // Only the plain form: digits, no sign, no leading zero.
+    if (digits.isEmpty() || digits[0] == '0') return -1;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+    }
+    const int length = digits.toInt();
+    return length <= kShowRequestFileLimit ? length : -1;
+}
+
+bool IsShowRequestFile(const QByteArray& file)
+{
+    return file.startsWith('/') && file.size() <= kShowRequestFileLimit && !file.contains('\0');
+}
+
+bool TakeShowRequest(int listenFd, QByteArray* file)
 {
     Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
     if (client.fd < 0) return false;
     if (!PeerIsOurUser(client.fd)) return false;
-    if (!ReadExactly(client.fd, kShowRequest, 500)) return false;
-    WriteAll(client.fd, kShowAnswer);
+    // The whole request within half a second: the window waits for no one.
+    const qint64 deadline = DeadlineIn(500);
+    QByteArray line = ReadUntil(client.fd, kLongestRequestLine + 1, '\n', deadline);
+    if (!line.endsWith('\n')) return false;
+    line.chop(1);
+    const int length = ShowRequestFileLength(line);
+    if (length < 0) return false;
+    const QByteArray name = length > 0 ? ReadUntil(client.fd, length, 0, deadline) : QByteArray();
+    if (name.size() != length || (length > 0 && !IsShowRequestFile(name))) return false;
+    WriteAll(client.fd, QByteArray(kShowAnswer));
+    if (file) *file = name;
     return true;
 }
 
@@ -194,8 +253,10 @@ void StopListeningForShowRequests(int listenFd, const QByteArray& path)
     if (!path.isEmpty()) ::unlink(path.constData());
 }
 
-bool SendShowRequest(const QByteArray& path, int timeoutMs)
+bool SendShowRequest(const QByteArray& path, const QByteArray& file, int timeoutMs)
 {
+    const QByteArray request = ShowRequestText(file);
+    if (request.isEmpty()) return false;
     sockaddr_un address;
     if (!FillAddress(path, address)) return false;
     struct stat st;
@@ -205,7 +266,8 @@ bool SendShowRequest(const QByteArray& path, int timeoutMs)
     if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
     // The other end must be our own user's program too.
     if (!PeerIsOurUser(fd.fd)) return false;
-    return WriteAll(fd.fd, kShowRequest) && ReadExactly(fd.fd, kShowAnswer, timeoutMs);
+    return WriteAll(fd.fd, request) &&
+           ReadUntil(fd.fd, sizeof kShowAnswer - 1, 0, DeadlineIn(timeoutMs)) == kShowAnswer;
 }
 
 bool AcquireSingleInstance(const QString& name, GuardWait wait, GuardShare share)

@@ -105,7 +105,7 @@ TEST_F(BuiltInCatalogue, GroupsHoldTheirEntriesInDataOrder)
         const char* name;
         int count;
     };
-    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 8},           {"MSG", 29},
+    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 8},           {"MSG", 34},
                                  {"DIALOG", 11},      {"PREFERENCES", 235},     {"ABOUT", 3},
                                  {"CUSTOM-CONVERTER", 4}, {"UNINSTALL", 3}};
     const auto& groups = catalogue.Groups();

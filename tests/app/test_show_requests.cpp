@@ -34,15 +34,15 @@ mode_t ModeOf(const QByteArray& path)
     return ::lstat(path.constData(), &st) == 0 ? st.st_mode : 0;
 }
 
-// Connects as whoever runs this and sends a show request; 1 when it was answered.
-int RawShowRequest(const QByteArray& path)
+// Connects as whoever runs this and sends a request; 1 when it was answered.
+int RawShowRequest(const QByteArray& path, const QByteArray& request = "show\n")
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
-    [[maybe_unused]] ssize_t sent = ::send(fd, "show\n", 5, MSG_NOSIGNAL);
+    [[maybe_unused]] ssize_t sent = ::send(fd, request.constData(), static_cast<size_t>(request.size()), MSG_NOSIGNAL);
     char answer[8] = {};
     pollfd p{fd, POLLIN, 0};
     const bool answered = ::poll(&p, 1, 3000) == 1 && ::read(fd, answer, sizeof answer) == 3 &&
@@ -72,7 +72,77 @@ TEST(ShowRequests, OurOwnStartIsAnsweredOnAPrivateSocket)
     StopListeningForShowRequests(listener, path);
     EXPECT_EQ(ModeOf(path), 0u);
     // Nobody listening: the second start is told no.
-    EXPECT_FALSE(SendShowRequest(path, 500));
+    EXPECT_FALSE(SendShowRequest(path, {}, 500));
+}
+
+TEST(ShowRequests, TheRequestFormCarriesOneAbsoluteBoundedName)
+{
+    const QByteArray longest = QByteArray(kShowRequestFileLimit - 1, 'a').prepend('/');
+    EXPECT_EQ(ShowRequestText({}), QByteArray("show\n"));
+    EXPECT_EQ(ShowRequestText("/a b\n\xff.png"), QByteArray("show 10\n/a b\n\xff.png"));
+    EXPECT_EQ(ShowRequestText(longest), "show 4095\n" + longest);
+    for (const QByteArray& refused : {longest + 'a', QByteArray("rel.png"), QByteArray("/a\0b", 4)})
+        EXPECT_TRUE(ShowRequestText(refused).isEmpty()) << refused.toStdString();
+
+    const std::pair<const char*, int> lines[] = {
+        {"show", 0}, {"show 1", 1}, {"show 4095", 4095}, {"show 4096", -1}, {"show 0", -1}, {"show 07", -1},
+        {"show -1", -1}, {"show +1", -1}, {"show 1 ", -1}, {"show ", -1}, {"shows", -1}, {"Show 1", -1},
+        {"show 99999999999", -1}, {"", -1},
+    };
+    for (const auto& [line, length] : lines) EXPECT_EQ(ShowRequestFileLength(line), length) << line;
+}
+
+TEST(ShowRequests, TheFileArrivesByteForByteAndABadRequestIsNotAnswered)
+{
+    TempDir folder;
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("q.sock")));
+    const int listener = ListenForShowRequests(path);
+    ASSERT_GE(listener, 0);
+    const QByteArray files[] = {"/art/caf\xc3\xa9 \"x\".png", "/art/\xff\nline.png",
+                                QByteArray(kShowRequestFileLimit - 1, 'b').prepend('/')};
+    for (const QByteArray& file : files) {
+        bool answered = false;
+        std::thread second([&] { answered = SendShowRequest(path, file); });
+        ASSERT_TRUE(WaitReadable(listener, 5000));
+        QByteArray got = "left over";
+        EXPECT_TRUE(TakeShowRequest(listener, &got));
+        second.join();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(got, file);
+    }
+    // A plain show request carries no file.
+    {
+        std::thread second([&] { RawShowRequest(path); });
+        ASSERT_TRUE(WaitReadable(listener, 5000));
+        QByteArray got = "left over";
+        EXPECT_TRUE(TakeShowRequest(listener, &got));
+        second.join();
+        EXPECT_TRUE(got.isEmpty());
+    }
+    // The sender refuses what a request cannot carry, without asking.
+    EXPECT_FALSE(SendShowRequest(path, QByteArray(kShowRequestFileLimit, 'c').prepend('/')));
+    EXPECT_FALSE(SendShowRequest(path, "relative.png"));
+    EXPECT_FALSE(WaitReadable(listener, 100));
+    // The window refuses a request that breaks the form, and answers none of them.
+    const QByteArray bad[] = {
+        "show 4096\n/" + QByteArray(4095, 'd'),
+        QByteArray("show 4\n/a\0b", 11),
+        "show 3\nabc",
+        "show 05\n/abcd",
+        "show 9\n/short",  // ends before its length
+        "open\n",
+    };
+    for (const QByteArray& request : bad) {
+        int answered = -1;
+        std::thread second([&] { answered = RawShowRequest(path, request); });
+        ASSERT_TRUE(WaitReadable(listener, 5000));
+        QByteArray got = "left over";
+        EXPECT_FALSE(TakeShowRequest(listener, &got)) << request.left(20).toStdString();
+        second.join();
+        EXPECT_EQ(answered, 0) << request.left(20).toStdString();
+        EXPECT_EQ(got, QByteArray("left over"));
+    }
+    StopListeningForShowRequests(listener, path);
 }
 
 TEST(ShowRequests, AStaleSocketIsReplacedAndAnythingElseIsLeftAlone)
@@ -121,7 +191,7 @@ TEST(ShowRequests, AnotherUserIsRefusedOnBothEnds)
 
     // A socket that belongs to another user is never asked.
     ASSERT_EQ(::chown(path.constData(), other, other), 0);
-    EXPECT_FALSE(SendShowRequest(path, 500));
+    EXPECT_FALSE(SendShowRequest(path, {}, 500));
     EXPECT_FALSE(WaitReadable(listener, 100));
     StopListeningForShowRequests(listener, path);
 }

@@ -41,6 +41,7 @@ TEST(BatchArguments, SplitsSwitchesOptionsAndNames)
         {L({"-i", "a.png", "--input=b.png", "-o", "o", "--", "-c.png", "-r"}), L({"a.png", "b.png", "-c.png", "-r"}), L({"-o", "o"}), false, nullptr},
         {L({"-", "-O", "o"}), L({"-"}), L({"-O", "o"}), false, nullptr},
         {L({"-o", "o", "--no-such-option", "a.png"}), {}, {}, false, "unknown option '--no-such-option'"},
+        {L({"-o", "o", "--window", "a.png"}), {}, {}, false, "unknown option '--window'"},
         {L({"a.png", "-o"}), {}, {}, false, "needs a value"},
         {L({"-o", "o", "--width", "a.png"}), {}, {}, false, "needs a value"},
     };
@@ -170,7 +171,8 @@ TEST(BatchArguments, CoresComeFromTheAffinityAndEstimatesFromTheHeader)
 
     TempDir work;
     // Only the signature and the IHDR size are read.
-    WriteFile(work.file(QStringLiteral("a.png")), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\xc8\x08\x06\0\0\0", 33));
+    static const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\xc8\x08\x06\0\0\0";
+    WriteFile(work.file(QStringLiteral("a.png")), QByteArray(head, sizeof head - 1));
     WriteFile(work.file(QStringLiteral("b.png")), "not a picture");
     EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("a.png"))), 300u * 200u * 4u * 3u);
     EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("b.png"))), 0u);

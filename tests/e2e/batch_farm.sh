@@ -5,35 +5,65 @@
 # them. Every output must exist once and match a run on one machine; a machine
 # killed mid-run is made good by a second run with --newer, converting nothing twice.
 #
-# Usage: batch_farm.sh QUORVEL_BATCH WORK_FOLDER
+# Usage: batch_farm.sh QUORVEL_BATCH WORK_FOLDER (each run works in WORK_FOLDER/qvf<pid>)
 # Exit 77 (a skip for ctest) when not root or when namespaces cannot be made.
 set -euo pipefail
+
+# Namespaces "qvf<pid>-*" belong to the run of that pid: gone with everything in them.
+drop_run() {
+  local ns pid
+  for ns in $(ip netns list | awk -v t="$1-" 'index($1, t) == 1 {print $1}'); do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
+    ip netns del "$ns" 2>/dev/null
+  done
+  return 0
+}
+# A run is alive while its pid is this script.
+run_alive() { grep -qs batch_farm /proc/"$1"/cmdline; }
+
+# The watchdog: ctest kills a run that overstays without running its traps.
+if [ "${1-}" = "--watch" ]; then
+  while run_alive "$3"; do sleep 1; done
+  drop_run "$2"
+  exit 0
+fi
+
 batch="$1"
-work="$2"
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 [ "$(id -u)" -eq 0 ] || skip "needs root for network namespaces"
-for tool in ip parallel ssh ssh-keygen /usr/sbin/sshd /usr/bin/python3; do
+for tool in ip parallel ssh ssh-keygen timeout setsid /usr/sbin/sshd /usr/bin/python3; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
 
 tag="qvf$$"
+# Runs may overlap (other build trees, or this one): each has its own folder
+# and namespaces; what dead runs left behind goes first.
+mkdir -p "$2"
+for ns in $(ip netns list | awk '$1 ~ /^qvf[0-9]+-/ {print $1}'); do
+  pid="${ns#qvf}"; pid="${pid%%-*}"
+  run_alive "$pid" || drop_run "qvf$pid"
+done
+for old in "$2"/qvf*; do
+  [ -d "$old" ] || continue
+  run_alive "${old##*/qvf}" || rm -rf "$old"
+done
+work="$2/$tag"
 client="$tag-c"
 hosts=("$tag-1" "$tag-2" "$tag-3")
 ports=(22411 22412 22413)
-made_run_sshd=0
+passed=0
 cleanup() {
   set +e
-  for ns in "$client" "${hosts[@]}"; do
-    # Whatever still runs in a namespace of ours ends with it.
-    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
-    ip netns del "$ns" 2>/dev/null
-  done
-  [ "$made_run_sshd" -eq 1 ] && rmdir /run/sshd 2>/dev/null
+  drop_run "$tag"
+  # A failed run keeps its folder (logs) until a later run clears it.
+  [ "$passed" -eq 1 ] && rm -rf "$work"
   return 0
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
+(setsid "$0" --watch "$tag" "$$" </dev/null >/dev/null 2>&1 &)
 
 ip netns add "$client" 2>/dev/null || skip "network namespaces are not available here"
 ip -n "$client" link set lo up
@@ -51,13 +81,17 @@ for i in 0 1 2; do
   ip -n "$client" link set "v$i" master br0 up
 done
 
-rm -rf "$work"
-mkdir -p "$work/ssh" "$work/runtime" "$work/reports" "$work/reports2" "$work/farm" "$work/ref"
+mkdir -p "$work/home" "$work/ssh" "$work/runtime" "$work/reports" "$work/reports2" "$work/farm" "$work/ref"
 chmod 700 "$work/ssh" "$work/runtime"
 ssh-keygen -q -t ed25519 -N '' -f "$work/ssh/host" -C host
 ssh-keygen -q -t ed25519 -N '' -f "$work/ssh/client" -C client
 cp "$work/ssh/client.pub" "$work/ssh/authorized_keys"
-if [ ! -d /run/sshd ]; then mkdir -p /run/sshd && chmod 755 /run/sshd && made_run_sshd=1; fi
+# sshd's own folder; shared by every run, so made when missing, never removed.
+[ -d /run/sshd ] || { mkdir -p /run/sshd && chmod 755 /run/sshd; }
+# The logins get a home of this run: root's own shell start files (whatever
+# they run, whatever locks they take) stay out, and so do its settings.
+export HOME="$work/home"
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 : >"$work/ssh/config"
 for i in 0 1 2; do
   cat >"$work/ssh/sshd$i.conf" <<EOF
@@ -74,6 +108,9 @@ PidFile $work/ssh/sshd$i.pid
 MaxStartups 100
 MaxSessions 100
 AcceptEnv XDG_RUNTIME_DIR
+SetEnv HOME=$work/home
+ClientAliveInterval 2
+ClientAliveCountMax 3
 EOF
   ip netns exec "${hosts[$i]}" /usr/sbin/sshd -f "$work/ssh/sshd$i.conf" -E "$work/ssh/sshd$i.log"
   cat >>"$work/ssh/config" <<EOF
@@ -88,17 +125,26 @@ Host h$((i + 1))
   LogLevel ERROR
   BatchMode yes
   SendEnv XDG_RUNTIME_DIR
+  ConnectTimeout 5
+  ServerAliveInterval 2
+  ServerAliveCountMax 3
 EOF
 done
 export XDG_RUNTIME_DIR="$work/runtime"
 in_client() { ip netns exec "$client" "$@"; }
+# Every machine answers within 20 s, each try bounded; the login must not read root's files.
 for h in h1 h2 h3; do
   ok=0
-  for _ in $(seq 100); do
-    if in_client ssh -F "$work/ssh/config" "$h" true 2>/dev/null; then ok=1; break; fi
+  end=$((SECONDS + 20))
+  while [ "$SECONDS" -lt "$end" ]; do
+    if answer=$(in_client timeout -k 1 5 ssh -F "$work/ssh/config" "$h" 'echo "$HOME"' 2>>"$work/ssh/probe.err"); then
+      ok=1
+      break
+    fi
     sleep 0.1
   done
-  [ "$ok" -eq 1 ] || fail "no ssh to $h: $(cat "$work"/ssh/sshd*.log)"
+  [ "$ok" -eq 1 ] || fail "no ssh to $h: $(tail -3 "$work/ssh/probe.err") $(cat "$work"/ssh/sshd*.log)"
+  [ "$answer" = "$HOME" ] || fail "the login on $h has home $answer"
 done
 
 # 300 pictures in nested folders, names unique across them.
@@ -120,8 +166,9 @@ find art -name '*.png' | sort >list
 
 # Each job: ten files, one batch per slot, its own report. Same command again
 # after the kill; a job whose machine went away fails, the rest go on.
+# Bounded: a stuck login fails the test long before ctest's limit.
 spread() { # logins reports
-  in_client parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin "$1" --workdir "$work" -N 10 \
+  in_client timeout -k 5 60 parallel --will-cite --ssh "ssh -F $work/ssh/config" --sshlogin "$1" --workdir "$work" -N 10 \
     --joblog "$work/$2.log" \
     "$batch" -q -j 1 --newer --no-subfolders -o farm --report="$2/{#}.jsonl" {} <list 2>"$work/$2.err"
 }
@@ -138,6 +185,7 @@ set +e
 wait "$run"
 first=$?
 set -e
+[ "$first" -ne 124 ] && [ "$first" -ne 137 ] || fail "the first run did not end in 60 s: $(tail -5 "$work/reports.err")"
 [ "$done_at_kill" -lt 300 ] || fail "the run ended before the kill"
 [ "$first" -ne 0 ] || fail "no job failed with its machine gone"
 grep -q "10.213.0.12" "$work/reports.err" || fail "the killed machine was never asked: $(tail -5 "$work/reports.err")"
@@ -177,4 +225,5 @@ print(f"300 outputs byte-identical; converted in run 1: {statuses[('reports', 'c
       f"in run 2: {statuses[('reports2', 'converted')]}, skipped in run 2: {statuses[('reports2', 'skipped')]}, "
       f"temporary files left by the killed machine: {len(leftovers)}")
 PY
+passed=1
 echo "PASS"

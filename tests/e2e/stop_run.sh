@@ -7,6 +7,7 @@
 # - an update check against a silent server leaves the window answering: a key
 #   is answered (its warning box shows) within 200 ms, the error box comes at the end;
 # - a second start brings the first window to the front and ends with 0;
+#   "--window FILE" from another folder puts that file into its input field;
 #   a console start meanwhile says in one line that another copy runs.
 # Usage (under xvfb-run with a 1280x1024 screen): stop_run.sh path/to/quorvel
 set -euo pipefail
@@ -135,6 +136,36 @@ rc=0
 wait_for 10 is_active "$wid" || fail "the first window is not active after a second start (active: $(active), window: $wid)"
 top="$(xprop -root _NET_CLIENT_LIST_STACKING | tr -d ',' | awk '{print $NF}')"
 [ "$((top))" -eq "$wid" ] || fail "the first window is not on top of the stacking order ($top, window $wid)"
+# "Open With" while the window runs: a window start from another folder names
+# a file by a relative name; the running window comes to the front with it in
+# the input field and, the output folder emptied first, its folder offered.
+mkdir -p "$root/pics"
+/usr/bin/python3 - "$root/pics/small pic.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+raw = b"".join(b"\0" + bytes(v for x in range(16) for v in (x * 16, y * 16, 128)) for y in range(16))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+PY
+xdotool windowactivate --sync "$wid"
+xdotool mousemove --window "$wid" 100 145 click 1
+xdotool key ctrl+a BackSpace
+xdotool windowactivate --sync "$coverid" || true
+wait_for 10 is_active "$coverid" || fail "the covering window did not take the focus again"
+rc=0
+(cd "$root/pics" && exec "$bin" --window "small pic.png") >"$root/out2" 2>"$root/err2" || rc=$?
+[ "$rc" -eq 0 ] || fail "window start with a file: exit code $rc"
+[ ! -s "$root/out2" ] && [ ! -s "$root/err2" ] || fail "window start with a file printed: $(cat "$root/out2" "$root/err2")"
+wait_for 10 is_active "$wid" || fail "the first window is not active after a window start with a file"
+xdotool key F5
+wait_for 30 has_named '^Conversion complete \([01]/1\)$' || fail "F5 after the file arrived converted nothing; shown: $(shown); $(head -c 2000 "$root/err")"
+[ -s "$root/pics/small pic.dds" ] || fail "the file from the second start was not converted beside it: $(ls -A "$root/pics")"
+echo "a window start with a file: the running window took $root/pics/small pic.png"
+xdotool windowactivate --sync "$(named '^Conversion complete')"
+xdotool key Return
+wait_for 10 gone '^Conversion complete' || fail "OK did not close the progress dialog"
 kill "$cover" 2>/dev/null || true
 # A console start says that another copy runs, in one line, and ends with 0.
 rc=0

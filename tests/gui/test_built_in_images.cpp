@@ -1,5 +1,7 @@
 #include "gui/built_in_images.h"
 
+#include "gui/commands.h"
+
 #include <QBuffer>
 #include <QIcon>
 #include <QPixmap>
@@ -65,16 +67,66 @@ TEST(BuiltInImages, PendingPicturesDecodeWhenAskedFor)
     EXPECT_EQ(images.Find(web)->normal, before);
     EXPECT_FALSE(images.Find(web)->doubled.isNull());
 
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    {
+    const auto solidPng = [](int edge, QColor color) {
+        QImage solid(edge, edge, QImage::Format_ARGB32);
+        solid.fill(color);
+        QByteArray png;
         QBuffer buffer(&png);
-        ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
-    }
-    images.byNumber[web].themePng = png;
+        buffer.open(QIODevice::WriteOnly);
+        solid.save(&buffer, "PNG");
+        return png;
+    };
+    // A twice-size form of another size is not one.
+    images.byNumber[web].themePng = solidPng(16, Qt::red);
+    images.byNumber[web].themeDoubledPng = solidPng(30, Qt::blue);
     EXPECT_TRUE(images.Icon(r.menuIcons, QStringLiteral("Web")).pixmap(QSize(16, 16)).toImage().pixelColor(8, 8) == QColor(Qt::red));
     EXPECT_EQ(images.Find(web)->normal.pixelColor(8, 8), QColor(Qt::red));
     EXPECT_TRUE(images.Find(web)->doubled.isNull());
+
+    images.byNumber[web].themePng = solidPng(16, Qt::green);
+    images.byNumber[web].themeDoubledPng = solidPng(32, Qt::blue);
+    const QImage twice = images.Icon(r.menuIcons, QStringLiteral("Web")).pixmap(QSize(16, 16), 2.0).toImage();
+    EXPECT_EQ(twice.size(), QSize(32, 32));
+    EXPECT_EQ(twice.pixelColor(16, 16), QColor(Qt::blue));
+    EXPECT_EQ(images.Find(web)->normal.pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_EQ(images.Find(web)->doubled.devicePixelRatio(), 2.0);
+#endif
+}
+
+// Each "UI Size" and screen scale gets a picture drawn at its own pixel size,
+// never a small one in a large slot nor a scaled one.
+TEST(BuiltInImages, ToolbarPicturesFillEverySlotAtEveryScale)
+{
+#if !QUORVEL_HAVE_EMBEDDED_IMAGES
+    GTEST_SKIP() << "this build has no embedded artwork";
+#else
+    ImageRegistries r;
+    FillImageRegistryKeys(r);
+    InterfaceImages images;
+    ASSERT_EQ(LoadBuiltInImages(r, images), 0);
+    for (const auto& [key, n] : r.toolbarIcons) {
+        // Made while the picture is still pending: it offers every form all the same.
+        const QIcon icon = images.Icon(r.toolbarIcons, key);
+        const InterfaceImage& stored = *images.Find(n);
+        std::vector<QImage> forms{stored.normal, stored.doubled};
+        forms.insert(forms.end(), stored.larger.begin(), stored.larger.end());
+        for (int uiSize = 0; uiSize <= 4; ++uiSize) {
+            const int edge = UiIconSize(uiSize);
+            for (double dpr : {1.0, 2.0}) {
+                const QImage shown =
+                    icon.pixmap(QSize(edge, edge), dpr).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                const QSize pixels(static_cast<int>(edge * dpr), static_cast<int>(edge * dpr));
+                EXPECT_EQ(shown.size(), pixels) << key.toStdString() << " at " << edge << " x" << dpr;
+                bool drawnAtThatSize = false;
+                for (const QImage& form : forms) {
+                    if (form.size() != pixels) continue;
+                    QImage same = form.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    same.setDevicePixelRatio(shown.devicePixelRatio());
+                    drawnAtThatSize = drawnAtThatSize || same == shown;
+                }
+                EXPECT_TRUE(drawnAtThatSize) << key.toStdString() << " at " << edge << " x" << dpr;
+            }
+        }
+    }
 #endif
 }

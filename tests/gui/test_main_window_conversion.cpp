@@ -97,7 +97,8 @@ TEST_F(MainWindowConversion, F5WithAnEmptyFieldWarns)
     ASSERT_EQ(messages.requests.size(), 1u);
     EXPECT_EQ(messages.requests[0].caption, QStringLiteral("Warning"));
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
-    EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
+    // Nothing ran: the bar says what the check found.
+    EXPECT_EQ(window->StatusText(), QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
     EXPECT_EQ(dialogs, 0);
 }
 

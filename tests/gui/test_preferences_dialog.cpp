@@ -5,6 +5,7 @@
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -361,7 +364,7 @@ TEST_F(PreferencesDialogTest, RowsNamingWhatIsNotThereAreFoundWhenBound)
           .sizeKey = "Font Size", .styleKey = "Font Style"}, 0},
     };
     const std::vector<ThemeEntry> noThemes;
-    const RowContext context{s, formats, hooks, noThemes, false, nullptr};
+    const RowContext context{s, formats, hooks, noThemes, nullptr};
     for (const Case& c : cases) {
         QWidget page;
         page.resize(450, 255);
@@ -763,15 +766,34 @@ TEST_F(PreferencesDialogTest, GeneralAndInterfacePages)
     ASSERT_EQ(language.Combo()->count(), 1);
     EXPECT_EQ(language.Combo()->currentText(), QStringLiteral("English"));
     const auto& theme = R<ListRow>(*d, "Interface", "UI Theme");
-    ASSERT_EQ(theme.Combo()->count(), 2);
-    EXPECT_EQ(theme.Combo()->itemText(0), QStringLiteral("Flat"));
+    // The built-in icons first, then the named themes by id.
+    ASSERT_EQ(theme.Combo()->count(), 3);
+    EXPECT_EQ(theme.Combo()->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(theme.Combo()->itemData(0).toString(), QString());
+    EXPECT_EQ(theme.Combo()->itemText(1), QStringLiteral("Flat"));
     EXPECT_EQ(theme.Combo()->currentText(), QStringLiteral("Hand Drawn"));
-    EXPECT_EQ(R<ListRow>(*d, "Interface", "UI Size").Combo()->currentIndex(), 2);
-    theme.Combo()->setCurrentIndex(0);
+    const auto& size = R<ListRow>(*d, "Interface", "UI Size");
+    EXPECT_EQ(size.Combo()->currentIndex(), 2);
+    // Every "UI Size" the setting has, 48 and 64 pixels too.
+    QStringList sizes;
+    for (int i = 0; i < size.Combo()->count(); ++i) sizes << size.Combo()->itemText(i);
+    EXPECT_EQ(sizes, (QStringList{"Small", "Medium", "Large", "Extra Large", "Huge"}));
+    theme.Combo()->setCurrentIndex(1);
+    size.Combo()->setCurrentIndex(4);
     d->StorePreferences();
     EXPECT_EQ(s.language, QStringLiteral("en"));
     EXPECT_EQ(s.uiTheme, QStringLiteral("Flat"));
+    EXPECT_EQ(s.uiSize, 4);
     EXPECT_EQ(d->PendingChange(), InterfaceChange::Theme);
+
+    // The built-in icons chosen: an empty "UI Theme".
+    auto b = Make();
+    R<ListRow>(*b, "Interface", "UI Theme").Combo()->setCurrentIndex(0);
+    b->StorePreferences();
+    EXPECT_EQ(s.uiTheme, QString());
+    EXPECT_EQ(b->PendingChange(), InterfaceChange::Theme);
+    auto c = Make();
+    EXPECT_EQ(R<ListRow>(*c, "Interface", "UI Theme").Combo()->currentIndex(), 0);
 
     themes.clear();
     auto e = Make();
@@ -911,6 +933,8 @@ TEST_F(PreferencesDialogTest, StartPageOfEachOpeningAndOneDialogAtATime)
 {
     QWidget owner;
     owner.resize(510, 260);
+    // Mid-screen, where the dialog centred over it stays on the screen.
+    owner.move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(255, 130));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
 
@@ -939,6 +963,109 @@ TEST_F(PreferencesDialogTest, StartPageOfEachOpeningAndOneDialogAtATime)
                 second->PageList() == second->focusWidget());
     const QPoint centre = owner.frameGeometry().center();
     EXPECT_LE((second->frameGeometry().center() - centre).manhattanLength(), 40);
+}
+
+TEST_F(PreferencesDialogTest, EveryPageIsReachedByTabInReadingOrder)
+{
+    s.doImageResize = 1;
+    s.doImageRotation = 1;
+    s.doImageThreshold = 1;
+    s.doFrame = 1;
+    for (int watermark : {1, 2}) {
+        s.doWatermark = watermark;
+        auto d = Make();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        for (int page = 0; page < PageCount; ++page) {
+            SCOPED_TRACE(page);
+            d->ShowPreferencesPage(page);
+            const auto chain = test::TabChain(d.get(), d->PageList());
+            ASSERT_GE(chain.size(), 5u);
+            EXPECT_EQ(chain.front().widget, d->PageList());
+            EXPECT_EQ(chain[chain.size() - 3].widget, d->DefaultsButton());
+            EXPECT_EQ(chain[chain.size() - 2].widget, d->OkButton());
+            EXPECT_EQ(chain.back().widget, d->CancelButton());
+            // The page's own controls, between the page list and the buttons.
+            EXPECT_EQ(test::ReadingOrderBreak({chain.begin() + 1, chain.end() - 3}), "");
+            // Every shown row's control is in the chain.
+            for (const auto& row : d->Rows()) {
+                if (!row->Control()->isVisibleTo(d.get()) || !row->Control()->isEnabled() || row->Page() != page) continue;
+                const bool reached = std::any_of(chain.begin(), chain.end(), [&](const test::TabStop& t) {
+                    return t.widget == row->Control() || row->Control()->isAncestorOf(t.widget);
+                });
+                EXPECT_TRUE(reached) << row->Row().label;
+            }
+        }
+    }
+}
+
+TEST_F(PreferencesDialogTest, TheWheelScrollsThePageUnlessTheListHasTheFocus)
+{
+    s.doImageResize = 1;
+    auto d = Make(static_cast<int>(PageIndex::Transform));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QScrollArea* page = d->ScrollerOf(PageIndex::Transform);
+    ASSERT_NE(page, nullptr);
+    QComboBox* list = R<ListRow>(*d, "Transform", "Image Resize Algorithm").Combo();
+    const int index = list->currentIndex();
+    // As the application hands a wheel event from the screen on: to each
+    // parent in turn while the one below leaves it unaccepted.
+    const auto wheel = [&](QWidget* target) {
+        const QPoint global = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
+        for (QWidget* w = target; w; w = w->parentWidget()) {
+            const QPointF at = w->mapFromGlobal(QPointF(global));
+            QWheelEvent event(at, QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted()) return;
+        }
+    };
+    d->PageList()->setFocus();
+    ASSERT_EQ(page->verticalScrollBar()->value(), 0);
+    wheel(list);
+    EXPECT_EQ(list->currentIndex(), index);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    // A spin box without the focus passes the wheel on too.
+    const int scrolled = page->verticalScrollBar()->value();
+    page->verticalScrollBar()->setValue(0);
+    SettlingSpinBox* spin = R<SpinRow>(*d, "Adjustment", "Image Brightness").Spin();
+    const int brightness = spin->value();
+    wheel(spin);
+    EXPECT_EQ(spin->value(), brightness);
+
+    // Focused, the list takes the wheel; and a click alone does not give the focus by wheel.
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+    list->setFocus();
+    ASSERT_TRUE(test::WaitUntil([&] { return list->hasFocus(); }));
+    page->verticalScrollBar()->setValue(scrolled);
+    wheel(list);
+    EXPECT_EQ(list->currentIndex(), index + 1);
+}
+
+// Return anywhere in the dialog is OK, the desktop's way with a default
+// button; a focused button takes Return for itself.
+TEST_F(PreferencesDialogTest, ReturnActsAsOkUnlessAButtonHasTheFocus)
+{
+    auto d = Make(static_cast<int>(PageIndex::Advanced));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QLineEdit* mask = R<TextRow>(*d, "Advanced", "Filename Mask").Edit();
+    mask->setFocus();
+    mask->selectAll();
+    QTest::keyClicks(mask, QStringLiteral("%filename%_x.%ext%"));
+    QTest::keyClick(mask, Qt::Key_Return);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(s.filenameMask, QStringLiteral("%filename%_x.%ext%"));
+
+    auto e = Make();
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    e->CancelButton()->setFocus();
+    QTest::keyClick(e->CancelButton(), Qt::Key_Return);
+    EXPECT_EQ(e->result(), QDialog::Rejected);
+    EXPECT_EQ(saves, 1);
 }
 
 }  // namespace

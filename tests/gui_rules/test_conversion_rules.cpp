@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QUrl>
 
 using namespace quorvel;
 using quorvel::test::TempDir;
@@ -37,6 +38,32 @@ TEST(ShortenMiddle, Table)
     const QString long300 = QString(150, u'a') + QString(150, u'z');
     const QString shown = ShortenMiddle(long300, 40);
     EXPECT_EQ(shown, QString(18, u'a') + QStringLiteral("...") + QString(18, u'z'));
+}
+
+TEST(TypedPath, HomeAndFileUrlsDecoded)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/ann");
+    struct Case { const char* typed; const char* path; };
+    const Case cases[] = {
+        {"  /in/a.png \t", "/in/a.png"},
+        {"~", "/home/ann"},
+        {"~/", "/home/ann/"},
+        {"~/art/a b.png", "/home/ann/art/a b.png"},
+        {"~ann/a.png", "~ann/a.png"},  // another account's home is not looked up
+        {"a~/x.png", "a~/x.png"},
+        {"file:///in/a%20b.png", "/in/a b.png"},
+        {"FILE:///in/x.png", "/in/x.png"},
+        {"file:///in/%C3%A4.png", "/in/\u00e4.png"},
+        {"file://localhost/in/a.png", "/in/a.png"},
+        {"file://server/in/a.png", "file://server/in/a.png"},  // another machine's file is no path here
+        {"file:relative.png", "file:relative.png"},
+        {"https://example.org/a.png", "https://example.org/a.png"},
+        {"relative/a.png", "relative/a.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TypedPath(QString::fromUtf8(c.typed)), QString::fromUtf8(c.path)) << c.typed;
+    qputenv("HOME", oldHome);
 }
 
 class WindowChecks : public ::testing::Test {
@@ -84,6 +111,15 @@ TEST_F(WindowChecks, FieldsGoIntoTheJobTrimmed)
     EXPECT_TRUE(job.files.begin()->second.subfolder.isEmpty());
     EXPECT_EQ(job.outputFolder, QStringLiteral("/tmp"));
     EXPECT_EQ(job.outputFormat, QStringLiteral("dds"));
+
+    // Pasted as a URL, and a folder below the home folder.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    TakeWindowFields(job, formats, QUrl::fromLocalFile(png).toString(), QStringLiteral("~/out"), QStringLiteral("dds"));
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(job.currentInput, png);
+    ASSERT_EQ(job.files.size(), 1u);
+    EXPECT_EQ(job.outputFolder, dir.path() + QStringLiteral("/out"));
 }
 
 TEST_F(WindowChecks, WhichFilesAreQueued)
@@ -135,7 +171,6 @@ TEST_F(WindowChecks, ChecksInTheirOrder)
     c = Check(png, dir.path());
     EXPECT_EQ(c.messageKey, QStringLiteral("Invalid watermark font"));
     EXPECT_EQ(c.argument, QStringLiteral("No Such Face"));
-    EXPECT_FALSE(c.keepsPreparing);
     s.font = QStringLiteral("Good Face");
     EXPECT_TRUE(Check(png, dir.path()).Passed());
 
@@ -144,7 +179,6 @@ TEST_F(WindowChecks, ChecksInTheirOrder)
     s.image.clear();
     c = Check(png, dir.path());
     EXPECT_EQ(c.messageKey, QStringLiteral("Empty watermark image"));
-    EXPECT_TRUE(c.keepsPreparing);
     EXPECT_EQ(fontCalls, 0);  // a picture watermark loads no font
     for (const QString& bad : {missing, dir.path(), dir.file(QStringLiteral("zero.png"))}) {
         if (bad.endsWith(QLatin1String("zero.png"))) quorvel::test::WriteFile(bad, {});

@@ -111,6 +111,42 @@ protected:
     ThemeImages images;
 };
 
+// A 2x screen gets the theme's picture of twice the edge when the archive has
+// one (16 and 24 here: their _32 and _48), never a scaled or a wrong-sized one.
+TEST_F(Themes, TwiceSizePicturesWhereTheArchiveHasThem)
+{
+    std::vector<ZipEntry> entries = ThemeEntries(10);
+    // "help_32.png" drawn 40 pixels wide is no twice-size form of help_16.
+    for (ZipEntry& e : entries) {
+        if (e.name == "help_32.png") e.data = SolidPng(40, 40, Mark(10, 32));
+    }
+    Install(QStringLiteral("a"), entries);
+    ImageRegistries& r = registries;
+    const int convertMenu = r.menuIcons.at(QStringLiteral("Convert"));
+    const int convertToolbar = r.toolbarIcons.at(QStringLiteral("Convert"));
+    const int convertButton = r.buttonImages.at(QStringLiteral("Convert"));
+    const struct {
+        int uiSize;
+        int toolbarTwice;  // edge of the toolbar's 2x form, 0: none
+    } cases[] = {{0, 32}, {1, 48}, {2, 64}, {3, 0}, {4, 0}};
+    for (const auto& c : cases) {
+        settings.uiSize = c.uiSize;
+        settings.uiTheme = QStringLiteral("a");
+        ThemeImages twice;
+        ThemeImages loaded;
+        ASSERT_TRUE(LoadThemeImages(settings, DiscoverThemes(folder()), folder(), r, loaded, kAllThemeImages, {}, &twice));
+        ASSERT_TRUE(twice.count(convertMenu)) << c.uiSize;
+        EXPECT_EQ(twice.at(convertMenu).size(), QSize(32, 32));
+        EXPECT_EQ(twice.at(convertMenu).pixelColor(0, 0), Mark(10, 32));
+        EXPECT_EQ(twice.count(convertToolbar), c.toolbarTwice ? 1u : 0u) << c.uiSize;
+        if (c.toolbarTwice) {
+            EXPECT_EQ(twice.at(convertToolbar).width(), c.toolbarTwice);
+        }
+        EXPECT_EQ(twice.count(r.menuIcons.at(QStringLiteral("Help"))), 0u) << "a wrong-sized picture";
+        EXPECT_EQ(twice.count(convertButton), 1u) << "the button's 16 has its 32";
+    }
+}
+
 TEST_F(Themes, FlagsChooseTheRegistriesAndSizes)
 {
     Install(QStringLiteral("a"), ThemeEntries(10));
@@ -171,13 +207,18 @@ TEST_F(Themes, AnIdWithoutArchiveFallsBackToTheThemeFoundLast)
     Install(QStringLiteral("alpha"), ThemeEntries(10));
     Install(QStringLiteral("beta"), ThemeEntries(20));
     const QString ids[] = {QStringLiteral("missing"), QStringLiteral("../alpha"), QStringLiteral("sub/alpha"),
-                           QStringLiteral(".."), QString()};
+                           QStringLiteral("..")};
     for (const QString& id : ids) {
         SetUp();
         EXPECT_TRUE(Load(id, kAllThemeImages)) << id.toStdString();
         EXPECT_EQ(settings.uiTheme, QStringLiteral("beta")) << id.toStdString();
         EXPECT_EQ(Source(2), std::make_pair(20, 16)) << id.toStdString();
     }
+    // An empty id is the built-in icons, a choice of its own: nothing replaces them.
+    SetUp();
+    EXPECT_FALSE(Load(QString(), kAllThemeImages));
+    EXPECT_EQ(settings.uiTheme, QString());
+    EXPECT_EQ(ChangedCount(), 0);
 }
 
 TEST_F(Themes, NoThemesInstalledKeepsSettingAndPictures)

@@ -16,13 +16,14 @@ TEST(Manual, NamesEveryMenuCommandWithItsKeyAndTheHelp)
     EXPECT_TRUE(page.contains(QLatin1String("<title>Tavrolin PNG to DDS 2.5 &ndash; User Manual</title>")));
     BuildMessageCatalogue();
     const struct { const char* key; const char* shortcut; } rows[] = {
-        {"New", "Ctrl+N"}, {"Select Input File", ""}, {"Select Output Folder", ""}, {"Exit", "Alt+X"},
-        {"Convert", "F5"}, {"Custom Converter", ""}, {"Preferences", ""}, {"Manual", "F1"},
+        {"New", "<kbd>Ctrl+N</kbd>"}, {"Select Input File", "<kbd>Ctrl+O</kbd>"}, {"Select Output Folder", ""},
+        {"Exit", "<kbd>Alt+X</kbd>, <kbd>Ctrl+Q</kbd>"}, {"Convert", "<kbd>F5</kbd>"}, {"Custom Converter", ""},
+        {"Preferences", "<kbd>Ctrl+,</kbd>"}, {"Manual", "<kbd>F1</kbd>"},
         {"Send Feedback", ""}, {"Visit Homepage", ""}, {"Check For New Version", ""}, {"About", ""},
     };
     for (const auto& r : rows) {
         const QString text = CatalogueText(QStringLiteral("Menu"), QLatin1String(r.key)).toHtmlEscaped();
-        const QString key = *r.shortcut ? QStringLiteral("<kbd>%1</kbd>").arg(QLatin1String(r.shortcut)) : QString();
+        const QString key = QLatin1String(r.shortcut);
         EXPECT_TRUE(page.contains(QStringLiteral("<td>%1</td><td>%2</td>").arg(text, key))) << r.key;
     }
     for (const QString& line : HelpLines(QStringLiteral("quorvel"))) {
