@@ -21,7 +21,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   hyperfine time util-linux libisal-dev
   groff-base lintian
-  xvfb xauth xdotool desktop-file-utils openbox x11-utils qt6-gtk-platformtheme
+  xvfb xauth xdotool desktop-file-utils openbox x11-utils libxcb1-dev qt6-gtk-platformtheme
   parallel openssh-server openssh-client iproute2
 )
 

@@ -754,7 +754,8 @@ int RunBatch(const QStringList& args)
             if (workers.Busy() >= workerCount && static_cast<int>(pending.size()) < workerCount) break;
             // With one file at a time this is the counter of a single run of quorvel.
             const int32_t counter = counterBase + converted + workers.Busy();
-            if (!workers.Send(pending.front(), counter)) break;
+            // What the worker keeps of its last file is counted within this file's estimate.
+            if (!workers.Send(pending.front(), counter, f.estimate)) break;
             inFlight += f.estimate;
             inWork.push_back(pending.front());
             pending.pop_front();

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -47,7 +49,30 @@ bool ReadAll(int fd, char* data, size_t size)
 struct Request {
     uint64_t index;
     int32_t counter;
+    uint64_t keepBytes;
 };
+
+// One heap for every thread of the worker, big buffers from it and no trim on
+// free: the next file reuses the pages of the last one instead of faulting in
+// fresh ones. What stays is bounded between files (KeepFreedMemory).
+void KeepMemoryBetweenFiles()
+{
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
+void KeepFreedMemory(uint64_t bytes)
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    if (info.fordblks > bytes) ::malloc_trim(static_cast<size_t>(bytes));
+}
+
+bool RequestWaiting(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
 
 QByteArray Frame(const WorkerResult& r)
 {
@@ -132,13 +157,17 @@ bool WorkerProcesses::Start(Worker& w)
         const int fd = pair[1];
         // Names of temporary files and the random macro must differ between workers.
         ReseedRandom();
+        KeepMemoryBetweenFiles();
         Request request;
         while (ReadAll(fd, reinterpret_cast<char*>(&request), sizeof request)) {
+            KeepFreedMemory(request.keepBytes);
             WorkerResult result = convert_(static_cast<size_t>(request.index), request.counter);
             result.index = static_cast<size_t>(request.index);
             const QByteArray reply = Frame(result);
             std::fflush(stdout);
             if (!WriteAll(fd, reply.constData(), static_cast<size_t>(reply.size()))) break;
+            // Waiting without work, the worker's memory is counted nowhere.
+            if (!RequestWaiting(fd)) KeepFreedMemory(0);
         }
         std::fflush(stdout);
         std::fflush(stderr);
@@ -152,9 +181,9 @@ bool WorkerProcesses::Start(Worker& w)
     return true;
 }
 
-bool WorkerProcesses::Send(size_t index, int32_t counter)
+bool WorkerProcesses::Send(size_t index, int32_t counter, uint64_t keepBytes)
 {
-    const Request request{index, counter};
+    const Request request{index, counter, keepBytes};
     for (;;) {
         Worker* least = nullptr;
         for (Worker& w : workers_)

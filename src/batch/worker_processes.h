@@ -40,8 +40,10 @@ public:
 
     // Hands the file to the least busy worker (starting one while every worker
     // has work and there is room); false when every worker is full or none can
-    // start (see StartProblem).
-    bool Send(size_t index, int32_t counter);
+    // start (see StartProblem). The worker keeps memory freed by its previous
+    // file for this one, at most `keepBytes` (a part of the file's estimate);
+    // waiting without work it keeps none.
+    bool Send(size_t index, int32_t counter, uint64_t keepBytes = 0);
     // Files handed out and not yet answered.
     int Busy() const;
     // Results that arrived within timeoutMs; a worker that ended on its file

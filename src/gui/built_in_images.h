@@ -17,13 +17,22 @@ struct InterfaceImage {
     QImage doubled;  // null when the image has no 2x form
     // Further sizes of the same picture (the built-in toolbar's), each with its 2x form.
     std::vector<QImage> larger;
+    // Pictures are decoded when first asked for (Find): most are shown only
+    // in a menu or dialog, and the theme replaces most built-in ones. A theme
+    // picture that does not decode leaves the picture it was to replace.
+    QString embeddedName;
+    std::vector<QString> embeddedLarger;  // the names of `larger`, each with its "@2x"
+    QByteArray themePng;
+    QByteArray themeDoubledPng;  // its twice-size form, kept only at exactly twice the size
 };
 
 struct InterfaceImages {
-    std::map<int, InterfaceImage> byNumber;
+    // Mutable: Find decodes a built-in picture in place on first use.
+    mutable std::map<int, InterfaceImage> byNumber;
 
     // The image of `key` in one registry; a null icon when there is none.
     QIcon Icon(const std::map<QString, int>& registry, const QString& key) const;
+    // Decodes a built-in picture that is still pending.
     const InterfaceImage* Find(int number) const;
 };
 
@@ -37,8 +46,9 @@ InterfaceImages& Images();
 // The edges a built-in toolbar picture has besides 16: those of "UI Size".
 inline constexpr int BuiltInToolbarEdges[] = {24, 32, 48, 64};
 
-// Decodes the built-in artwork for every key of the three registries (the
-// toolbar's at every edge), the banner and the picture. Returns how many images are missing or unreadable.
+// Takes the built-in artwork for every key of the three registries (the
+// toolbar's at every edge), the banner and the picture, each decoded on first
+// use. Returns how many images the build does not hold.
 int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images);
 
 }  // namespace quorvel

@@ -26,16 +26,15 @@ ThemeRegistry& Installed()
 void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags,
                        const ThemeRegistry& themes, const QString& folder)
 {
-    ThemeImages loaded, doubled;
-    LoadThemeImages(s, themes, folder, registries, loaded, flags, {}, &doubled);
-    // A theme picture keeps its own twice-size form or none: the built-in one must not show through.
-    for (auto& [number, picture] : loaded) {
-        InterfaceImage image{std::move(picture), {}, {}};
-        if (const auto twice = doubled.find(number); twice != doubled.end()) {
-            image.doubled = std::move(twice->second);
-            image.doubled.setDevicePixelRatio(2.0);
-        }
-        images.byNumber[number] = std::move(image);
+    ThemeImageBytes loaded, doubled;
+    ReadThemeImages(s, themes, folder, registries, loaded, flags, {}, &doubled);
+    // Decoded on first use (InterfaceImages::Find). A theme picture keeps its
+    // own twice-size form or none: one of the theme before must not show through.
+    for (auto& [number, png] : loaded) {
+        InterfaceImage& image = images.byNumber[number];
+        image.themePng = std::move(png);
+        const auto twice = doubled.find(number);
+        image.themeDoubledPng = twice == doubled.end() ? QByteArray() : std::move(twice->second);
     }
 }
 
@@ -47,14 +46,29 @@ const QString& ThemeFolder()
     return folder;
 }
 
-const ThemeRegistry& InstalledThemes() { return Installed(); }
+namespace {
+
+bool discovered = false;
+
+}  // namespace
+
+const ThemeRegistry& InstalledThemes()
+{
+    // The names are shown only in the Preferences: each archive is opened for
+    // its name then, not before the window is up.
+    static bool named = false;
+    if (discovered && !named) {
+        for (auto& [id, name] : Installed()) name = ThemeDisplayName(ThemeFolder(), id);
+        named = true;
+    }
+    return Installed();
+}
 
 void LoadInterfaceTheme(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images)
 {
     // The list is made once per run; an archive added later shows after a restart.
-    static bool discovered = false;
     if (!discovered) {
-        Installed() = DiscoverThemes(ThemeFolder());
+        Installed() = DiscoverThemes(ThemeFolder(), false);
         discovered = true;
     }
     ReloadThemeImages(s, registries, images, kAllThemeImages, Installed(), ThemeFolder());

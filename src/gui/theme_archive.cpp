@@ -176,6 +176,17 @@ bool Counts(archive_entry* e)
            archive_entry_size(e) > 0 && archive_entry_pathname(e) != nullptr;
 }
 
+// The current entry as a picture: kept when whole and of the size its header states.
+DataResult ReadImage(archive* a, archive_entry* e, size_t cap, std::map<std::string, QByteArray>& images)
+{
+    const la_int64_t stated = archive_entry_size(e);
+    if (static_cast<uint64_t>(stated) > cap) return DataResult::Cut;
+    QByteArray bytes;
+    const DataResult d = ReadData(a, cap, bytes);
+    if (d == DataResult::Whole && bytes.size() == stated) images.emplace(archive_entry_pathname(e), std::move(bytes));
+    return d;
+}
+
 }  // namespace
 
 ThemeArchive ReadThemeArchive(const QString& path, const ThemeEntryChooser& choose,
@@ -189,52 +200,66 @@ ThemeArchive ReadThemeArchive(const QString& path, const ThemeEntryChooser& choo
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return result;
     if (!EntryCountWithinCap(fd.get(), static_cast<uint64_t>(st.st_size), caps.entries)) return result;
 
-    // First pass: the configuration.
+    // One pass reads the configuration and then the entries it names; only
+    // entries that came before the configuration need a second pass (our
+    // archives put it first).
+    std::set<std::string> wanted, before;
+    std::map<std::string, QByteArray> images;
     {
         ArchivePtr a = OpenPass(fd.get());
         if (!a) return result;
         bool haveConfig = false;
         size_t count = 0;
+        std::set<std::string> seen;
         archive_entry* e = nullptr;
         int r;
         while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
             if (++count > caps.entries) return result;
-            if (haveConfig || !Counts(e) || std::string(archive_entry_pathname(e)) != kConfigName) continue;
-            haveConfig = true;
-            QByteArray text;
-            const DataResult d = ReadData(a.get(), caps.configBytes, text);
+            if (!Counts(e)) continue;
+            const std::string name = archive_entry_pathname(e);
+            if (!haveConfig && name == kConfigName) {
+                haveConfig = true;
+                QByteArray text;
+                const DataResult d = ReadData(a.get(), caps.configBytes, text);
+                if (d == DataResult::Fatal) return result;
+                if (d == DataResult::Whole || d == DataResult::Cut) result.config = text;
+                if (choose) wanted = choose(result.config);
+                continue;
+            }
+            if (!haveConfig) {
+                before.insert(name);
+                continue;
+            }
+            if (!wanted.count(name) || before.count(name) || !seen.insert(name).second) continue;
+            const DataResult d = ReadImage(a.get(), e, caps.imageBytes, images);
+            // A damaged archive changes nothing, not even by the entries read before the damage.
             if (d == DataResult::Fatal) return result;
-            if (d == DataResult::Whole || d == DataResult::Cut) result.config = text;
         }
         if (r != ARCHIVE_EOF) return result;
+        if (!haveConfig && choose) wanted = choose(result.config);
     }
     result.opened = true;
 
-    const std::set<std::string> wanted = choose ? choose(result.config) : std::set<std::string>{};
-    if (wanted.empty()) return result;
-
-    // Second pass over the same file: only the chosen entries, each at most once.
-    ArchivePtr a = OpenPass(fd.get());
-    if (!a) { result.opened = false; return result; }
-    archive_entry* e = nullptr;
-    int r;
-    size_t count = 0;
-    std::map<std::string, QByteArray> images;
-    std::set<std::string> seen;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
-        if (++count > caps.entries) { r = ARCHIVE_FATAL; break; }
-        if (!Counts(e)) continue;
-        const std::string name = archive_entry_pathname(e);
-        if (!wanted.count(name) || !seen.insert(name).second) continue;
-        const la_int64_t stated = archive_entry_size(e);
-        if (static_cast<uint64_t>(stated) > caps.imageBytes) continue;
-        QByteArray bytes;
-        const DataResult d = ReadData(a.get(), caps.imageBytes, bytes);
-        if (d == DataResult::Fatal) { r = ARCHIVE_FATAL; break; }
-        if (d == DataResult::Whole && bytes.size() == stated) images.emplace(name, std::move(bytes));
+    std::set<std::string> rest;
+    for (const std::string& name : wanted)
+        if (before.count(name)) rest.insert(name);
+    if (!rest.empty()) {
+        // Second pass over the same file: the entries named that came before the configuration, each at most once.
+        ArchivePtr a = OpenPass(fd.get());
+        if (!a) { result.opened = false; return result; }
+        archive_entry* e = nullptr;
+        int r;
+        size_t count = 0;
+        std::set<std::string> seen;
+        while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+            if (++count > caps.entries) { r = ARCHIVE_FATAL; break; }
+            if (!Counts(e)) continue;
+            const std::string name = archive_entry_pathname(e);
+            if (!rest.count(name) || !seen.insert(name).second) continue;
+            if (ReadImage(a.get(), e, caps.imageBytes, images) == DataResult::Fatal) { r = ARCHIVE_FATAL; break; }
+        }
+        if (r != ARCHIVE_EOF) { result.opened = false; return result; }
     }
-    // A damaged archive changes nothing, not even by the entries read before the damage.
-    if (r != ARCHIVE_EOF) { result.opened = false; return result; }
     result.images = std::move(images);
     return result;
 }

@@ -13,4 +13,10 @@ constexpr int kThemeImageMaxEdge = 512;
 // header is decoded).
 QImage DecodeThemePng(const QByteArray& bytes, int maxEdge = kThemeImageMaxEdge);
 
+// Only a picture of exactly twice the size stands in on a 2x screen.
+inline bool IsTwiceSize(const QImage& twice, const QImage& normal)
+{
+    return !twice.isNull() && !normal.isNull() && twice.size() == normal.size() * 2;
+}
+
 }  // namespace quorvel

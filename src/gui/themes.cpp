@@ -37,7 +37,7 @@ QString ThemeFolderFor(const QString& programFolder)
     return QDir::cleanPath(programFolder + QStringLiteral("../share/quorvel/gfx")) + u'/';
 }
 
-ThemeRegistry DiscoverThemes(const QString& folder)
+ThemeRegistry DiscoverThemes(const QString& folder, bool withNames)
 {
     ThemeRegistry themes;
     const QDir dir(folder);
@@ -47,7 +47,7 @@ ThemeRegistry DiscoverThemes(const QString& folder)
         if (!name.endsWith(QStringLiteral(".zip"))) continue;  // the archive's path is id + ".zip"
         const QString id = name.left(name.size() - 4);
         if (!IsThemeId(id)) continue;
-        themes[id] = ThemeDisplayName(folder, id);
+        themes[id] = withNames ? ThemeDisplayName(folder, id) : QString();
     }
     return themes;
 }
@@ -73,9 +73,9 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
     return out;
 }
 
-bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
-                     const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
-                     const ThemeArchiveCaps& caps, ThemeImages* doubled)
+bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImageBytes& bytes, ThemeFlags flags,
+                     const ThemeArchiveCaps& caps, ThemeImageBytes* doubled)
 {
     const auto pathOf = [&](const QString& id) { return folder + id + QStringLiteral(".zip"); };
     // An empty id is the built-in icons, chosen as such.
@@ -97,23 +97,40 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
     };
     const ThemeArchive archive = ReadThemeArchive(pathOf(settings.uiTheme), choose, caps);
     if (!archive.opened) return false;
+    for (const ThemeImageChoice& c : choices) {
+        const auto found = archive.images.find(c.entry);
+        if (found == archive.images.end()) continue;
+        bytes[c.number] = found->second;
+        if (!doubled || c.doubledEntry.empty()) continue;
+        if (const auto twice = archive.images.find(c.doubledEntry); twice != archive.images.end())
+            (*doubled)[c.number] = twice->second;
+    }
+    return true;
+}
 
-    std::map<std::string, QImage> decoded;  // menu and button pictures often share an entry
-    const auto picture = [&](const std::string& entry) {
-        const auto found = archive.images.find(entry);
-        if (found == archive.images.end()) return QImage();
-        auto [it, fresh] = decoded.try_emplace(entry);
-        if (fresh) it->second = DecodeThemePng(found->second);
+bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
+                     const ThemeArchiveCaps& caps, ThemeImages* doubled)
+{
+    ThemeImageBytes bytes, doubledBytes;
+    if (!ReadThemeImages(settings, themes, folder, registries, bytes, flags, caps, doubled ? &doubledBytes : nullptr))
+        return false;
+    // Menu and button pictures often share an entry, and then its bytes.
+    std::map<const char*, QImage> decoded;
+    const auto picture = [&](const QByteArray& png) {
+        auto [it, fresh] = decoded.try_emplace(png.constData());
+        if (fresh) it->second = DecodeThemePng(png);
         return it->second;
     };
-    for (const ThemeImageChoice& c : choices) {
-        const QImage normal = picture(c.entry);
+    for (const auto& [number, png] : bytes) {
+        const QImage normal = picture(png);
         if (normal.isNull()) continue;
-        images[c.number] = normal;
-        // Only a picture of exactly twice the size stands in on a 2x screen.
-        if (!doubled || c.doubledEntry.empty()) continue;
-        const QImage twice = picture(c.doubledEntry);
-        if (!twice.isNull() && twice.size() == normal.size() * 2) (*doubled)[c.number] = twice;
+        images[number] = normal;
+        if (!doubled) continue;
+        const auto twice = doubledBytes.find(number);
+        if (twice == doubledBytes.end()) continue;
+        const QImage big = picture(twice->second);
+        if (IsTwiceSize(big, normal)) (*doubled)[number] = big;
     }
     return true;
 }

@@ -33,8 +33,9 @@ constexpr ThemeFlags kAllThemeImages{.buttons = true, .menuIcons = true, .toolba
 // share/quorvel/gfx/ beside the executable's bin folder. With a trailing "/".
 QString ThemeFolderFor(const QString& programFolder);
 
-// Every "<id>.zip" file of the folder whose id passes IsThemeId.
-ThemeRegistry DiscoverThemes(const QString& folder);
+// Every "<id>.zip" file of the folder whose id passes IsThemeId; with
+// `withNames` false the display names are left empty (nothing is opened).
+ThemeRegistry DiscoverThemes(const QString& folder, bool withNames = true);
 // The id, or the "Name" of "[Theme]" within the first 255 bytes of
 // "theme.cfg" (possibly empty) when the archive opens.
 QString ThemeDisplayName(const QString& folder, const QString& id);
@@ -48,6 +49,17 @@ struct ThemeImageChoice {
 // Which entry replaces which image number, for the chosen registries.
 std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, ThemeFlags flags,
                                                 int toolbarPixels, const ImageRegistries& registries);
+
+// The PNG bytes of a theme's pictures by image number, not yet decoded.
+using ThemeImageBytes = std::map<int, QByteArray>;
+
+// Reads the entries of the theme "UI Theme" that replace pictures into
+// `bytes`, as LoadThemeImages does, without decoding them. False when no
+// archive was read; `bytes` is then unchanged. With `doubled`, the entries the
+// configuration names at twice the size go there, for the pictures in `bytes`.
+bool ReadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
+                     const ImageRegistries& registries, ThemeImageBytes& bytes, ThemeFlags flags,
+                     const ThemeArchiveCaps& caps = {}, ThemeImageBytes* doubled = nullptr);
 
 // Loads the pictures of the theme "UI Theme" into `images`, only those the
 // archive provides and that decode. An id that names no archive becomes the
@@ -63,7 +75,8 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
 
 namespace quorvel {
 
-// The themes folder of this run, and the themes found there at start-up.
+// The themes folder of this run, and the themes found there at start-up,
+// their display names read on the first call.
 const QString& ThemeFolder();
 const ThemeRegistry& InstalledThemes();
 

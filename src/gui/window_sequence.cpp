@@ -174,13 +174,18 @@ int RunWindowSequence(WindowRecords records, const QString& inputFile)
     LoadBuiltInImages(records.registries, records.images);
     LoadInterfaceTheme(s, records.registries, records.images);
 
-    // The installed application icon; in a build tree, the Convert artwork.
-    QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(ProductShortName),
-                                                 records.images.Icon(records.registries.buttonImages, QStringLiteral("Convert"))));
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
     ShowRequests showRequests(window);
+    // The installed application icon; in a build tree, the Convert artwork.
+    // The icon theme is searched once the window is up (the first loop takes
+    // this), not on the way to it.
+    QMetaObject::invokeMethod(&window, [&window] {
+        WindowRecords& r = window.Records();
+        QApplication::setWindowIcon(QIcon::fromTheme(QLatin1String(ProductShortName),
+                                                     r.images.Icon(r.registries.buttonImages, QStringLiteral("Convert"))));
+    }, Qt::QueuedConnection);
     window.InitMainWindow();
     if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) OpenStartFile(window, inputFile);
     // The window's start asks its questions in loops of their own; one of them

@@ -2,9 +2,11 @@
 
 #include "gui/commands.h"
 
-#include <gtest/gtest.h>
-
+#include <QBuffer>
+#include <QIcon>
 #include <QPixmap>
+
+#include <gtest/gtest.h>
 
 using namespace quorvel;
 
@@ -37,6 +39,60 @@ TEST(BuiltInImages, EveryKeyAtItsSizeWithASharpDoubleForm)
 #endif
 }
 
+// Pictures wait undecoded until asked for; a theme picture that does not
+// decode leaves the one it was to replace, one that does replaces both forms.
+TEST(BuiltInImages, PendingPicturesDecodeWhenAskedFor)
+{
+#if !QUORVEL_HAVE_EMBEDDED_IMAGES
+    GTEST_SKIP() << "this build has no embedded artwork";
+#else
+    ImageRegistries r;
+    FillImageRegistryKeys(r);
+    InterfaceImages images;
+    ASSERT_EQ(LoadBuiltInImages(r, images), 0);
+    const int help = r.menuIcons.at(QStringLiteral("Help"));
+    const int web = r.menuIcons.at(QStringLiteral("Web"));
+    EXPECT_TRUE(images.byNumber.at(help).normal.isNull());
+
+    // An icon made before the picture is decoded draws it all the same.
+    const QIcon icon = images.Icon(r.menuIcons, QStringLiteral("Help"));
+    EXPECT_TRUE(images.byNumber.at(help).normal.isNull());
+    ASSERT_FALSE(icon.isNull());
+    const QImage drawn = icon.pixmap(QSize(16, 16)).toImage();
+    EXPECT_EQ(drawn, QPixmap::fromImage(images.Find(help)->normal).toImage());
+    EXPECT_FALSE(drawn.pixelColor(8, 8) == QColor(Qt::transparent) && drawn.pixelColor(4, 4) == QColor(Qt::transparent));
+
+    const QImage before = images.Find(web)->normal;
+    images.byNumber[web].themePng = QByteArray("\x89PNG\r\n\x1a\n but not one", 22);
+    EXPECT_EQ(images.Find(web)->normal, before);
+    EXPECT_FALSE(images.Find(web)->doubled.isNull());
+
+    const auto solidPng = [](int edge, QColor color) {
+        QImage solid(edge, edge, QImage::Format_ARGB32);
+        solid.fill(color);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        solid.save(&buffer, "PNG");
+        return png;
+    };
+    // A twice-size form of another size is not one.
+    images.byNumber[web].themePng = solidPng(16, Qt::red);
+    images.byNumber[web].themeDoubledPng = solidPng(30, Qt::blue);
+    EXPECT_TRUE(images.Icon(r.menuIcons, QStringLiteral("Web")).pixmap(QSize(16, 16)).toImage().pixelColor(8, 8) == QColor(Qt::red));
+    EXPECT_EQ(images.Find(web)->normal.pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(images.Find(web)->doubled.isNull());
+
+    images.byNumber[web].themePng = solidPng(16, Qt::green);
+    images.byNumber[web].themeDoubledPng = solidPng(32, Qt::blue);
+    const QImage twice = images.Icon(r.menuIcons, QStringLiteral("Web")).pixmap(QSize(16, 16), 2.0).toImage();
+    EXPECT_EQ(twice.size(), QSize(32, 32));
+    EXPECT_EQ(twice.pixelColor(16, 16), QColor(Qt::blue));
+    EXPECT_EQ(images.Find(web)->normal.pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_EQ(images.Find(web)->doubled.devicePixelRatio(), 2.0);
+#endif
+}
+
 // Each "UI Size" and screen scale gets a picture drawn at its own pixel size,
 // never a small one in a large slot nor a scaled one.
 TEST(BuiltInImages, ToolbarPicturesFillEverySlotAtEveryScale)
@@ -49,10 +105,11 @@ TEST(BuiltInImages, ToolbarPicturesFillEverySlotAtEveryScale)
     InterfaceImages images;
     ASSERT_EQ(LoadBuiltInImages(r, images), 0);
     for (const auto& [key, n] : r.toolbarIcons) {
+        // Made while the picture is still pending: it offers every form all the same.
+        const QIcon icon = images.Icon(r.toolbarIcons, key);
         const InterfaceImage& stored = *images.Find(n);
         std::vector<QImage> forms{stored.normal, stored.doubled};
         forms.insert(forms.end(), stored.larger.begin(), stored.larger.end());
-        const QIcon icon = images.Icon(r.toolbarIcons, key);
         for (int uiSize = 0; uiSize <= 4; ++uiSize) {
             const int edge = UiIconSize(uiSize);
             for (double dpr : {1.0, 2.0}) {

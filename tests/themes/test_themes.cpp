@@ -293,6 +293,18 @@ const ContentCase kContentCases[] = {
              cfg.append(QByteArray(64 * 1024, ' ') + "\r\n" + line);
          });
      }, true, 45},
+    {"theme.cfg after the pictures", [] {
+         auto e = ThemeEntries();
+         std::rotate(e.begin(), e.begin() + 1, e.end());
+         return e;
+     }, true, 47},
+    {"a picture named twice, before and after theme.cfg: the first one", [] {
+         std::vector<ZipEntry> e = ThemeEntries();
+         ZipEntry first = *std::find_if(e.begin(), e.end(), [](const ZipEntry& z) { return z.name == "help_32.png"; });
+         e = WithReplaced(e, "help_32.png", "not a png");
+         e.insert(e.begin(), first);
+         return e;
+     }, true, 47},
     {"a value naming a complete entry", [] {
          auto e = WithConfig(ThemeEntries(), [](QByteArray& cfg) { cfg.replace("Help=help", "Help=Pic.PNG"); });
          e.push_back({"Pic.PNG", SolidPng(20, 20, Mark(10, 20))});
