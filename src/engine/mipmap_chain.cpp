@@ -41,8 +41,13 @@ double KaiserWeight(double d)
     return Sinc(d) * BesselI0(kKaiserBeta * std::sqrt(1.0 - t * t)) / BesselI0(kKaiserBeta);
 }
 
-// Decoding and encoding of one channel value.
+// Decoding and encoding of one channel value. Stored values stay on the
+// 0-255 scale: the box's means of them are then exact in float, and a mean
+// halfway between two codes goes to the even one. Always up or always down
+// (as a rounding error would have it) shifts the chain a little further at
+// every level.
 struct Curves {
+    float top = 1.0f;  // the decoded value of 255; 255: stored values, rounded to nearest or even
     std::array<float, 256> decode{};
     // Linear values halfway between two codes: a value's code is how many lie at or below it.
     std::array<float, 255> midpoints{};
@@ -63,8 +68,9 @@ const Curves& StoredCurves()
 {
     static const Curves curves = [] {
         Curves c;
-        for (int v = 0; v < 256; ++v) c.decode[v] = static_cast<float>(v / 255.0);
-        for (int v = 0; v < 255; ++v) c.midpoints[v] = static_cast<float>((v + 0.5) / 255.0);
+        c.top = 255.0f;
+        for (int v = 0; v < 256; ++v) c.decode[v] = static_cast<float>(v);
+        for (int v = 0; v < 255; ++v) c.midpoints[v] = static_cast<float>(v + 0.5);
         return c;
     }();
     return curves;
@@ -72,6 +78,7 @@ const Curves& StoredCurves()
 
 uint8_t Encode(const Curves& c, float v)
 {
+    if (c.top == 255.0f) return static_cast<uint8_t>(std::lrint(v));
     return static_cast<uint8_t>(std::upper_bound(c.midpoints.begin(), c.midpoints.end(), v) - c.midpoints.begin());
 }
 
@@ -131,21 +138,22 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
             // Where the filtered alpha is next to nothing the straight colour
             // stands in: a hole takes its neighbours' colour, not black.
             if constexpr (C == 7)
-                if (acc[3] > 1.0f / 4096)
+                if (acc[3] > 255.0f / 4096)
                     for (int c = 0; c < 3; ++c) rgb[c] = acc[4 + c] / acc[3];
             if (normal) {
                 float v[3], len = 0;
                 for (int c = 0; c < 3; ++c) {
-                    v[c] = 2.0f * rgb[c] - 1.0f;
+                    v[c] = 2.0f * rgb[c] / 255.0f - 1.0f;
                     len += v[c] * v[c];
                 }
                 len = std::sqrt(len);
-                for (int c = 0; c < 3; ++c) rgb[c] = len > 1e-6f ? 0.5f * (v[c] / len + 1.0f) : (c == blue ? 1.0f : 0.5f);
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = 127.5f * (len > 1e-6f ? v[c] / len + 1.0f : (c == blue ? 2.0f : 1.0f));
             }
-            for (int c = 0; c < 3; ++c) out[c] = Encode(colour, std::clamp(rgb[c], 0.0f, 1.0f));
-            const float a = std::clamp(acc[3], 0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) out[c] = Encode(colour, std::clamp(rgb[c], 0.0f, colour.top));
+            const float a = std::clamp(acc[3], 0.0f, 255.0f);
             out[3] = Encode(stored, a);
-            if (job.alpha) job.alpha[size_t{y} * job.outWidth + x] = static_cast<uint16_t>(std::lround(a * 65535.0f));
+            if (job.alpha) job.alpha[size_t{y} * job.outWidth + x] = static_cast<uint16_t>(std::lround(a * 257.0f));
         }
     }
 }
@@ -310,7 +318,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options)
             const size_t pixels = size_t{level.width} * level.height;
             const double scale = CoverageScale(alpha.data(), pixels, options.coverageThreshold, coverage);
             for (size_t i = 0; i < pixels; ++i)
-                out[4 * i + 3] = Encode(StoredCurves(), static_cast<float>(std::min(1.0, alpha[i] / 65535.0 * scale)));
+                out[4 * i + 3] = Encode(StoredCurves(), static_cast<float>(std::min(255.0, alpha[i] / 257.0 * scale)));
         }
         chain.levels.push_back(level);
     }
