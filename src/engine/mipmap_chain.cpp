@@ -51,6 +51,7 @@ struct Curves {
     std::array<float, 256> decode{};
     // Linear values halfway between two codes: a value's code is how many lie at or below it.
     std::array<float, 255> midpoints{};
+    std::array<uint8_t, 4097> bucket{};  // the code of i / 4096
 };
 
 const Curves& SrgbCurves()
@@ -59,6 +60,9 @@ const Curves& SrgbCurves()
         Curves c;
         for (int v = 0; v < 256; ++v) c.decode[v] = static_cast<float>(SrgbToLinear(v / 255.0));
         for (int v = 0; v < 255; ++v) c.midpoints[v] = static_cast<float>(SrgbToLinear((v + 0.5) / 255.0));
+        for (size_t i = 0; i < c.bucket.size(); ++i)
+            c.bucket[i] = static_cast<uint8_t>(
+                std::upper_bound(c.midpoints.begin(), c.midpoints.end(), static_cast<float>(i / 4096.0)) - c.midpoints.begin());
         return c;
     }();
     return curves;
@@ -79,7 +83,10 @@ const Curves& StoredCurves()
 uint8_t Encode(const Curves& c, float v)
 {
     if (c.top == 255.0f) return static_cast<uint8_t>(std::lrint(v));
-    return static_cast<uint8_t>(std::upper_bound(c.midpoints.begin(), c.midpoints.end(), v) - c.midpoints.begin());
+    // A bucket of 1/4096 holds at most one midpoint (the closest two, at the
+    // curve's linear foot, lie 1/3295 apart): its first code, or the next.
+    const uint8_t k = c.bucket[static_cast<size_t>(v * 4096.0f)];
+    return static_cast<uint8_t>(k + (k < 255 && v >= c.midpoints[k]));
 }
 
 struct LevelJob {
@@ -96,15 +103,56 @@ struct LevelJob {
 // Channels of a filtered pixel: colour 0-2, alpha 3; with alpha weighting the
 // colour times alpha follows in 4-6.
 template <int C>
+void Finish(const LevelJob& job, const float* acc, uint32_t x, uint32_t y, uint8_t* out)
+{
+    const Curves& colour = *job.colour;
+    float rgb[3] = {acc[0], acc[1], acc[2]};
+    // Where the filtered alpha is next to nothing the straight colour
+    // stands in: a hole takes its neighbours' colour, not black.
+    if constexpr (C == 7)
+        if (acc[3] > 255.0f / 4096)
+            for (int c = 0; c < 3; ++c) rgb[c] = acc[4 + c] / acc[3];
+    if (job.options->normalMap) {
+        float v[3], len = 0;
+        for (int c = 0; c < 3; ++c) {
+            v[c] = 2.0f * rgb[c] / 255.0f - 1.0f;
+            len += v[c] * v[c];
+        }
+        len = std::sqrt(len);
+        const int blue = job.source->bgra ? 0 : 2;
+        for (int c = 0; c < 3; ++c) rgb[c] = 127.5f * (len > 1e-6f ? v[c] / len + 1.0f : (c == blue ? 2.0f : 1.0f));
+    }
+    for (int c = 0; c < 3; ++c) out[c] = Encode(colour, std::clamp(rgb[c], 0.0f, colour.top));
+    const float a = std::clamp(acc[3], 0.0f, 255.0f);
+    out[3] = static_cast<uint8_t>(std::lrint(a));
+    if (job.alpha) job.alpha[size_t{y} * job.outWidth + x] = static_cast<uint16_t>(std::lrint(a * 257.0f));
+}
+
+template <int C>
+inline void Accumulate(float* acc, const uint8_t* p, float w, const Curves& colour)
+{
+    const float c0 = colour.decode[p[0]], c1 = colour.decode[p[1]], c2 = colour.decode[p[2]];
+    const float a = p[3];
+    acc[0] += w * c0;
+    acc[1] += w * c1;
+    acc[2] += w * c2;
+    acc[3] += w * a;
+    if constexpr (C == 7) {
+        const float wa = w * a;
+        acc[4] += wa * c0;
+        acc[5] += wa * c1;
+        acc[6] += wa * c2;
+    }
+}
+
+// Any filter and size: each destination row sums its source rows, then its columns.
+template <int C>
 void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 {
     const DxtLevel& src = *job.source;
     const Curves& colour = *job.colour;
-    const Curves& stored = StoredCurves();
     const size_t width = src.width;
     std::vector<float> row(width * C);
-    const bool normal = job.options->normalMap;
-    const int blue = src.bgra ? 0 : 2;
     for (uint32_t y = firstRow; y < endRow; ++y) {
         std::fill(row.begin(), row.end(), 0.0f);
         const FilterTaps& vt = (*job.rowTaps)[y];
@@ -112,20 +160,7 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
             const uint8_t* p = src.pixels + size_t{vt.first + t} * width * 4;
             const float w = vt.weights[t];
             float* acc = row.data();
-            for (size_t x = 0; x < width; ++x, p += 4, acc += C) {
-                const float c0 = colour.decode[p[0]], c1 = colour.decode[p[1]], c2 = colour.decode[p[2]];
-                const float a = stored.decode[p[3]];
-                acc[0] += w * c0;
-                acc[1] += w * c1;
-                acc[2] += w * c2;
-                acc[3] += w * a;
-                if constexpr (C == 7) {
-                    const float wa = w * a;
-                    acc[4] += wa * c0;
-                    acc[5] += wa * c1;
-                    acc[6] += wa * c2;
-                }
-            }
+            for (size_t x = 0; x < width; ++x, p += 4, acc += C) Accumulate<C>(acc, p, w, colour);
         }
         uint8_t* out = job.out + size_t{y} * job.outWidth * 4;
         for (uint32_t x = 0; x < job.outWidth; ++x, out += 4) {
@@ -134,26 +169,29 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
             const float* in = row.data() + size_t{ht.first} * C;
             for (uint32_t t = 0; t < ht.count; ++t, in += C)
                 for (int c = 0; c < C; ++c) acc[c] += ht.weights[t] * in[c];
-            float rgb[3] = {acc[0], acc[1], acc[2]};
-            // Where the filtered alpha is next to nothing the straight colour
-            // stands in: a hole takes its neighbours' colour, not black.
-            if constexpr (C == 7)
-                if (acc[3] > 255.0f / 4096)
-                    for (int c = 0; c < 3; ++c) rgb[c] = acc[4 + c] / acc[3];
-            if (normal) {
-                float v[3], len = 0;
-                for (int c = 0; c < 3; ++c) {
-                    v[c] = 2.0f * rgb[c] / 255.0f - 1.0f;
-                    len += v[c] * v[c];
-                }
-                len = std::sqrt(len);
-                for (int c = 0; c < 3; ++c)
-                    rgb[c] = 127.5f * (len > 1e-6f ? v[c] / len + 1.0f : (c == blue ? 2.0f : 1.0f));
-            }
-            for (int c = 0; c < 3; ++c) out[c] = Encode(colour, std::clamp(rgb[c], 0.0f, colour.top));
-            const float a = std::clamp(acc[3], 0.0f, 255.0f);
-            out[3] = Encode(stored, a);
-            if (job.alpha) job.alpha[size_t{y} * job.outWidth + x] = static_cast<uint16_t>(std::lround(a * 257.0f));
+            Finish<C>(job, acc, x, y, out);
+        }
+    }
+}
+
+// The box of an even-sized level: the mean of each 2 x 2, read straight from the source rows.
+template <int C>
+void ReduceBoxRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
+{
+    const DxtLevel& src = *job.source;
+    const Curves& colour = *job.colour;
+    const size_t pitch = size_t{src.width} * 4;
+    for (uint32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* p0 = src.pixels + size_t{2 * y} * pitch;
+        const uint8_t* p1 = p0 + pitch;
+        uint8_t* out = job.out + size_t{y} * job.outWidth * 4;
+        for (uint32_t x = 0; x < job.outWidth; ++x, out += 4, p0 += 8, p1 += 8) {
+            float acc[C] = {};
+            Accumulate<C>(acc, p0, 0.25f, colour);
+            Accumulate<C>(acc, p0 + 4, 0.25f, colour);
+            Accumulate<C>(acc, p1, 0.25f, colour);
+            Accumulate<C>(acc, p1 + 4, 0.25f, colour);
+            Finish<C>(job, acc, x, y, out);
         }
     }
 }
@@ -228,11 +266,12 @@ void ReduceLevel(const DxtLevel& source, const MipmapOptions& options, uint8_t* 
     const bool weighted = options.alphaWeighted && !options.normalMap;
     const LevelJob job{&source, outWidth, outHeight, &rows, &columns,
                        options.linearLight && !options.normalMap ? &SrgbCurves() : &StoredCurves(), &options, out, alpha};
+    const bool box2x2 = options.filter == MipmapFilterKind::Box && source.width % 2 == 0 && source.height % 2 == 0;
     const auto run = [&](uint32_t first, uint32_t end) {
-        if (weighted)
-            ReduceRows<7>(job, first, end);
+        if (box2x2)
+            weighted ? ReduceBoxRows<7>(job, first, end) : ReduceBoxRows<4>(job, first, end);
         else
-            ReduceRows<4>(job, first, end);
+            weighted ? ReduceRows<7>(job, first, end) : ReduceRows<4>(job, first, end);
     };
     // Small levels on the calling thread: waking the helpers would cost more.
     constexpr uint64_t kParallelPixels = 1 << 15;
