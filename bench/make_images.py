@@ -9,6 +9,8 @@ photo_64.png, photo_1024.png, photo_4096.png    8-bit RGB
 photo16_2048.png                                16-bit RGB
 photo16_2048_ref8.png                           the 16-bit one reduced to 8 bits (v >> 8),
                                                 the reference its outputs are compared with
+photo_rgba_1024.png, photo_rgba_4096.png        8-bit RGBA: the photo with a soft alpha
+                                                (smooth blobs from 0 to 255, as smoke or glass)
 """
 
 import os
@@ -67,6 +69,15 @@ def main():
         if not os.path.exists(path):
             rgb = (photo(size, size) * 255.0 + 0.5).astype(np.uint8)
             Image.fromarray(rgb, "RGB").save(path + ".part.png")
+            os.replace(path + ".part.png", path)
+    for size in (1024, 4096):
+        path = os.path.join(out, f"photo_rgba_{size}.png")
+        if not os.path.exists(path):
+            rgb = photo(size, size)
+            alpha = photo(size, size + 7)[:, :, 0]
+            alpha = np.clip((alpha - 0.2) / 0.6, 0.0, 1.0)
+            rgba = (np.dstack([rgb, alpha]) * 255.0 + 0.5).astype(np.uint8)
+            Image.fromarray(rgba, "RGBA").save(path + ".part.png")
             os.replace(path + ".part.png", path)
     path16 = os.path.join(out, "photo16_2048.png")
     ref8 = os.path.join(out, "photo16_2048_ref8.png")

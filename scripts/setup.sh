@@ -9,7 +9,7 @@ set -euo pipefail
 BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev libgl-dev
-  libfreeimage-dev libdevil-dev
+  libfreeimage-dev libdevil-dev libsquish-dev
   libpng-dev libjpeg-dev zlib1g-dev libarchive-dev
   librsvg2-bin
   dpkg-dev

@@ -122,7 +122,9 @@ const char* MacroMeaning(const QString& macro)
         {"%hh%", "the hour, 00 to 23"},
         {"%ii%", "the minute, two digits"},
         {"%ss%", "the second, two digits"},
-        {"%bpp%", "the output bit depth in bits per pixel"},
+        {"%bpp%", "the output bit depth in bits per pixel; with a block format chosen by \\(lqDDS Format\\(rq, the "
+                   "bits per pixel of the format written: 4 for BC1, BC1A and BC4, 8 for BC2, BC3, BC5 and BC7, 32 "
+                   "for RGBA8 (with \\(lqAUTO\\(rq, those of the format chosen for the file)"},
         {"%width%", "the width of the output image in pixels"},
         {"%height%", "the height of the output image in pixels"},
         {"%rnd%", "a random number, five digits, new after each converted file"},

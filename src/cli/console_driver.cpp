@@ -83,6 +83,10 @@ bool Driver::CheckFormats()
         Error("Invalid dds-bpp value");
         return false;
     }
+    Debug(QStringLiteral("DDS Format: ") + KeywordName(DdsFormat, s_.ddsFormat));
+    Debug(QStringLiteral("DDS Quality: ") + KeywordName(DdsQuality, s_.ddsQuality));
+    Debug(QStringLiteral("DDS Color Space: ") + KeywordName(DdsColorSpace, s_.ddsColorSpace));
+    Debug(QStringLiteral("DDS Header: ") + KeywordName(DdsHeader, s_.ddsHeader));
     return true;
 }
 
@@ -224,6 +228,7 @@ int Driver::Run()
     }
     const int converted = progress.convertedCount;
     ReportFailedFiles(job_);
+    if (!job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));

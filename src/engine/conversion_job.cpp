@@ -23,6 +23,8 @@ void ResetConversionJob(ConversionJob& job)
     job.loadedBpp = 0;
     job.targetBpp = 0;
     job.autoBpp = 0;
+    job.writtenBpp = 0;
+    job.writtenDds.clear();
     job.files.clear();
     job.failure.clear();
     BuildAcceptedInputExtensions(Formats());

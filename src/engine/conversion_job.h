@@ -30,6 +30,8 @@ struct ConversionJob {
     int32_t loadedBpp = 0;
     int32_t targetBpp = 0;
     int8_t autoBpp = 0;
+    int32_t writtenBpp = 0;  // bits per pixel of the DDS format written; 0: targetBpp
+    QString writtenDds;      // the last DDS written, in words ("bc7, dx10 header, 8 bpp")
     int32_t finalWidth = 0;
     int32_t finalHeight = 0;
     int8_t consoleRun = 0;

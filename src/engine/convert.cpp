@@ -2,6 +2,8 @@
 
 #include "engine/colour.h"
 #include "engine/dds_encoder.h"
+#include "engine/dds_formats.h"
+#include "engine/dds_layout.h"
 #include "engine/drawing.h"
 #include "engine/failure_reason.h"
 #include "engine/geometry.h"
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -51,20 +54,13 @@ bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
     return ok;
 }
 
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
 // mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
-void MarkMipmapChain(uint8_t* dds, size_t size)
+void MarkMipmapChain(uint8_t* file, size_t size)
 {
-    constexpr size_t kMipCountAt = 28, kCapsAt = 108;
-    constexpr uint32_t kComplex = 0x8, kMipmap = 0x400000;
-    if (size < 128 || std::memcmp(dds, "DDS ", 4) != 0 || ReadLe32(dds + kMipCountAt) <= 1) return;
-    const uint32_t caps = ReadLe32(dds + kCapsAt) | kComplex | kMipmap;
-    for (int i = 0; i < 4; ++i) dds[kCapsAt + i] = static_cast<uint8_t>(caps >> (8 * i));
+    using namespace dds;
+    if (size < kFileHeaderSize || std::memcmp(file, kMagic, 4) != 0 || GetLe32(file + kMipMapCountAt) <= 1) return;
+    PutLe32(file + kCapsAt, GetLe32(file + kCapsAt) | kCapsComplex | kCapsMipMap);
 }
 
 // DevIL's own writer, for what our encoder does not speak: it builds the DDS in
@@ -74,7 +70,7 @@ void MarkMipmapChain(uint8_t* dds, size_t size)
 // texture below the size limit.
 uint64_t DdsSizeBound(uint64_t width, uint64_t height)
 {
-    uint64_t total = 128;
+    uint64_t total = dds::kFileHeaderSize;
     for (;;) {
         total += std::max(width * height * 4, ((width + 3) / 4) * ((height + 3) / 4) * 16);
         if (width == 1 && height == 1) return total;
@@ -100,11 +96,13 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
     return dds;
 }
 
-// DevIL's bytes, made on every core by our encoder where it speaks the image.
-bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const QString& path)
+// DevIL's bytes, made on every core by our encoder where it speaks the image;
+// or, with a format of our own chosen, that format's file.
+bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
+                    const std::vector<DxtLevel>& levels, const QString& path)
 {
-    DdsBytes dds = EncodeDdsLikeDevil(name);
-    if (!dds.data) dds = SaveWithDevil(name, width, height);
+    DdsBytes dds = plan.format ? EncodeDds(plan, levels) : EncodeDdsLikeDevil(name);
+    if (!dds.data && !plan.format) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
     return WriteWholeFile(path, dds.data.get(), dds.size);
@@ -172,6 +170,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
 {
     // Refuse a file that claims a huge image before the decoder allocates for it.
     job.failure.clear();
+    job.writtenDds.clear();
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
@@ -222,13 +221,22 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     image.reset();
     iluBuildMipmaps();
 
+    // Our road: the format is known before the name is made ("%bpp%").
+    DdsPlan plan;
+    std::vector<DxtLevel> levels;
+    if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil)) {
+        const QString why = PrepareOurDds(s, il.name, plan, levels);
+        if (!why.isEmpty()) return Failed(job, why);
+    }
+    job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
+
     job.finalWidth = static_cast<int32_t>(finalWidth);
     job.finalHeight = static_cast<int32_t>(finalHeight);
     job.outputPath = BuildOutputPath(s, job);
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, job.tempPath))
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, levels, job.tempPath))
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.
@@ -244,6 +252,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         DeleteFile(job.tempPath);
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
+    if (plan.format) job.writtenDds = DescribeDds(plan);
     return 1;
 }
 

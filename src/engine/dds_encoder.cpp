@@ -1,10 +1,12 @@
 #include "engine/dds_encoder.h"
 
+#include "engine/dds_layout.h"
 #include "engine/work_pool.h"
 
 #include <IL/ilu.h>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -58,10 +60,7 @@ inline void PutLe16(uint8_t* p, uint16_t v)
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-inline void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using dds::PutLe32;
 
 // Row `row` counted from the top, where DevIL's writer starts (it flips a
 // lower-left image before encoding).
@@ -152,29 +151,15 @@ void EncodeBlock(const DxtLevel& level, uint32_t x0, uint32_t y0, uint8_t* out)
     PutLe32(out + 4, indices);
 }
 
-// A piece of work for one thread: some block rows of one level.
-struct Slice {
-    uint32_t level;
-    uint32_t firstRow, endRow;
-};
-
-// Below this many blocks a file is encoded on the calling thread alone: waking
-// the helpers would cost more than it saves.
-constexpr uint64_t kParallelBlocks = 8192;
-// About this many blocks per slice: small enough to spread the top level, big
-// enough that taking a slice costs nothing by comparison.
-constexpr uint64_t kSliceBlocks = 2048;
-
 DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
 {
     DdsBytes result;
     if (levels.empty()) return result;
     std::vector<uint64_t> offsets;
-    uint64_t total = DdsHeaderSize, blocks = 0;
+    uint64_t total = DdsHeaderSize;
     for (const DxtLevel& level : levels) {
         offsets.push_back(total);
         total += Dxt1LevelSize(level.width, level.height);
-        blocks += Dxt1LevelSize(level.width, level.height) / 8;
     }
     if (total > SIZE_MAX) return result;
     // Not zeroed: the encoder writes every byte.
@@ -182,63 +167,24 @@ DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
     if (!result.data) return result;
     result.size = static_cast<size_t>(total);
     WriteDevilDdsHeader(result.data.get(), levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
-
     uint8_t* base = result.data.get();
-    if (blocks < kParallelBlocks) {
-        for (size_t n = 0; n < levels.size(); ++n)
-            EncodeDxt1BlockRows(levels[n], 0, (levels[n].height + 3) / 4, base + offsets[n]);
-        return result;
-    }
-    std::vector<Slice> slices;
-    for (uint32_t n = 0; n < levels.size(); ++n) {
-        const uint32_t rows = (levels[n].height + 3) / 4;
-        const uint64_t perRow = (levels[n].width + 3) / 4;
-        const uint32_t step = static_cast<uint32_t>(std::max<uint64_t>(1, kSliceBlocks / perRow));
-        for (uint32_t r = 0; r < rows; r += step) slices.push_back({n, r, std::min(rows, r + step)});
-    }
-    WorkPool::Shared().Run(slices.size(), [&](size_t i) {
-        const Slice& s = slices[i];
-        EncodeDxt1BlockRows(levels[s.level], s.firstRow, s.endRow, base + offsets[s.level]);
+    EncodeLevelsOnPool(levels, [&](size_t n, uint32_t firstRow, uint32_t endRow) {
+        EncodeDxt1BlockRows(levels[n], firstRow, endRow, base + offsets[n]);
     });
     return result;
 }
 
-// What our encoder speaks: DevIL's default DXT1, 8-bit BGRA or RGBA, one
-// plain image with a mipmap chain.
-bool ReadLevels(ILuint name, std::vector<DxtLevel>& levels)
+// What our encoder speaks: DevIL's default DXT1, one plain image.
+bool SpeaksDevilDefault(ILuint name)
 {
     ilBindImage(name);
-    if (ilGetInteger(IL_DXTC_FORMAT) != IL_DXT1 || ilGetInteger(IL_NUM_IMAGES) != 0) return false;
-    const ILint mipmaps = ilGetInteger(IL_NUM_MIPMAPS);
-    if (mipmaps < 0) return false;
-    bool ok = true;
-    for (ILint n = 0; ok && n <= mipmaps; ++n) {
-        // Levels are counted from the bound image, as DevIL's writer does.
-        ilBindImage(name);
-        if (n > 0 && !ilActiveMipmap(static_cast<ILuint>(n))) {
-            ok = false;
-            break;
-        }
-        const ILint width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
-        const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
-        const uint8_t* pixels = ilGetData();
-        ok = width > 0 && height > 0 && ilGetInteger(IL_IMAGE_DEPTH) == 1 &&
-             ilGetInteger(IL_IMAGE_TYPE) == IL_UNSIGNED_BYTE && ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) == 4 &&
-             (format == IL_BGRA || format == IL_RGBA) &&
-             (origin == IL_ORIGIN_LOWER_LEFT || origin == IL_ORIGIN_UPPER_LEFT) && pixels &&
-             uint64_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) == uint64_t(width) * uint64_t(height) * 4;
-        if (ok)
-            levels.push_back({pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height), format == IL_BGRA,
-                              origin == IL_ORIGIN_LOWER_LEFT});
-    }
-    ilBindImage(name);
-    return ok;
+    return ilGetInteger(IL_DXTC_FORMAT) == IL_DXT1 && ilGetInteger(IL_NUM_IMAGES) == 0;
 }
 
 DdsBytes EncodeWithoutProbe(ILuint name)
 {
     std::vector<DxtLevel> levels;
-    if (!ReadLevels(name, levels)) {
+    if (!SpeaksDevilDefault(name) || !ReadDevilLevels(name, levels)) {
         ilBindImage(name);
         return {};
     }
@@ -304,21 +250,21 @@ std::atomic<uint64_t> filesEncoded{0};
 
 void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
 {
-    // Caps, height, width, pixel format, mipmap count, linear size.
-    constexpr uint32_t kFlags = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000;
-    constexpr uint32_t kFourCcFlag = 0x4, kComplex = 0x8, kTexture = 0x1000, kMipmap = 0x400000;
+    using namespace dds;
+    constexpr uint32_t kFlags =
+        kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat | kFlagMipMapCount | kFlagLinearSize;
     std::memset(out, 0, DdsHeaderSize);
-    std::memcpy(out, "DDS ", 4);
-    PutLe32(out + 4, 124);
-    PutLe32(out + 8, kFlags);
-    PutLe32(out + 12, height);
-    PutLe32(out + 16, width);
-    PutLe32(out + 20, static_cast<uint32_t>(Dxt1LevelSize(width, height)));
-    PutLe32(out + 28, levels);
-    PutLe32(out + 76, 32);
-    PutLe32(out + 80, kFourCcFlag);
-    std::memcpy(out + 84, "DXT1", 4);
-    PutLe32(out + 108, levels > 1 ? kTexture | kMipmap | kComplex : kTexture);
+    std::memcpy(out, kMagic, 4);
+    PutLe32(out + kSizeAt, kHeaderSize);
+    PutLe32(out + kFlagsAt, kFlags);
+    PutLe32(out + kHeightAt, height);
+    PutLe32(out + kWidthAt, width);
+    PutLe32(out + kPitchOrLinearSizeAt, static_cast<uint32_t>(Dxt1LevelSize(width, height)));
+    PutLe32(out + kMipMapCountAt, levels);
+    PutLe32(out + kPfSizeAt, kPixelFormatSize);
+    PutLe32(out + kPfFlagsAt, kPfFourCc);
+    std::memcpy(out + kPfFourCcAt, "DXT1", 4);
+    PutLe32(out + kCapsAt, levels > 1 ? kCapsTexture | kCapsMipMap | kCapsComplex : kCapsTexture);
 }
 
 void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, uint8_t* levelOut)
@@ -328,6 +274,68 @@ void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endR
         uint8_t* out = levelOut + size_t{by} * perRow * 8;
         for (uint32_t bx = 0; bx < perRow; ++bx, out += 8) EncodeBlock(level, bx * 4, by * 4, out);
     }
+}
+
+namespace {
+
+// A piece of work for one thread: some block rows of one level.
+struct Slice {
+    uint32_t level;
+    uint32_t firstRow, endRow;
+};
+
+}  // namespace
+
+void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight)
+{
+    // Below this much work a file is encoded on the calling thread alone: waking
+    // the helpers would cost more than it saves. Slices of about kSliceBlocks are
+    // small enough to spread the top level, big enough that taking one costs nothing.
+    constexpr uint64_t kParallelBlocks = 8192, kSliceBlocks = 2048;
+    uint64_t blocks = 0;
+    for (const DxtLevel& level : levels) blocks += uint64_t{(level.width + 3) / 4} * ((level.height + 3) / 4);
+    if (blocks * blockWeight < kParallelBlocks) {
+        for (size_t n = 0; n < levels.size(); ++n) task(n, 0, (levels[n].height + 3) / 4);
+        return;
+    }
+    std::vector<Slice> slices;
+    const uint64_t sliceBlocks = std::max<uint64_t>(1, kSliceBlocks / blockWeight);
+    for (uint32_t n = 0; n < levels.size(); ++n) {
+        const uint32_t rows = (levels[n].height + 3) / 4;
+        const uint64_t perRow = (levels[n].width + 3) / 4;
+        const uint32_t step = static_cast<uint32_t>(std::max<uint64_t>(1, sliceBlocks / perRow));
+        for (uint32_t r = 0; r < rows; r += step) slices.push_back({n, r, std::min(rows, r + step)});
+    }
+    WorkPool::Shared().Run(slices.size(), [&](size_t i) { task(slices[i].level, slices[i].firstRow, slices[i].endRow); });
+}
+
+bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels)
+{
+    ilBindImage(name);
+    const ILint mipmaps = ilGetInteger(IL_NUM_MIPMAPS);
+    if (mipmaps < 0) return false;
+    bool ok = true;
+    for (ILint n = 0; ok && n <= mipmaps; ++n) {
+        // Levels are counted from the bound image, as DevIL's writer does.
+        ilBindImage(name);
+        if (n > 0 && !ilActiveMipmap(static_cast<ILuint>(n))) {
+            ok = false;
+            break;
+        }
+        const ILint width = ilGetInteger(IL_IMAGE_WIDTH), height = ilGetInteger(IL_IMAGE_HEIGHT);
+        const ILint format = ilGetInteger(IL_IMAGE_FORMAT), origin = ilGetInteger(IL_IMAGE_ORIGIN);
+        const uint8_t* pixels = ilGetData();
+        ok = width > 0 && height > 0 && ilGetInteger(IL_IMAGE_DEPTH) == 1 &&
+             ilGetInteger(IL_IMAGE_TYPE) == IL_UNSIGNED_BYTE && ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL) == 4 &&
+             (format == IL_BGRA || format == IL_RGBA) &&
+             (origin == IL_ORIGIN_LOWER_LEFT || origin == IL_ORIGIN_UPPER_LEFT) && pixels &&
+             uint64_t(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) == uint64_t(width) * uint64_t(height) * 4;
+        if (ok)
+            levels.push_back({pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height), format == IL_BGRA,
+                              origin == IL_ORIGIN_LOWER_LEFT});
+    }
+    ilBindImage(name);
+    return ok;
 }
 
 bool EncoderMatchesDevil()

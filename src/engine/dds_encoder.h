@@ -4,11 +4,15 @@
 // encodes each 4 x 4 block on its own, so the same bytes can be made in
 // parallel; DevIL still builds the image and its mipmaps.
 
+#include "engine/dds_layout.h"
+
 #include <IL/il.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -22,7 +26,7 @@ struct DxtLevel {
     bool bottomUp = true;  // first row in memory is the bottom one (DevIL's lower-left origin)
 };
 
-inline constexpr size_t DdsHeaderSize = 128;
+inline constexpr size_t DdsHeaderSize = dds::kFileHeaderSize;
 
 // Bytes of one DXT1 level: 8 per 4 x 4 block, partial blocks count whole.
 inline uint64_t Dxt1LevelSize(uint64_t width, uint64_t height)
@@ -35,6 +39,17 @@ void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t
 
 // Block rows [firstRow, endRow) of a level into `levelOut`, the level's first byte.
 void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, uint8_t* levelOut);
+
+// The levels of the DevIL image `name` (bound, at its top level) as pixel
+// views, top level first; false when one is no plain 8-bit BGRA or RGBA image.
+// Leaves `name` bound at its top level.
+bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels);
+
+// Calls task(level, firstRow, endRow) over every block row of `levels`, on the
+// shared work pool when there is enough work. `blockWeight` is the cost of a
+// block relative to a DXT1 block of ours.
+using BlockRowTask = std::function<void(size_t level, uint32_t firstRow, uint32_t endRow)>;
+void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight = 1);
 
 struct DdsBytes {
     std::unique_ptr<uint8_t[]> data;

@@ -56,7 +56,7 @@ QString NameMacroValue(const ConversionJob& job, const QString& macro)
     if (macro == QLatin1String("%hh%")) return LocalNow().toString(QStringLiteral("HH"));
     if (macro == QLatin1String("%ii%")) return LocalNow().toString(QStringLiteral("mm"));
     if (macro == QLatin1String("%ss%")) return LocalNow().toString(QStringLiteral("ss"));
-    if (macro == QLatin1String("%bpp%")) return QString::number(job.targetBpp);
+    if (macro == QLatin1String("%bpp%")) return QString::number(job.writtenBpp ? job.writtenBpp : job.targetBpp);
     if (macro == QLatin1String("%width%")) return QString::number(job.finalWidth);
     if (macro == QLatin1String("%height%")) return QString::number(job.finalHeight);
     if (macro == QLatin1String("%rnd%")) return Padded5(job.randomValue);

@@ -64,7 +64,17 @@ const PageRow kOutBmp[] = {
     {.label = "Compression", .kind = K::Choice, .group = "Output", .key = "BMP Compression", .entries = "None|RLE"},
     {.label = "Color Table", .kind = K::Choice, .group = "Output", .key = "BMP Color Table", .entries = "Auto|Exact"},
 };
-const PageRow kOutDds[] = {QV_BPP_ROW("dds", "DDS BPP")};
+const PageRow kOutDds[] = {
+    QV_BPP_ROW("dds", "DDS BPP"),
+    {.label = "DDS Format", .kind = K::Choice, .group = "Output", .key = "DDS Format",
+     .entries = "DDS DEVIL|DDS BC1|DDS BC1A|DDS BC2|DDS BC3|DDS BC4|DDS BC5|DDS BC7|DDS RGBA8|DDS AUTO"},
+    {.label = "DDS Quality", .kind = K::Choice, .group = "Output", .key = "DDS Quality",
+     .entries = "DDS Fast|DDS Normal|DDS Best"},
+    {.label = "DDS Color Space", .kind = K::Choice, .group = "Output", .key = "DDS Color Space",
+     .entries = "DDS SRGB|DDS LINEAR"},
+    {.label = "DDS Header", .kind = K::Choice, .group = "Output", .key = "DDS Header",
+     .entries = "DDS Header AUTO|DDS DX10"},
+};
 const PageRow kOutExr[] = {
     QV_BPP_ROW("exr", "EXR BPP"),
     {.label = "Compression", .kind = K::Choice, .group = "Output", .key = "EXR Compression",

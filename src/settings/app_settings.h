@@ -49,6 +49,10 @@ struct AppSettings {
     QString outputFormat;
     int32_t bmpBpp = 0, bmpCompression = 0, bmpColorTable = 0;
     int32_t ddsBpp = 0;
+    int8_t ddsFormat = 0;      // DdsFormatChoice
+    int8_t ddsQuality = 0;     // DdsQualityChoice
+    int8_t ddsColorSpace = 0;  // DdsColorSpaceChoice
+    int8_t ddsHeader = 0;      // DdsHeaderChoice
     int32_t exrBpp = 0, exrCompression = 0;
     int32_t gifBpp = 0, hdrBpp = 0, icoBpp = 0, j2kBpp = 0, jngBpp = 0, jp2Bpp = 0;
     int32_t jpgBpp = 0, jpgQuality = 0, jpgChroma = 0, jpgSaveAs = 0;
@@ -136,6 +140,12 @@ struct AppSettings {
     // Privacy
     int8_t cleanRecentFiles = 0;
 };
+
+// The stored codes of the DDS output choices (their keywords are in keywords.cpp).
+enum class DdsFormatChoice : int8_t { Devil, Bc1, Bc1a, Bc2, Bc3, Bc4, Bc5, Bc7, Rgba8, Auto };
+enum class DdsQualityChoice : int8_t { Fast, Normal, Best };
+enum class DdsColorSpaceChoice : int8_t { Srgb, Linear };
+enum class DdsHeaderChoice : int8_t { Auto, Dx10 };
 
 enum class SettingType { Flag, Byte, Integer, Float, String, Colour, ColourList, Date };
 

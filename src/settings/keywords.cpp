@@ -103,6 +103,23 @@ const KeywordRow kRows[] = {
     {21, "CURRENT", 0},
     {21, "ORIGINAL", 1},
     {21, "CUSTOM", 2},
+    {.table = DdsFormat, .keyword = "DEVIL", .code = 0},
+    {.table = DdsFormat, .keyword = "BC1", .code = 1},
+    {.table = DdsFormat, .keyword = "BC1A", .code = 2},
+    {.table = DdsFormat, .keyword = "BC2", .code = 3},
+    {.table = DdsFormat, .keyword = "BC3", .code = 4},
+    {.table = DdsFormat, .keyword = "BC4", .code = 5},
+    {.table = DdsFormat, .keyword = "BC5", .code = 6},
+    {.table = DdsFormat, .keyword = "BC7", .code = 7},
+    {.table = DdsFormat, .keyword = "RGBA8", .code = 8},
+    {.table = DdsFormat, .keyword = "AUTO", .code = 9},
+    {.table = DdsQuality, .keyword = "FAST", .code = 0},
+    {.table = DdsQuality, .keyword = "NORMAL", .code = 1},
+    {.table = DdsQuality, .keyword = "BEST", .code = 2},
+    {.table = DdsColorSpace, .keyword = "SRGB", .code = 0},
+    {.table = DdsColorSpace, .keyword = "LINEAR", .code = 1},
+    {.table = DdsHeader, .keyword = "AUTO", .code = 0},
+    {.table = DdsHeader, .keyword = "DX10", .code = 1},
 };
 
 // Tables with no keyword-to-code direction.

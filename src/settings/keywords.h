@@ -31,7 +31,11 @@ enum KeywordTable : int {
     Position = 19,
     SizeMode = 20,
     TimestampMode = 21,
-    KeywordTableCount = 22,
+    DdsFormat = 22,
+    DdsQuality = 23,
+    DdsColorSpace = 24,
+    DdsHeader = 25,
+    KeywordTableCount = 26,
 };
 
 // Code of the keyword (0 when the table lacks it); callers trim the text first.

@@ -7,6 +7,7 @@
 #include "gui/built_in_images.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"
+#include "gui/preferences_dialog.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
 #include "test_support.h"
@@ -122,6 +123,34 @@ TEST_F(MainWindowConversion, TypedPathChosenFolderAndF5WriteTheDds)
     QTest::mouseClick(window->ConvertButton(), Qt::LeftButton);
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("pic.dds")});
+}
+
+// Preferences change the block format; the next conversion from the window writes it.
+TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
+{
+    TempDir config;
+    settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
+    window->RunCommand(CmdPreferences);
+    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    ASSERT_NE(d, nullptr);
+    QComboBox* format = d->Row(QStringLiteral("Output"), QStringLiteral("DDS Format"))->combo;
+    ASSERT_NE(format, nullptr);
+    format->setCurrentIndex(static_cast<int>(DdsFormatChoice::Bc3));
+    d->OkButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings.ddsFormat, static_cast<int8_t>(DdsFormatChoice::Bc3));
+
+    MessageRecorder messages;
+    AnswerDialogWhenDone();
+    QTest::keyClicks(window->InputField(), png);
+    QTest::mouseClick(window->FieldButton(1)->widgetForAction(window->FieldButton(1)->actions().value(0)),
+                      Qt::LeftButton);
+    QTest::mouseClick(window->ConvertButton(), Qt::LeftButton);
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_EQ(dialogs, 1);
+    const QByteArray dds = quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds")));
+    EXPECT_EQ(dds.mid(84, 4), QByteArray("DXT5"));
+    EXPECT_EQ(quorvel::test::DdsProblems(dds, 64, 64).toStdString(), "");
 }
 
 TEST_F(MainWindowConversion, DropOnTheWindowFillsTheFields)

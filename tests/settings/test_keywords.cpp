@@ -20,7 +20,10 @@ TEST(KeywordValue, LooksUpWordsInTheirTable)
         {SizeMode, "FIXED", 0},        {SizeMode, "other", 0},        {FrameType, "SOLID", 0},
         {WatermarkType, "IMAGE", 0},   {ResizeFilter, "lanczos", 5},  {ChannelOrder, "bgra", 1},
         {ChannelOrder, "xyz", 0},      {Position, "BOTTOMRIGHT", 8},  {FontEffect, "strikethrought", 2},
-        {TimestampMode, "original", 1}, {-1, "AUTO", 0},              {22, "AUTO", 0},
+        {TimestampMode, "original", 1}, {-1, "AUTO", 0},              {KeywordTableCount, "AUTO", 0},
+        {DdsFormat, "bc7", 7},          {DdsFormat, "Bc1a", 2},        {DdsFormat, "auto", 9},
+        {DdsFormat, "DEVIL", 0},        {DdsFormat, "rgba8", 8},       {DdsQuality, "BEST", 2},
+        {DdsQuality, "normal", 1},      {DdsColorSpace, "linear", 1},  {DdsHeader, "Dx10", 1},
     };
     for (const ValueCase& c : cases)
         EXPECT_EQ(KeywordValue(c.table, QString::fromLatin1(c.text)), c.code) << c.table << " " << c.text;

@@ -146,7 +146,8 @@ TEST(SettingsFile, SavedBytes)
     EXPECT_EQ(SectionBytes(file, "Window"), "[Window]\r\nIsMaximized = 0\r\nWidth = 510\r\nHeight = 260\r\nX = 100\r\nY = 100\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Interface"), "[Interface]\r\nUI Theme = handdrawn\r\nUI Size = 2\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Input"), "[Input]\r\nFormat = png\r\n; \r\n");
-    EXPECT_EQ(SectionBytes(file, "Output"), "[Output]\r\nFormat = dds\r\nDDS BPP = 0\r\n; \r\n");
+    EXPECT_EQ(SectionBytes(file, "Output"), "[Output]\r\nFormat = dds\r\nDDS BPP = 0\r\nDDS Format = 0\r\n"
+                                          "DDS Quality = 1\r\nDDS Color Space = 0\r\nDDS Header = 0\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Adjustment"),
               "[Adjustment]\r\nDo Image Color Correction = 0\r\nImage Brightness = 0\r\nImage Contrast = 0\r\n"
               "Image Gamma = 2.200000\r\nImage Invert = 0\r\nDo Image Greyscale = 0\r\nDo Image Threshold = 0\r\n"

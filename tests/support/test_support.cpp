@@ -139,13 +139,36 @@ QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight
     const uint32_t pfFlags = Le32(dds, 80);
     const QByteArray fourcc = dds.mid(84, 4);
     const uint32_t caps = Le32(dds, 108);
-    // CAPS, HEIGHT, WIDTH, PIXELFORMAT, MIPMAPCOUNT, LINEARSIZE
-    if ((flags & 0xA1007u) != 0xA1007u) return QStringLiteral("header flags %1").arg(flags, 0, 16);
-    if (!(pfFlags & 0x4u)) return QStringLiteral("no FourCC flag");
-    int blockBytes = 0;
-    if (fourcc == "DXT1") blockBytes = 8;
-    else if (fourcc == "DXT3" || fourcc == "DXT5") blockBytes = 16;
-    else return QStringLiteral("FourCC ") + QString::fromLatin1(fourcc);
+    int blockBytes = 0;  // 0: uncompressed, 4 bytes a pixel
+    qint64 headerBytes = 128;
+    if (pfFlags & 0x4u) {
+        if (fourcc == "DXT1" || fourcc == "ATI1") blockBytes = 8;
+        else if (fourcc == "DXT3" || fourcc == "DXT5" || fourcc == "ATI2") blockBytes = 16;
+        else if (fourcc == "DX10") {
+            if (dds.size() < 148) return QStringLiteral("shorter than a DX10 header");
+            headerBytes = 148;
+            const uint32_t dxgi = Le32(dds, 128);
+            if (Le32(dds, 132) != 3 || Le32(dds, 136) != 0 || Le32(dds, 140) != 1 || Le32(dds, 144) != 0)
+                return QStringLiteral("DX10 fields");
+            switch (dxgi) {
+            case 71: case 72: case 80: blockBytes = 8; break;
+            case 74: case 75: case 77: case 78: case 83: case 98: case 99: blockBytes = 16; break;
+            case 28: case 29: blockBytes = 0; break;
+            default: return QStringLiteral("DXGI format %1").arg(dxgi);
+            }
+        } else {
+            return QStringLiteral("FourCC ") + QString::fromLatin1(fourcc);
+        }
+        // CAPS, HEIGHT, WIDTH, PIXELFORMAT, MIPMAPCOUNT, and LINEARSIZE for blocks or PITCH for pixels
+        const uint32_t want = blockBytes ? 0xA1007u : 0x2100Fu;
+        if ((flags & want) != want) return QStringLiteral("header flags %1").arg(flags, 0, 16);
+    } else {
+        // 32-bit BGRA with its masks, pitch instead of a linear size.
+        if (pfFlags != 0x41u || Le32(dds, 88) != 32 || Le32(dds, 92) != 0xFF0000u || Le32(dds, 96) != 0xFF00u ||
+            Le32(dds, 100) != 0xFFu || Le32(dds, 104) != 0xFF000000u)
+            return QStringLiteral("pixel format %1").arg(pfFlags, 0, 16);
+        if ((flags & 0x2100Fu) != 0x2100Fu || (flags & 0x80000u)) return QStringLiteral("header flags %1").arg(flags, 0, 16);
+    }
     if (int(width) != expectedWidth || int(height) != expectedHeight)
         return QStringLiteral("size %1x%2").arg(width).arg(height);
     uint32_t levels = 1;
@@ -153,15 +176,20 @@ QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight
     if (mips != levels) return QStringLiteral("mip count %1, want %2").arg(mips).arg(levels);
     if (levels > 1 && (caps & 0x401008u) != 0x401008u) return QStringLiteral("caps %1").arg(caps, 0, 16);
     if (!(caps & 0x1000u)) return QStringLiteral("no texture cap");
-    auto levelBytes = [&](uint32_t w, uint32_t h) { return qint64(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * blockBytes; };
-    if (linear != levelBytes(width, height)) return QStringLiteral("linear size %1").arg(linear);
+    auto levelBytes = [&](uint32_t w, uint32_t h) {
+        if (blockBytes == 0) return qint64(w) * h * 4;
+        return qint64(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * blockBytes;
+    };
+    const qint64 first = blockBytes == 0 ? qint64(width) * 4 : levelBytes(width, height);
+    if (linear != first) return QStringLiteral("%1 %2").arg(blockBytes ? "linear size" : "pitch").arg(linear);
     qint64 total = 0;
     for (uint32_t i = 0, w = width, h = height; i < levels; ++i) {
         total += levelBytes(w, h);
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
-    if (dds.size() != 128 + total) return QStringLiteral("data length %1, want %2").arg(dds.size() - 128).arg(total);
+    if (dds.size() != headerBytes + total)
+        return QStringLiteral("data length %1, want %2").arg(dds.size() - headerBytes).arg(total);
     return {};
 }
 

@@ -60,8 +60,8 @@ QStringList FilesIn(const QString& folder);  // names, sorted, hidden files incl
 
 namespace quorvel::test {
 
-// Strict structural check of a block-compressed, mip-mapped DDS: empty when
-// the file is sound, else what is wrong with it.
+// Strict structural check of a mip-mapped DDS (legacy FourCC, DX10 or 32-bit
+// BGRA): empty when the file is sound, else what is wrong with it.
 QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight);
 
 struct DdsProbe {

@@ -1,0 +1,106 @@
+// Fuzz target: random pixels and sizes through every encoder of our DDS road,
+// each header form. The file must have exactly the length its header names,
+// and every block of the top level must decode; any fault is a crash. Built
+// for libFuzzer with clang, or with a replay main that runs a corpus.
+//
+// Input: as fuzz_dds (width, height, a mode byte, then pixels), so both
+// targets share their corpus; a picture is cut to a size the slowest encoder
+// can take many times a second.
+
+#include "engine/dds_formats.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+constexpr unsigned kMaxSide = 1100;
+constexpr uint64_t kMaxPixels = 20'000;
+
+[[noreturn]] void Fail(const char* what, const DdsFormatInfo& f, unsigned width, unsigned height)
+{
+    std::fprintf(stderr, "fuzz_formats: %s: %s at %ux%u\n", f.name, what, width, height);
+    std::abort();
+}
+
+// A chain of halved levels, as DevIL builds it: each level a box filter of the one above.
+std::vector<std::vector<uint8_t>> Chain(std::vector<uint8_t> top, unsigned width, unsigned height,
+                                        std::vector<DxtLevel>& levels, bool bgra, bool bottomUp)
+{
+    std::vector<std::vector<uint8_t>> store;
+    store.push_back(std::move(top));
+    std::vector<std::pair<unsigned, unsigned>> sizes{{width, height}};
+    while (width > 1 || height > 1) {
+        const unsigned w = width > 1 ? width / 2 : 1, h = height > 1 ? height / 2 : 1;
+        std::vector<uint8_t> next(size_t{w} * h * 4);
+        const std::vector<uint8_t>& up = store.back();
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const unsigned x1 = std::min(2 * x + 1, width - 1), y1 = std::min(2 * y + 1, height - 1);
+                    const unsigned sum = up[(size_t{2 * y} * width + 2 * x) * 4 + c] + up[(size_t{2 * y} * width + x1) * 4 + c] +
+                                         up[(size_t{y1} * width + 2 * x) * 4 + c] + up[(size_t{y1} * width + x1) * 4 + c];
+                    next[(size_t{y} * w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+                }
+        store.push_back(std::move(next));
+        sizes.push_back({w, h});
+        width = w;
+        height = h;
+    }
+    for (size_t i = 0; i < store.size(); ++i)
+        levels.push_back({store[i].data(), sizes[i].first, sizes[i].second, bgra, bottomUp});
+    return store;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5) return 0;
+    unsigned width = 1 + (data[0] | (data[1] << 8)) % kMaxSide;
+    unsigned height = 1 + (data[2] | (data[3] << 8)) % kMaxSide;
+    while (uint64_t{width} * height > kMaxPixels) (width > height ? width : height) /= 2;
+    const uint8_t mode = data[4];
+    const uint8_t* bytes = data + 5;
+    const size_t count = size - 5;
+    std::vector<uint8_t> pixels(size_t{width} * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = count ? bytes[i % count] : 0;
+    const uint8_t near[4] = {0, 127, 128, 255};
+    for (size_t i = 3; i < pixels.size(); i += 4) {
+        switch ((mode >> 2) & 3) {
+        case 1: pixels[i] = 255; break;
+        case 2: pixels[i] = near[pixels[i] & 3]; break;
+        default: break;
+        }
+    }
+    std::vector<DxtLevel> levels;
+    const auto store = Chain(std::move(pixels), width, height, levels, !(mode & 1), !(mode & 2));
+
+    for (const DdsFormatInfo& f : DdsFormats()) {
+        for (const bool dx10 : {false, true}) {
+            // Fast effort keeps BC7 quick; the qualities share every other path.
+            const DdsPlan plan{.format = &f, .dx10 = dx10 || (!f.fourCc && f.blockBytes), .srgb = (mode & 32) != 0,
+                               .quality = (mode & 64) ? DdsQualityChoice::Normal : DdsQualityChoice::Fast};
+            const DdsBytes file = EncodeDds(plan, levels);
+            if (!file.data) Fail("no file", f, width, height);
+            uint64_t total = DdsHeaderBytes(plan);
+            for (const DxtLevel& l : levels) total += DdsLevelBytes(f, l.width, l.height);
+            if (file.size != total) Fail("length", f, width, height);
+            if (f.blockBytes == 0) continue;
+            const uint8_t* block = file.data.get() + DdsHeaderBytes(plan);
+            const uint64_t blocks = DdsLevelBytes(f, width, height) / f.blockBytes;
+            uint8_t rgba[64];
+            for (uint64_t b = 0; b < blocks; ++b) DecodeFormatBlock(f.choice, block + b * f.blockBytes, rgba);
+        }
+    }
+    return 0;
+}
+
+#ifdef QUORVEL_FUZZ_REPLAY
+#include "replay_main.h"
+#endif

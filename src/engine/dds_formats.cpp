@@ -1,0 +1,267 @@
+#include "engine/dds_formats.h"
+
+#include "engine/dds_layout.h"
+#include "settings/keywords.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace quorvel {
+
+namespace {
+
+using F = DdsFormatChoice;
+constexpr uint32_t kLegacyReaders = PillowLegacy | NvddsinfoLegacy;
+
+const DdsFormatInfo kFormats[] = {
+    {F::Bc1, "DXT1", 71, 72, 8, 4, kLegacyReaders | MagickLegacy, EncodeBc1Rows, "BC1"},
+    {F::Bc1a, "DXT1", 71, 72, 8, 4, kLegacyReaders | MagickLegacy, EncodeBc1aRows, "BC1A"},
+    {F::Bc2, "DXT3", 74, 75, 16, 8, kLegacyReaders | MagickLegacy, EncodeBc2Rows, "BC2"},
+    {F::Bc3, "DXT5", 77, 78, 16, 8, kLegacyReaders | MagickLegacy, EncodeBc3Rows, "BC3"},
+    {F::Bc4, "ATI1", 80, 80, 8, 4, kLegacyReaders, EncodeBc4Rows, "BC4"},
+    {F::Bc5, "ATI2", 83, 83, 16, 8, kLegacyReaders | PillowDx10, EncodeBc5Rows, "BC5"},
+    {F::Bc7, nullptr, 98, 99, 16, 8, PillowDx10, EncodeBc7Rows, "BC7"},
+    {F::Rgba8, nullptr, 28, 29, 0, 32, kLegacyReaders | MagickLegacy | PillowDx10, EncodeRgba8Rows, "RGBA8"},
+};
+
+// The relative cost of a block, so that small files of slow formats still use every core.
+uint64_t BlockWeight(const DdsPlan& plan)
+{
+    if (plan.format->choice == F::Bc7) return 64;
+    if (plan.format->blockBytes == 0) return 1;
+    return plan.quality == DdsQualityChoice::Best ? 32 : plan.quality == DdsQualityChoice::Normal ? 8 : 2;
+}
+
+}  // namespace
+
+std::span<const DdsFormatInfo> DdsFormats()
+{
+    return kFormats;
+}
+
+const DdsFormatInfo* FindDdsFormat(DdsFormatChoice choice)
+{
+    for (const DdsFormatInfo& f : kFormats)
+        if (f.choice == choice) return &f;
+    return nullptr;
+}
+
+std::vector<DxtLevel> ChainLevels(ILuint name)
+{
+    std::vector<DxtLevel> levels;
+    if (!ReadDevilLevels(name, levels)) levels.clear();
+    return levels;
+}
+
+DdsPlan PlanDds(const AppSettings& s, const DxtLevel& top)
+{
+    DdsPlan plan;
+    plan.quality = static_cast<DdsQualityChoice>(std::clamp<int>(s.ddsQuality, 0, 2));
+    plan.srgb = s.ddsColorSpace != static_cast<int8_t>(DdsColorSpaceChoice::Linear);
+    auto choice = static_cast<DdsFormatChoice>(s.ddsFormat);
+    if (choice == F::Auto) {
+        bool partial = false, holes = false;
+        const size_t count = size_t{top.width} * top.height;
+        for (size_t i = 0; i < count && !partial; ++i) {
+            const uint8_t a = top.pixels[4 * i + 3];
+            holes |= a == 0;
+            partial |= a != 0 && a != 255;
+        }
+        choice = partial ? (plan.quality == DdsQualityChoice::Best ? F::Bc7 : F::Bc3) : holes ? F::Bc1a : F::Bc1;
+    }
+    plan.format = FindDdsFormat(choice);
+    // A format without a FourCC (BC7) is written in DX10 whatever the header setting;
+    // RGBA8 has the masks of the legacy header instead.
+    plan.dx10 = plan.format && (s.ddsHeader == static_cast<int8_t>(DdsHeaderChoice::Dx10) ||
+                                (!plan.format->fourCc && plan.format->blockBytes != 0));
+    return plan;
+}
+
+uint64_t DdsLevelBytes(const DdsFormatInfo& format, uint64_t width, uint64_t height)
+{
+    if (format.blockBytes == 0) return width * height * 4;
+    return std::max<uint64_t>(1, (width + 3) / 4) * std::max<uint64_t>(1, (height + 3) / 4) * format.blockBytes;
+}
+
+size_t DdsHeaderBytes(const DdsPlan& plan)
+{
+    return dds::kFileHeaderSize + (plan.dx10 ? dds::kDx10HeaderSize : 0);
+}
+
+void WriteDdsHeader(uint8_t* out, const DdsPlan& plan, uint32_t width, uint32_t height, uint32_t levels)
+{
+    using namespace dds;
+    const DdsFormatInfo& f = *plan.format;
+    const bool blocks = f.blockBytes != 0;
+    std::memset(out, 0, DdsHeaderBytes(plan));
+    std::memcpy(out, kMagic, 4);
+    PutLe32(out + kSizeAt, kHeaderSize);
+    PutLe32(out + kFlagsAt, kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat | kFlagMipMapCount |
+                                (blocks ? kFlagLinearSize : kFlagPitch));
+    PutLe32(out + kHeightAt, height);
+    PutLe32(out + kWidthAt, width);
+    PutLe32(out + kPitchOrLinearSizeAt,
+            static_cast<uint32_t>(blocks ? DdsLevelBytes(f, width, height) : uint64_t{width} * 4));
+    PutLe32(out + kMipMapCountAt, levels);
+    PutLe32(out + kPfSizeAt, kPixelFormatSize);
+    if (plan.dx10) {
+        PutLe32(out + kPfFlagsAt, kPfFourCc);
+        std::memcpy(out + kPfFourCcAt, "DX10", 4);
+        PutLe32(out + kDxgiFormatAt, plan.srgb ? f.dxgiSrgb : f.dxgi);
+        PutLe32(out + kResourceDimensionAt, kResourceTexture2D);
+        PutLe32(out + kArraySizeAt, 1);
+    } else if (blocks) {
+        PutLe32(out + kPfFlagsAt, kPfFourCc);
+        std::memcpy(out + kPfFourCcAt, f.fourCc, 4);
+    } else {
+        // B, G, R, A in memory: the masks every reader knows.
+        PutLe32(out + kPfFlagsAt, kPfRgb | kPfAlphaPixels);
+        PutLe32(out + kPfRgbBitCountAt, 32);
+        PutLe32(out + kPfRedMaskAt, 0x00FF0000u);
+        PutLe32(out + kPfGreenMaskAt, 0x0000FF00u);
+        PutLe32(out + kPfBlueMaskAt, 0x000000FFu);
+        PutLe32(out + kPfAlphaMaskAt, 0xFF000000u);
+    }
+    PutLe32(out + kCapsAt, levels > 1 ? kCapsTexture | kCapsMipMap | kCapsComplex : kCapsTexture);
+}
+
+DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels)
+{
+    DdsBytes result;
+    if (!plan.format || levels.empty()) return result;
+    const DdsFormatInfo& f = *plan.format;
+    std::vector<uint64_t> offsets;
+    uint64_t total = DdsHeaderBytes(plan);
+    for (const DxtLevel& level : levels) {
+        offsets.push_back(total);
+        total += DdsLevelBytes(f, level.width, level.height);
+    }
+    if (total > SIZE_MAX) return result;
+    // Not zeroed: the encoders write every byte.
+    result.data.reset(new (std::nothrow) uint8_t[total]);
+    if (!result.data) return result;
+    result.size = static_cast<size_t>(total);
+    WriteDdsHeader(result.data.get(), plan, levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
+    const EncodeOptions options{.quality = plan.quality, .rgbaOrder = plan.dx10};
+    uint8_t* base = result.data.get();
+    EncodeLevelsOnPool(
+        levels, [&](size_t n, uint32_t first, uint32_t end) { f.encode(levels[n], first, end, options, base + offsets[n]); },
+        BlockWeight(plan));
+    return result;
+}
+
+namespace {
+
+// A picture of smooth ramps with soft, hard and no alpha, red and green
+// apart: any correct encoder gives it back closely; swapped channels, wrong
+// endpoints or a broken block layout do not.
+bool SelfCheck(const DdsFormatInfo& f)
+{
+    constexpr uint32_t kSize = 8;
+    std::array<uint8_t, kSize * kSize * 4> bgra{};
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            // Each block's colours lie on one line, as a 4-colour fit can keep them.
+            const uint32_t t = (y % 4) * 4 + x % 4;
+            uint8_t* p = &bgra[(y * kSize + x) * 4];
+            p[2] = static_cast<uint8_t>(100 + 2 * t + 40 * (x / 4));  // red
+            p[1] = static_cast<uint8_t>(200 - 3 * t - 50 * (y / 4));  // green
+            p[0] = static_cast<uint8_t>(50 + t);
+            const bool hard = f.choice == F::Bc1a;
+            p[3] = f.choice == F::Bc1 ? 255 : hard ? (x < 4 ? 0 : 255) : static_cast<uint8_t>(255 - 4 * t - 30 * (y / 4));
+        }
+    const DxtLevel level{bgra.data(), kSize, kSize, true, false};
+    DdsPlan plan{.format = &f, .dx10 = false, .srgb = false, .quality = DdsQualityChoice::Fast};
+    const uint64_t bytes = DdsLevelBytes(f, kSize, kSize);
+    std::vector<uint8_t> out(bytes);
+    f.encode(level, 0, 2, EncodeOptions{.quality = plan.quality, .rgbaOrder = false}, out.data());
+    double error[4] = {};
+    for (uint32_t by = 0; by < 2; ++by)
+        for (uint32_t bx = 0; bx < 2; ++bx) {
+            uint8_t decoded[64], source[64];
+            GatherBlock(level, bx * 4, by * 4, source);
+            if (f.blockBytes == 0) {
+                // BGRA rows as written: back to R, G, B, A.
+                for (int i = 0; i < 16; ++i) {
+                    const uint8_t* p = &out[((by * 4 + i / 4) * kSize + bx * 4 + i % 4) * 4];
+                    const uint8_t px[4] = {p[2], p[1], p[0], p[3]};
+                    std::memcpy(decoded + 4 * i, px, 4);
+                }
+            } else {
+                DecodeFormatBlock(f.choice, &out[(by * 2 + bx) * f.blockBytes], decoded);
+            }
+            for (int i = 0; i < 64; ++i) {
+                const double d = double(decoded[i]) - double(source[i]);
+                error[i % 4] += d * d;
+            }
+        }
+    // Which channels the format keeps; a hole of BC1A is black by its definition.
+    bool kept[4] = {true, true, true, f.choice != F::Bc1};
+    if (f.choice == F::Bc4) kept[1] = kept[2] = kept[3] = false;
+    if (f.choice == F::Bc5) kept[2] = kept[3] = false;
+    for (int c = 0; c < 4; ++c) {
+        if (!kept[c]) continue;
+        if (f.choice == F::Bc1a && c < 3) continue;  // colour under holes is gone
+        const double mse = error[c] / (kSize * kSize);
+        if (mse > 200.0) return false;  // 25 dB: far below any working encoder, far above a broken one
+    }
+    if (f.choice == F::Bc1a) {
+        // Colour of the opaque half only.
+        double mse = 0;
+        for (uint32_t y = 0; y < kSize; ++y) {
+            uint8_t decoded[64], source[64];
+            const uint32_t by = y / 4;
+            GatherBlock(level, 4, by * 4, source);
+            DecodeFormatBlock(f.choice, &out[(by * 2 + 1) * f.blockBytes], decoded);
+            for (int x = 0; x < 4; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double d = double(decoded[((y % 4) * 4 + x) * 4 + c]) - source[((y % 4) * 4 + x) * 4 + c];
+                    mse += d * d;
+                }
+        }
+        if (mse / (kSize * 4 * 3) > 200.0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EncoderSelfCheck(const DdsFormatInfo& format)
+{
+    static std::once_flag once[std::size(kFormats)];
+    static bool passed[std::size(kFormats)];
+    const size_t i = static_cast<size_t>(&format - kFormats);
+    if (i >= std::size(kFormats)) return false;
+    std::call_once(once[i], [&] { passed[i] = SelfCheck(format); });
+    return passed[i];
+}
+
+QString DescribeDds(const DdsPlan& plan)
+{
+    if (!plan.format) return QStringLiteral("devil (DXT1 by DevIL's writer)");
+    const DdsFormatInfo& f = *plan.format;
+    QString text = KeywordName(DdsFormat, static_cast<int>(f.choice));
+    if (plan.dx10)
+        text += QStringLiteral(", dx10 header, DXGI format %1").arg(plan.srgb ? f.dxgiSrgb : f.dxgi);
+    else
+        text += f.fourCc ? QStringLiteral(", legacy header, FourCC %1").arg(QLatin1String(f.fourCc))
+                         : QStringLiteral(", legacy header, 32-bit BGRA masks");
+    return text + QStringLiteral(", %1 bpp").arg(f.bitsPerPixel);
+}
+
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels)
+{
+    levels = ChainLevels(name);
+    if (levels.empty()) return QStringLiteral("the mipmap chain could not be read");
+    plan = PlanDds(s, levels[0]);
+    if (!plan.format) return QStringLiteral("unknown DDS format");
+    if (!EncoderSelfCheck(*plan.format))
+        return QStringLiteral("the %1 encoder failed its self-check").arg(QLatin1String(plan.format->name));
+    return {};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,77 @@
+#pragma once
+// Our DDS road, taken when "DDS Format" is not "DEVIL": the one table of the
+// formats we write, the header of each form written from it, the choice of a
+// format per file, and the whole file of a mipmap chain in that format.
+
+#include "engine/block_encoders.h"
+#include "engine/dds_encoder.h"
+#include "settings/app_settings.h"
+
+#include <IL/il.h>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quorvel {
+
+// Readers known to take a form of the format (Debian 12's).
+enum DdsReader : uint32_t {
+    PillowLegacy = 1,   // the legacy header
+    PillowDx10 = 2,     // the DX10 header
+    NvddsinfoLegacy = 4,
+    MagickLegacy = 8,
+};
+
+struct DdsFormatInfo {
+    DdsFormatChoice choice;   // the setting's code; its keyword names the format
+    const char* fourCc;       // legacy FourCC; nullptr: the format has none (DX10 only)
+    uint32_t dxgi;            // DXGI number of the _UNORM form
+    uint32_t dxgiSrgb;        // of the _SRGB form; dxgi where there is none
+    uint32_t blockBytes;      // bytes of a 4 x 4 block; 0: uncompressed, 4 bytes a pixel
+    uint32_t bitsPerPixel;    // what "%bpp%" gives
+    uint32_t readers;         // DdsReader bits
+    BlockRowEncoder encode;
+    const char* name;         // in messages
+};
+
+std::span<const DdsFormatInfo> DdsFormats();
+const DdsFormatInfo* FindDdsFormat(DdsFormatChoice choice);
+
+struct DdsPlan {
+    const DdsFormatInfo* format = nullptr;  // nullptr: DevIL's road
+    bool dx10 = false;
+    bool srgb = false;
+    DdsQualityChoice quality = DdsQualityChoice::Normal;
+};
+
+// The levels our encoders take: for now DevIL's chain of the image `name`
+// (iluBuildMipmaps), top level first; empty when it cannot be read.
+std::vector<DxtLevel> ChainLevels(ILuint name);
+
+// The format a file is written in: "AUTO" looks at the top level's alpha
+// (all 255: BC1; only 0 and 255: BC1A; other: BC3, or BC7 at "best").
+// "DEVIL" gives a plan without a format.
+DdsPlan PlanDds(const AppSettings& s, const DxtLevel& top);
+
+// Bytes of one level, the header (with its DX10 part) and the whole file.
+uint64_t DdsLevelBytes(const DdsFormatInfo& format, uint64_t width, uint64_t height);
+size_t DdsHeaderBytes(const DdsPlan& plan);
+void WriteDdsHeader(uint8_t* out, const DdsPlan& plan, uint32_t width, uint32_t height, uint32_t levels);
+
+// The whole file; empty when memory runs out.
+DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels);
+
+// Encodes and decodes a small picture once per process and format: false when
+// the encoder does not give back what it was given.
+bool EncoderSelfCheck(const DdsFormatInfo& format);
+
+// What a plan writes, in words: "bc7, dx10 header, BC7_UNORM_SRGB (99), 8 bpp".
+QString DescribeDds(const DdsPlan& plan);
+
+// Our road for a file, up to the bytes: empty reason and `plan` and `levels`
+// filled, or why the file cannot be written.
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels);
+
+}  // namespace quorvel
