@@ -80,13 +80,24 @@ const Curves& StoredCurves()
     return curves;
 }
 
-uint8_t Encode(const Curves& c, float v)
+// Nearest, halves to even (the default rounding of a float add), for 0 <= v < 2^22.
+inline uint8_t RoundEven(float v)
 {
-    if (c.top == 255.0f) return static_cast<uint8_t>(std::lrint(v));
-    // A bucket of 1/4096 holds at most one midpoint (the closest two, at the
-    // curve's linear foot, lie 1/3295 apart): its first code, or the next.
-    const uint8_t k = c.bucket[static_cast<size_t>(v * 4096.0f)];
-    return static_cast<uint8_t>(k + (k < 255 && v >= c.midpoints[k]));
+    constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: the sum keeps no fraction
+    return static_cast<uint8_t>(static_cast<int>((v + kShift) - kShift));
+}
+
+template <bool Srgb>
+inline uint8_t Encode(const Curves& c, float v)
+{
+    if constexpr (!Srgb) {
+        return RoundEven(v);
+    } else {
+        // A bucket of 1/4096 holds at most one midpoint (the closest two, at the
+        // curve's linear foot, lie 1/3295 apart): its first code, or the next.
+        const uint8_t k = c.bucket[static_cast<size_t>(v * 4096.0f)];
+        return static_cast<uint8_t>(k + (k < 255 && v >= c.midpoints[k]));
+    }
 }
 
 struct LevelJob {
@@ -95,15 +106,15 @@ struct LevelJob {
     const std::vector<FilterTaps>* rowTaps;
     const std::vector<FilterTaps>* columnTaps;
     const Curves* colour;
-    const MipmapOptions* options;
+    bool normalMap;
     uint8_t* out;
     uint16_t* alpha;  // the filtered alpha in finer steps, for the coverage match; or nullptr
 };
 
 // Channels of a filtered pixel: colour 0-2, alpha 3; with alpha weighting the
 // colour times alpha follows in 4-6.
-template <int C>
-void Finish(const LevelJob& job, const float* acc, uint32_t x, uint32_t y, uint8_t* out)
+template <int C, bool Srgb>
+inline void Finish(const LevelJob& job, const float* acc, uint32_t x, uint32_t y, uint8_t* out)
 {
     const Curves& colour = *job.colour;
     float rgb[3] = {acc[0], acc[1], acc[2]};
@@ -112,7 +123,7 @@ void Finish(const LevelJob& job, const float* acc, uint32_t x, uint32_t y, uint8
     if constexpr (C == 7)
         if (acc[3] > 255.0f / 4096)
             for (int c = 0; c < 3; ++c) rgb[c] = acc[4 + c] / acc[3];
-    if (job.options->normalMap) {
+    if (!Srgb && job.normalMap) {
         float v[3], len = 0;
         for (int c = 0; c < 3; ++c) {
             v[c] = 2.0f * rgb[c] / 255.0f - 1.0f;
@@ -122,14 +133,14 @@ void Finish(const LevelJob& job, const float* acc, uint32_t x, uint32_t y, uint8
         const int blue = job.source->bgra ? 0 : 2;
         for (int c = 0; c < 3; ++c) rgb[c] = 127.5f * (len > 1e-6f ? v[c] / len + 1.0f : (c == blue ? 2.0f : 1.0f));
     }
-    for (int c = 0; c < 3; ++c) out[c] = Encode(colour, std::clamp(rgb[c], 0.0f, colour.top));
+    for (int c = 0; c < 3; ++c) out[c] = Encode<Srgb>(colour, std::clamp(rgb[c], 0.0f, colour.top));
     const float a = std::clamp(acc[3], 0.0f, 255.0f);
-    out[3] = static_cast<uint8_t>(std::lrint(a));
+    out[3] = RoundEven(a);
     if (job.alpha) job.alpha[size_t{y} * job.outWidth + x] = static_cast<uint16_t>(std::lrint(a * 257.0f));
 }
 
 template <int C>
-inline void Accumulate(float* acc, const uint8_t* p, float w, const Curves& colour)
+inline void Decode(float* acc, const uint8_t* p, float w, const Curves& colour)
 {
     const float c0 = colour.decode[p[0]], c1 = colour.decode[p[1]], c2 = colour.decode[p[2]];
     const float a = p[3];
@@ -145,22 +156,42 @@ inline void Accumulate(float* acc, const uint8_t* p, float w, const Curves& colo
     }
 }
 
-// Any filter and size: each destination row sums its source rows, then its columns.
-template <int C>
+// acc += w * in over n floats; blocks of eight, which the compiler turns into vector operations.
+inline void AddScaled(float* __restrict acc, const float* __restrict in, float w, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (size_t k = 0; k < 8; ++k) acc[i + k] += w * in[i + k];
+    for (; i < n; ++i) acc[i] += w * in[i];
+}
+
+// Any filter and size: each destination row sums its source rows, then its
+// columns. Source rows are decoded once into a ring of as many rows as the
+// widest vertical window (windows only move down), so the sums run over plain floats.
+template <int C, bool Srgb>
 void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 {
     const DxtLevel& src = *job.source;
     const Curves& colour = *job.colour;
-    const size_t width = src.width;
-    std::vector<float> row(width * C);
+    const size_t width = src.width, rowFloats = width * C;
+    uint32_t slots = 1;
+    for (uint32_t y = firstRow; y < endRow; ++y) slots = std::max(slots, (*job.rowTaps)[y].count);
+    std::vector<float> ring(rowFloats * slots);
+    std::vector<int64_t> held(slots, -1);  // the source row in each slot
+    std::vector<float> row(rowFloats);
     for (uint32_t y = firstRow; y < endRow; ++y) {
-        std::fill(row.begin(), row.end(), 0.0f);
         const FilterTaps& vt = (*job.rowTaps)[y];
+        std::fill(row.begin(), row.end(), 0.0f);
         for (uint32_t t = 0; t < vt.count; ++t) {
-            const uint8_t* p = src.pixels + size_t{vt.first + t} * width * 4;
-            const float w = vt.weights[t];
-            float* acc = row.data();
-            for (size_t x = 0; x < width; ++x, p += 4, acc += C) Accumulate<C>(acc, p, w, colour);
+            const uint32_t r = vt.first + t;
+            float* decoded = ring.data() + (r % slots) * rowFloats;
+            if (held[r % slots] != r) {
+                held[r % slots] = r;
+                std::fill(decoded, decoded + rowFloats, 0.0f);
+                const uint8_t* p = src.pixels + size_t{r} * width * 4;
+                for (size_t x = 0; x < width; ++x, p += 4) Decode<C>(decoded + x * C, p, 1.0f, colour);
+            }
+            AddScaled(row.data(), decoded, vt.weights[t], rowFloats);
         }
         uint8_t* out = job.out + size_t{y} * job.outWidth * 4;
         for (uint32_t x = 0; x < job.outWidth; ++x, out += 4) {
@@ -169,13 +200,13 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
             const float* in = row.data() + size_t{ht.first} * C;
             for (uint32_t t = 0; t < ht.count; ++t, in += C)
                 for (int c = 0; c < C; ++c) acc[c] += ht.weights[t] * in[c];
-            Finish<C>(job, acc, x, y, out);
+            Finish<C, Srgb>(job, acc, x, y, out);
         }
     }
 }
 
 // The box of an even-sized level: the mean of each 2 x 2, read straight from the source rows.
-template <int C>
+template <int C, bool Srgb>
 void ReduceBoxRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 {
     const DxtLevel& src = *job.source;
@@ -187,11 +218,11 @@ void ReduceBoxRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
         uint8_t* out = job.out + size_t{y} * job.outWidth * 4;
         for (uint32_t x = 0; x < job.outWidth; ++x, out += 4, p0 += 8, p1 += 8) {
             float acc[C] = {};
-            Accumulate<C>(acc, p0, 0.25f, colour);
-            Accumulate<C>(acc, p0 + 4, 0.25f, colour);
-            Accumulate<C>(acc, p1, 0.25f, colour);
-            Accumulate<C>(acc, p1 + 4, 0.25f, colour);
-            Finish<C>(job, acc, x, y, out);
+            Decode<C>(acc, p0, 0.25f, colour);
+            Decode<C>(acc, p0 + 4, 0.25f, colour);
+            Decode<C>(acc, p1, 0.25f, colour);
+            Decode<C>(acc, p1 + 4, 0.25f, colour);
+            Finish<C, Srgb>(job, acc, x, y, out);
         }
     }
 }
@@ -226,12 +257,14 @@ std::vector<FilterTaps> ReductionTaps(MipmapFilterKind filter, uint32_t length)
     const double scale = double(length) / outLength;  // source pixels per destination pixel
     const double radius = filter == MipmapFilterKind::Box ? 0.5 : filter == MipmapFilterKind::Triangle ? 1.0 : kKaiserRadius;
     std::vector<FilterTaps> taps(outLength);
-    std::vector<double> w(length);
+    std::vector<double> w;
     for (uint32_t i = 0; i < outLength; ++i) {
-        std::fill(w.begin(), w.end(), 0.0);
         const double centre = (i + 0.5) * scale;
         const auto lo = static_cast<int64_t>(std::floor(centre - radius * scale)) - 1;
         const auto hi = static_cast<int64_t>(std::ceil(centre + radius * scale)) + 1;
+        // Source pixels [base, base + w.size()) that taps past the edges fall on.
+        const int64_t base = std::max<int64_t>(lo, 0);
+        w.assign(static_cast<size_t>(std::min<int64_t>(hi, int64_t{length} - 1) - base + 1), 0.0);
         for (int64_t j = lo; j <= hi; ++j) {
             double weight;
             if (filter == MipmapFilterKind::Box) {
@@ -243,17 +276,17 @@ std::vector<FilterTaps> ReductionTaps(MipmapFilterKind filter, uint32_t length)
             }
             // Rounding leaves slivers where an interval meets a pixel's edge: they are no tap.
             if (std::abs(weight) < 1e-9) continue;
-            w[static_cast<size_t>(std::clamp<int64_t>(j, 0, int64_t{length} - 1))] += weight;
+            w[static_cast<size_t>(std::clamp<int64_t>(j, 0, int64_t{length} - 1) - base)] += weight;
         }
         double sum = 0;
         for (double v : w) sum += v;
-        uint32_t first = 0, last = length - 1;
+        size_t first = 0, last = w.size() - 1;
         while (first < last && w[first] == 0.0) ++first;
         while (last > first && w[last] == 0.0) --last;
         FilterTaps& t = taps[i];
-        t.first = first;
-        t.count = last - first + 1;
-        for (uint32_t j = first; j <= last; ++j) t.weights.push_back(static_cast<float>(w[j] / sum));
+        t.first = static_cast<uint32_t>(base + int64_t(first));
+        t.count = static_cast<uint32_t>(last - first + 1);
+        for (size_t j = first; j <= last; ++j) t.weights.push_back(static_cast<float>(w[j] / sum));
     }
     return taps;
 }
@@ -264,14 +297,22 @@ void ReduceLevel(const DxtLevel& source, const MipmapOptions& options, uint8_t* 
     const std::vector<FilterTaps> columns = ReductionTaps(options.filter, source.width);
     const std::vector<FilterTaps> rows = ReductionTaps(options.filter, source.height);
     const bool weighted = options.alphaWeighted && !options.normalMap;
-    const LevelJob job{&source, outWidth, outHeight, &rows, &columns,
-                       options.linearLight && !options.normalMap ? &SrgbCurves() : &StoredCurves(), &options, out, alpha};
+    const bool srgb = options.linearLight && !options.normalMap;
+    const LevelJob job{&source, outWidth, outHeight, &rows, &columns, srgb ? &SrgbCurves() : &StoredCurves(),
+                       options.normalMap, out, alpha};
     const bool box2x2 = options.filter == MipmapFilterKind::Box && source.width % 2 == 0 && source.height % 2 == 0;
     const auto run = [&](uint32_t first, uint32_t end) {
-        if (box2x2)
-            weighted ? ReduceBoxRows<7>(job, first, end) : ReduceBoxRows<4>(job, first, end);
-        else
-            weighted ? ReduceRows<7>(job, first, end) : ReduceRows<4>(job, first, end);
+        if (box2x2) {
+            if (weighted)
+                srgb ? ReduceBoxRows<7, true>(job, first, end) : ReduceBoxRows<7, false>(job, first, end);
+            else
+                srgb ? ReduceBoxRows<4, true>(job, first, end) : ReduceBoxRows<4, false>(job, first, end);
+        } else {
+            if (weighted)
+                srgb ? ReduceRows<7, true>(job, first, end) : ReduceRows<7, false>(job, first, end);
+            else
+                srgb ? ReduceRows<4, true>(job, first, end) : ReduceRows<4, false>(job, first, end);
+        }
     };
     // Small levels on the calling thread: waking the helpers would cost more.
     constexpr uint64_t kParallelPixels = 1 << 15;
@@ -357,7 +398,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options)
             const size_t pixels = size_t{level.width} * level.height;
             const double scale = CoverageScale(alpha.data(), pixels, options.coverageThreshold, coverage);
             for (size_t i = 0; i < pixels; ++i)
-                out[4 * i + 3] = Encode(StoredCurves(), static_cast<float>(std::min(255.0, alpha[i] / 257.0 * scale)));
+                out[4 * i + 3] = RoundEven(static_cast<float>(std::min(255.0, alpha[i] / 257.0 * scale)));
         }
         chain.levels.push_back(level);
     }
