@@ -613,7 +613,11 @@ private:
     int count_ = 0;
 };
 
-// How far each effort searches.
+// How far each effort searches. Fast: mode 6 alone. Normal: mode 6; modes 3
+// and 1 on the three likeliest shapes (mode 7 when the block has alpha);
+// mode 5 in every rotation, mode 4 too when the block has alpha; the winner
+// nudged. Best: eight shapes, modes 2 and 0 on four shapes of three subsets,
+// mode 4 always, every p-bit choice, longer refinement, three finalists nudged.
 struct Plan {
     Search search;
     int finalNudges;        // nudge passes on the finalists' endpoints

@@ -6,6 +6,7 @@
 
 #include <squish.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvel {
@@ -31,12 +32,91 @@ int ColourError(const uint8_t rgba[64], int mask, const uint8_t* block, int flag
     return error;
 }
 
+// 5:6:5 widened to 8 bits as readers do (the high bits repeated below).
+void Widen565(uint16_t c, int rgb[3])
+{
+    const int r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    rgb[0] = (r << 3) | (r >> 2);
+    rgb[1] = (g << 2) | (g >> 4);
+    rgb[2] = (b << 3) | (b >> 2);
+}
+
+// One least-squares pass on a 4-colour block: the endpoints that best fit the
+// pixels under the indices the block has, then the indices again. `colour` is
+// the block's 8-byte colour part; it is changed only when that lowers the error.
+template <int Flags, int BlockBytes>
+void RefineEndpoints(const uint8_t rgba[64], int mask, uint8_t* block)
+{
+    uint8_t* colour = block + BlockBytes - 8;
+    const uint16_t c0 = uint16_t(colour[0] | (colour[1] << 8)), c1 = uint16_t(colour[2] | (colour[3] << 8));
+    if (c0 <= c1) return;  // 3-colour blocks keep their holes as they are
+    const uint32_t bits = uint32_t(colour[4]) | (uint32_t(colour[5]) << 8) | (uint32_t(colour[6]) << 16) |
+                          (uint32_t(colour[7]) << 24);
+    constexpr double kWeight[4] = {1.0, 0.0, 2.0 / 3.0, 1.0 / 3.0};  // share of endpoint 0 per index
+    double a = 0, b = 0, c = 0, x0[3] = {}, x1[3] = {};
+    for (int i = 0; i < 16; ++i) {
+        if (!(mask & (1 << i))) continue;
+        const double w = kWeight[(bits >> (2 * i)) & 3];
+        a += w * w;
+        b += w * (1 - w);
+        c += (1 - w) * (1 - w);
+        for (int k = 0; k < 3; ++k) {
+            x0[k] += w * rgba[4 * i + k];
+            x1[k] += (1 - w) * rgba[4 * i + k];
+        }
+    }
+    const double det = a * c - b * b;
+    if (det < 1e-6) return;
+    int q0[3], q1[3];
+    const int levels[3] = {31, 63, 31};
+    for (int k = 0; k < 3; ++k) {
+        const double e0 = std::clamp((c * x0[k] - b * x1[k]) / det, 0.0, 255.0);
+        const double e1 = std::clamp((a * x1[k] - b * x0[k]) / det, 0.0, 255.0);
+        q0[k] = int(e0 * levels[k] / 255.0 + 0.5);
+        q1[k] = int(e1 * levels[k] / 255.0 + 0.5);
+    }
+    uint16_t n0 = uint16_t((q0[0] << 11) | (q0[1] << 5) | q0[2]), n1 = uint16_t((q1[0] << 11) | (q1[1] << 5) | q1[2]);
+    if (n0 == n1) return;
+    if (n0 < n1) std::swap(n0, n1);
+    int palette[4][3];
+    Widen565(n0, palette[0]);
+    Widen565(n1, palette[1]);
+    for (int k = 0; k < 3; ++k) {
+        palette[2][k] = (2 * palette[0][k] + palette[1][k]) / 3;
+        palette[3][k] = (palette[0][k] + 2 * palette[1][k]) / 3;
+    }
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        int best = 0, bestError = 1 << 30;
+        for (int j = 0; j < 4; ++j) {
+            int e = 0;
+            for (int k = 0; k < 3; ++k) e += (palette[j][k] - rgba[4 * i + k]) * (palette[j][k] - rgba[4 * i + k]);
+            if (e < bestError) {
+                bestError = e;
+                best = j;
+            }
+        }
+        indices |= uint32_t(best) << (2 * i);
+    }
+    uint8_t candidate[BlockBytes];
+    std::memcpy(candidate, block, BlockBytes);
+    uint8_t* out = candidate + BlockBytes - 8;
+    out[0] = uint8_t(n0);
+    out[1] = uint8_t(n0 >> 8);
+    out[2] = uint8_t(n1);
+    out[3] = uint8_t(n1 >> 8);
+    for (int k = 0; k < 4; ++k) out[4 + k] = uint8_t(indices >> (8 * k));
+    if (ColourError(rgba, mask, candidate, Flags) < ColourError(rgba, mask, block, Flags))
+        std::memcpy(block, candidate, BlockBytes);
+}
+
 // Above this squared error a range-fit block (about 2 levels per channel and
 // pixel) is fitted again by cluster fit: most blocks of a photo are smooth
 // enough for the range fit, the rest get the better fit.
 constexpr int kRefitError = 16 * 3 * 4;
 
-// Fast: range fit. Normal: range fit, cluster fit where the range fit is poor.
+// Fast: range fit. Normal: range fit refined by least squares, cluster fit
+// where that is still poor.
 // Best: iterative cluster fit everywhere.
 template <int Flags, int BlockBytes>
 void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQualityChoice quality)
@@ -47,6 +127,7 @@ void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQu
     }
     squish::CompressMasked(rgba, mask, block, Flags | squish::kColourRangeFit);
     if (quality == DdsQualityChoice::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
+    RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
     const int rangeError = ColourError(rgba, mask, block, Flags);
     if (rangeError <= kRefitError) return;
     uint8_t refit[BlockBytes];
