@@ -4,6 +4,7 @@
 // that cuts nothing) gives DevIL's bytes.
 
 #include "cli/command_line.h"
+#include "engine/block_encoders.h"
 #include "engine/dds_formats.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
@@ -235,5 +236,32 @@ TEST_F(MipmapFiles, WrittenLevelsCarryTheFilterAndTheAlphaSettings)
             }
         EXPECT_GT(partial, 0) << name.toStdString();
         EXPECT_EQ(darkened == 0, c.redKept) << name.toStdString() << " darkened " << darkened;
+    }
+}
+
+TEST_F(MipmapFiles, NormalMapLevelsReachBc5AsUnitXAndY)
+{
+    // Columns of two unit normals, (0.8, 0, 0.6) and (0, 0.8, 0.6): their mean
+    // (0.4, 0.4, 0.6) is short; renormalised it is (0.485, 0.485, 0.728).
+    const QString png = Png(QStringLiteral("normals"), 8, 8, [](unsigned x, unsigned, uint8_t* p) {
+        const double n[3] = {x % 2 ? 0.8 : 0.0, x % 2 ? 0.0 : 0.8, 0.6};
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(std::lround((n[c] + 1) * 127.5));
+        p[3] = 255;
+    });
+    for (bool normal : {true, false}) {
+        QStringList options{QStringLiteral("--dds-format=bc5"), QStringLiteral("--mipmap-filter=box"),
+                            QStringLiteral("--dds-color-space=linear")};
+        if (normal) options << QStringLiteral("--normal-map");
+        const QByteArray dds = Convert(png, options, normal ? QStringLiteral("unit") : QStringLiteral("short"));
+        ASSERT_EQ(dds.size(), 128 + 4 * 16 + 16 + 16 + 16);  // 8x8, 4x4, 2x2, 1x1
+        EXPECT_EQ(lastMipmaps, normal ? QStringLiteral("box, normal map, 4 levels") : QStringLiteral("box, stored values, 4 levels"));
+        uint8_t rgba[64];
+        DecodeFormatBlock(DdsFormatChoice::Bc5, reinterpret_cast<const uint8_t*>(dds.constData()) + 128 + 64, rgba);
+        // Codes 230 and 128 (0.8 and 0): their plain mean 179 is the short vector's.
+        const double want = normal ? (0.4 / std::sqrt(0.68) + 1) * 127.5 : 179.0;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(rgba[4 * i], want, 1.5) << "pixel " << i << (normal ? " normal map" : "");
+            EXPECT_NEAR(rgba[4 * i + 1], want, 1.5) << "pixel " << i;
+        }
     }
 }
