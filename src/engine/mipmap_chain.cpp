@@ -176,12 +176,16 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
     const size_t width = src.width, rowFloats = width * C;
     uint32_t slots = 1;
     for (uint32_t y = firstRow; y < endRow; ++y) slots = std::max(slots, (*job.rowTaps)[y].count);
-    std::vector<float> ring(rowFloats * slots);
-    std::vector<int64_t> held(slots, -1);  // the source row in each slot
-    std::vector<float> row(rowFloats);
+    // Kept by each thread from band to band: fresh buffers for every band cost
+    // page faults, which threads of one process take in turns.
+    thread_local std::vector<float> ring, row;
+    thread_local std::vector<int64_t> held;
+    ring.resize(std::max(ring.size(), rowFloats * slots));
+    row.resize(std::max(row.size(), rowFloats));
+    held.assign(slots, -1);  // the source row in each slot
     for (uint32_t y = firstRow; y < endRow; ++y) {
         const FilterTaps& vt = (*job.rowTaps)[y];
-        std::fill(row.begin(), row.end(), 0.0f);
+        std::fill(row.begin(), row.begin() + static_cast<ptrdiff_t>(rowFloats), 0.0f);
         for (uint32_t t = 0; t < vt.count; ++t) {
             const uint32_t r = vt.first + t;
             float* decoded = ring.data() + (r % slots) * rowFloats;
