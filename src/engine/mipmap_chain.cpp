@@ -325,7 +325,19 @@ void ReduceLevel(const DxtLevel& source, const MipmapOptions& options, uint8_t* 
         run(0, outHeight);
         return;
     }
-    const uint32_t band = std::max(1u, (outHeight + 4 * threads - 1) / (4 * threads));
+    // Each thread holds a ring of decoded rows: no more threads than keep
+    // those rings within the size of the source level.
+    uint32_t widest = 1;
+    for (const FilterTaps& t : rows) widest = std::max(widest, t.count);
+    const uint64_t ringShare = uint64_t{widest} * (weighted ? 7 : 4) * (box2x2 ? 0 : 1);
+    const uint64_t most = ringShare ? std::max<uint64_t>(1, source.height / ringShare) : threads;
+    if (most == 1) {
+        run(0, outHeight);
+        return;
+    }
+    // Four bands a thread balance the load; fewer bands than threads keep fewer threads busy.
+    const uint32_t tasks = most >= threads ? 4 * threads : static_cast<uint32_t>(most);
+    const uint32_t band = std::max(1u, (outHeight + tasks - 1) / tasks);
     const uint32_t bands = (outHeight + band - 1) / band;
     WorkPool::Shared().Run(bands, [&](size_t i) {
         const auto first = static_cast<uint32_t>(i * band);
