@@ -265,3 +265,26 @@ TEST_F(MipmapFiles, NormalMapLevelsReachBc5AsUnitXAndY)
         }
     }
 }
+
+TEST_F(MipmapFiles, TheConsoleDumpNamesTheSettingsAndTheChainBuilt)
+{
+    const QString png = Png(QStringLiteral("dump"), 64, 64, [](unsigned x, unsigned y, uint8_t* p) {
+        p[0] = uint8_t(3 * x);
+        p[1] = uint8_t(3 * y);
+        p[2] = 40;
+        p[3] = x < 32 ? 255 : 100;
+    });
+    TempDir home;
+    // A profile sets what the command line does not: its keys are the options' own.
+    const QString profile = home.file(QStringLiteral("mip.txt"));
+    quorvel::test::WriteFile(profile, "[CLI]\n--mipmap-alpha=1\n--alpha-coverage=128\n");
+    const auto r = quorvel::test::RunQuorvel({QStringLiteral("-d"), QStringLiteral("-i"), png, QStringLiteral("-o"), out.path(),
+                                              QStringLiteral("--profile=") + profile, QStringLiteral("--mipmap-filter=kaiser"),
+                                              QStringLiteral("--mipmap-levels=5"), QStringLiteral("--mipmap-min-size=2"),
+                                              QStringLiteral("--dds-format=bc3")},
+                                             home.path());
+    for (const char* line : {"Mipmap Filter: kaiser", "Mipmap Alpha: 1", "Alpha Coverage: 128", "Normal Map: 0",
+                             "Mipmap Levels: 5", "Mipmap Min Size: 2",
+                             "Mipmaps built: kaiser, linear light, alpha-weighted colour, alpha coverage at 128, 5 levels"})
+        EXPECT_TRUE(r.out.contains(QLatin1String(line) + u'\n')) << line << "\n" << r.out.toStdString();
+}
