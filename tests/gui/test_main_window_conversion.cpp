@@ -10,6 +10,7 @@
 #include "gui/preferences_dialog.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
+#include "settings/choices.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -18,6 +19,7 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +153,39 @@ TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
     const QByteArray dds = quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds")));
     EXPECT_EQ(dds.mid(84, 4), QByteArray("DXT5"));
     EXPECT_EQ(quorvel::test::DdsProblems(dds, 64, 64).toStdString(), "");
+}
+
+// Preferences choose our mipmap chain and a level limit; the next conversion has them.
+TEST_F(MainWindowConversion, PreferencesMipmapRowsReachTheNextConversion)
+{
+    TempDir config;
+    settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
+    window->RunCommand(CmdPreferences);
+    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    ASSERT_NE(d, nullptr);
+    const auto* filter = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Filter"));
+    const auto* levels = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Levels"));
+    const auto* alpha = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Alpha"));
+    ASSERT_TRUE(filter && filter->combo && levels && levels->spin && alpha && alpha->check);
+    filter->combo->setCurrentIndex(MipmapKaiser);
+    levels->spin->setValue(3);
+    alpha->check->setChecked(true);
+    d->OkButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings.mipmapFilter, MipmapKaiser);
+    EXPECT_EQ(settings.mipmapLevels, 3);
+    EXPECT_EQ(settings.mipmapAlpha, 1);
+
+    MessageRecorder messages;
+    AnswerDialogWhenDone();
+    QTest::keyClicks(window->InputField(), png);
+    QTest::mouseClick(window->FieldButton(1)->widgetForAction(window->FieldButton(1)->actions().value(0)),
+                      Qt::LeftButton);
+    QTest::mouseClick(window->ConvertButton(), Qt::LeftButton);
+    EXPECT_TRUE(messages.requests.empty());
+    const QByteArray dds = quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds")));
+    EXPECT_EQ(dds.mid(84, 4), QByteArray("DXT1"));
+    EXPECT_EQ(quorvel::test::DdsProblems(dds, 64, 64, 3).toStdString(), "");
 }
 
 TEST_F(MainWindowConversion, DropOnTheWindowFillsTheFields)
