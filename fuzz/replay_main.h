@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 {
     int runs = 0;
     for (int i = 1; i < argc; ++i) {
-        QDir folder(QString::fromLocal8Bit(argv[i]));
+        QDir folder(QDir(QString::fromLocal8Bit(argv[i])).absolutePath());  // a target may change directory
         for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
             QFile f(folder.filePath(name));
             if (!f.open(QIODevice::ReadOnly)) return 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the worker, its progress record and the stop request, the work pool and
-# the DDS encoder on every core under ThreadSanitizer.
+# then the worker, its progress record and the stop request, the work pool,
+# the DDS encoder and the block format encoders (libsquish rows and our BC7)
+# on every core under ThreadSanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh" --tests
@@ -19,4 +20,4 @@ tsan="$here/build-tsan"
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_TSAN=ON >/dev/null
 ninja -C "$tsan" -j"$jobs" test_engine >/dev/null
 # One process per test, as ctest runs every suite.
-(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^(Worker|WorkPool)\.|^DdsEncoder\.LargePictures|^DdsPipeline\.LargeAndOddSizes|^MipmapChain\.(LargeLevelsOnThePool|AlphaCoverageKeeps)')
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^(Worker|WorkPool|DdsFormatsOnPool)\.|^DdsEncoder\.LargePictures|^DdsPipeline\.LargeAndOddSizes|^Bc7Encode\.ManyThreads|^MipmapChain\.(LargeLevelsOnThePool|AlphaCoverageKeeps)')

@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev libgl-dev
   libfreeimage-dev libdevil-dev libsquish-dev
-  libpng-dev libjpeg-dev zlib1g-dev libarchive-dev
+  libpng-dev libjpeg-dev zlib1g-dev libarchive-dev libdeflate-dev
   librsvg2-bin
   dpkg-dev
 )
@@ -19,9 +19,10 @@ TEST_PACKAGES=(
   fonts-liberation fonts-dejavu-core fontconfig
   libnvtt-bin imagemagick python3 python3-pil python3-numpy
   clang libclang-rt-14-dev
-  hyperfine time util-linux
+  hyperfine time util-linux libisal-dev
   groff-base lintian
-  xvfb xauth xdotool desktop-file-utils openbox
+  xvfb xauth xdotool desktop-file-utils openbox x11-utils qt6-gtk-platformtheme
+  parallel openssh-server openssh-client iproute2
 )
 
 packages=("${BUILD_PACKAGES[@]}")

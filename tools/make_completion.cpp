@@ -70,6 +70,13 @@ Completion Collect(bool batch)
     for (const OptionRow& row : OptionTable()) {
         if (row.scope == OptionScope::Profile) continue;
         const QString name = QString::fromLatin1(row.name).toLower();
+        if (row.kind == OptionKind::Window) {
+            // The window's file is the next word, as after "-i".
+            if (batch) continue;
+            c.options << name;
+            shortArms << Arm(name, Takes::File, {});
+            continue;
+        }
         QStringList words;
         const Takes takes = ValueOf(row, words);
         const bool shortForm = !name.startsWith(QLatin1String("--"));

@@ -14,6 +14,7 @@
 #include "engine/naming.h"
 #include "settings/keywords.h"
 #include "help_entries.h"
+#include "option_words.h"
 
 #include <QFile>
 #include <QHash>
@@ -44,21 +45,6 @@ QString Roff(const QString& text)
 QString Bold(const QString& text) { return QLatin1String("\\fB") + Roff(text) + QLatin1String("\\fR"); }
 QString Italic(const QString& text) { return QLatin1String("\\fI") + Roff(text) + QLatin1String("\\fR"); }
 
-QString KindWord(OptionKind kind)
-{
-    switch (kind) {
-    case OptionKind::Integer: return QStringLiteral("integer");
-    case OptionKind::Real: return QStringLiteral("real");
-    case OptionKind::Keyword: return QStringLiteral("keyword");
-    case OptionKind::Text: return QStringLiteral("text");
-    case OptionKind::Input:
-    case OptionKind::Profile: return QStringLiteral("FILE");
-    case OptionKind::Output: return QStringLiteral("PATH");
-    case OptionKind::Conversion: return QStringLiteral("STR");
-    default: return {};
-    }
-}
-
 bool IsRunOption(OptionKind kind) { return kind >= OptionKind::Input; }
 
 // Head of one table row: "\fB\-\-width\fR=\fIinteger\fR", "\fB\-i\fR \fIFILE\fR".
@@ -66,7 +52,8 @@ QString RowHead(const OptionRow& row)
 {
     const QString name = QString::fromLatin1(row.name).toLower();
     QString head = Bold(name);
-    const QString kind = KindWord(row.kind);
+    const QString kind = OptionValueWord(row.kind);
+    if (row.kind == OptionKind::Window) return head + QLatin1String(" [") + Italic(QStringLiteral("FILE")) + u']';
     if (row.rule == ValueRule::None || kind.isEmpty()) return head;
     const bool longForm = name.startsWith(QLatin1String("--"));
     return head + (longForm ? QLatin1String("=") : QLatin1String(" ")) + Italic(kind);
@@ -96,6 +83,15 @@ QStringList RowBody(const OptionRow& row)
             sets += QLatin1String("; also sets ") + SettingName(row.alsoGroup, row.alsoKey) + QLatin1String(" to ") +
                     QString::number(row.alsoValue);
         lines << sets + u'.';
+    }
+    if (row.kind == OptionKind::Window) {
+        lines << QStringLiteral("Opens the window, also with other options (an input file option still makes it a console run). A");
+        lines << QStringLiteral("\\fIFILE\\fR right after it (an argument that is no option) goes into the window's Input");
+        lines << QStringLiteral("File field, as if typed there: a PNG file that exists also gives an empty Output Folder");
+        lines << QStringLiteral("field its folder. The desktop entry starts \\fBquorvel \\-\\-window\\fR with the file a");
+        lines << QStringLiteral("file manager's \\(lqOpen With\\(rq hands over. With a window already open, this start (with");
+        lines << QStringLiteral("no other option) brings that window to the front and puts \\fIFILE\\fR into its field the same");
+        lines << QStringLiteral("way, unless a conversion is running there (its status bar then says the file was not opened).");
     }
     if (row.kind == OptionKind::Keyword) lines << QLatin1String("Keywords: ") + KeywordList(row.keywordTable) + u'.';
     if (row.profileStripsQuotes) lines << QStringLiteral("In a profile file the value may stand between double quotes.");
@@ -138,6 +134,7 @@ const char* MacroMeaning(const QString& macro)
 // Heads of run options that the batch help describes itself.
 bool BatchDescribes(const QList<HelpEntry>& entries, const OptionRow& row)
 {
+    if (row.kind == OptionKind::Window) return true;  // refused by the batch run
     for (const HelpEntry& e : entries)
         for (const HelpForm& f : e.forms)
             if (f.name == QLatin1String(row.name)) return true;
@@ -267,8 +264,9 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral(".SH FILES");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_RUNTIME_DIR/%1\\fR").arg(LockFileName());
     page << QStringLiteral("The single-instance lock: one copy of quorvel runs at a time. It is held (flock) for");
-    page << QStringLiteral("the whole run; while another process holds it, \\fBquorvel\\fR ends at once without a");
-    page << QStringLiteral("word and \\fBquorvel\\-batch\\fR waits. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
+    page << QStringLiteral("the whole run, by \\fBquorvel\\fR alone and by \\fBquorvel\\-batch\\fR shared with other");
+    page << QStringLiteral("batches; while another process holds it, \\fBquorvel\\fR ends at once without a word, and");
+    page << QStringLiteral("\\fBquorvel\\-batch\\fR waits while \\fBquorvel\\fR holds it. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
     page << QStringLiteral("folder of the user, the lock goes into \\fI/tmp/quorvel\\-\\fRUID (below \\fI$TMPDIR\\fR when");
     page << QStringLiteral("that is set), a folder of the user with mode 0700; when that cannot be had either, the");
     page << QStringLiteral("run goes on without the lock.");
@@ -408,9 +406,64 @@ Sections BatchPage()
     page << QStringLiteral("folder included, are taken against the current directory. Every conversion option of");
     page << QStringLiteral("\\fBquorvel\\fR applies to every file; unknown options are refused.");
     page << QStringLiteral(".PP");
-    page << QStringLiteral("While another copy of quorvel runs, \\fBquorvel\\-batch\\fR waits for it to end, so");
-    page << QStringLiteral("parallel runs (\\fBxargs \\-P\\fR) take their turns and lose no file. On a terminal it");
-    page << QStringLiteral("shows a progress line on standard error; \\fB\\-q\\fR turns that off.");
+    page << QStringLiteral("Files given through \\fB\\-\\-files\\-from\\fR keep the folders below the longest common");
+    page << QStringLiteral("folder of the list (unless \\fB\\-\\-no\\-subfolders\\fR); named files go straight into \\fIDIR\\fR.");
+    page << QStringLiteral("Two inputs that would write the same output in one run never overwrite each other:");
+    page << QStringLiteral("the first in name order converts, each other one fails with \\(lqsame output as");
+    page << QStringLiteral("\\fIfirst\\fR: \\fIoutput\\fR\\(rq. A name that is not a regular file (a FIFO, a device)");
+    page << QStringLiteral("fails with \\(lqnot a regular file\\(rq and is never opened.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Files convert side by side, each in a worker process of its own (DevIL, which builds");
+    page << QStringLiteral("the mipmaps, keeps process\\-wide state); \\fB\\-j\\fR sets how many, by default the number of");
+    page << QStringLiteral("cores the process may run on (its CPU affinity). The workers share those cores: each");
+    page << QStringLiteral("holds one while it converts, and its encoder borrows the others that are free, so a");
+    page << QStringLiteral("single large file still uses them all while a full set of workers runs no more threads");
+    page << QStringLiteral("than there are cores. A file is not started while the");
+    page << QStringLiteral("estimates of the files in work and its own (width \\(mu height \\(mu 4 \\(mu 3 bytes, from the");
+    page << QStringLiteral("PNG header) would exceed the budget of \\fB\\-\\-memory\\fR, by default half of the available");
+    page << QStringLiteral("memory; a file beyond the budget on its own converts alone. The bytes of every output are");
+    page << QStringLiteral("those of \\fB\\-j 1\\fR and of a single \\fBquorvel\\fR run. Of the name template's macros,");
+    page << QStringLiteral("\\fB%n%\\fR counts as in \\fBquorvel\\fR with \\fB\\-j 1\\fR; with more jobs a file takes its");
+    page << QStringLiteral("number when it starts (the files converted so far plus those in work), so the numbers");
+    page << QStringLiteral("follow the start order and a file that then fails leaves a gap. \\fB%rnd%\\fR is drawn");
+    page << QStringLiteral("in each worker.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("With \\fB\\-\\-newer\\fR a file is skipped when its output exists and is not older than the");
+    page << QStringLiteral("input nor than any \\fB\\-\\-profile\\fR file given (the batch reads no config.ini; options");
+    page << QStringLiteral("on the command line and a watermark image are not compared). Skipped files count in the");
+    page << QStringLiteral("summary and the report and leave the exit status 0. Names made with \\fB%n%\\fR, \\fB%rnd%\\fR,");
+    page << QStringLiteral("\\fB%width%\\fR, \\fB%height%\\fR or a clock macro cannot be known before the conversion:");
+    page << QStringLiteral("such files are never skipped, and not checked for the same output. With \\(lqFile");
+    page << QStringLiteral("Timestamp\\(rq set to a custom time the output carries that time, which is what is compared.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("\\fB\\-\\-report\\fR writes one JSON object a line (JSON Lines), flushed as each file ends:");
+    page << QStringLiteral("\\fBinput\\fR, \\fBoutput\\fR, \\fBstatus\\fR (converted, failed or skipped), \\fBreason\\fR,");
+    page << QStringLiteral("\\fBwidth\\fR, \\fBheight\\fR, \\fBformat\\fR (the \\fB\\-\\-dds\\-format\\fR keyword of the block format");
+    page << QStringLiteral("written, \\fBauto\\fR resolved; \\fBdevil\\fR for DevIL's DXT1; for a file not written, the one asked),");
+    page << QStringLiteral("\\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
+    page << QStringLiteral("the last line is {\\(dqsummary\\(dq:true, \\(dqfiles\\(dq, \\(dqconverted\\(dq, \\(dqfailed\\(dq,");
+    page << QStringLiteral("\\(dqskipped\\(dq, \\(dqmilliseconds\\(dq}. \\fB\\-\\-dry\\-run\\fR prints \\(lq\\fIinput\\fR \\-> \\fIoutput\\fR\\(rq");
+    page << QStringLiteral("for each file that would be written and writes nothing: no texture, no folder, no report.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Batches run beside each other: each holds the single\\-instance lock shared, and every");
+    page << QStringLiteral("output is written under a temporary name and renamed. The converter and the window keep");
+    page << QStringLiteral("the lock to themselves: a batch started while \\fBquorvel\\fR runs (the window open, or a");
+    page << QStringLiteral("console conversion) waits for it to end, and a start of \\fBquorvel\\fR while a batch runs");
+    page << QStringLiteral("ends at once, silently, as beside another copy of itself. On a terminal the batch shows a");
+    page << QStringLiteral("progress line on standard error, with files per second and the time left; \\fB\\-q\\fR");
+    page << QStringLiteral("turns that off. A failure line is printed when its file fails.");
+    page << QStringLiteral(".SS Many machines");
+    page << QStringLiteral("GNU Parallel spreads a file list over machines that share the folders (NFS, or the same");
+    page << QStringLiteral("path everywhere); each job writes its own report, collected afterwards:");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral(".nf");
+    page << QStringLiteral("find art \\-name \\(aq*.png\\(aq | parallel \\-\\-sshlogin 8/host1,8/host2 \\-\\-workdir \\(dq$PWD\\(dq \\-N 50 \\e");
+    page << QStringLiteral("  quorvel\\-batch \\-q \\-j 1 \\-\\-newer \\-o textures \\-\\-report=reports/{#}.jsonl {}");
+    page << QStringLiteral("cat reports/*.jsonl | grep \\-v \\(aq\\(dqsummary\\(dq\\(aq > report.jsonl");
+    page << QStringLiteral(".fi");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Should a machine stop, the same line again with \\fB\\-\\-newer\\fR converts only what is");
+    page << QStringLiteral("missing. With several slots a machine, \\fB\\-j 1\\fR lets Parallel share the cores.");
 
     HelpText(page, QStringLiteral("quorvel-batch"), help);
     page << QStringLiteral(".SH OPTIONS");
@@ -421,7 +474,7 @@ Sections BatchPage()
     Output(page);
 
     page << QStringLiteral(".SH EXIT STATUS");
-    page << QStringLiteral(".TP") << QStringLiteral("0") << QStringLiteral("Every file converted.");
+    page << QStringLiteral(".TP") << QStringLiteral("0") << QStringLiteral("Every file converted or was skipped (\\fB\\-\\-newer\\fR).");
     page << QStringLiteral(".TP") << QStringLiteral("1");
     page << QStringLiteral("Some files did not convert; each printed one line on standard error naming it and why");
     page << QStringLiteral("(\\(lqnot a PNG\\(rq, \\(lqtoo large: ...\\(rq, the decoder's message, \\(lqcannot write");
@@ -434,7 +487,8 @@ Sections BatchPage()
     page << QStringLiteral(".nf");
     page << QStringLiteral("quorvel\\-batch \\-o ~/game/textures ~/art/*.png");
     page << QStringLiteral("quorvel\\-batch \\-r \\-o build/textures assets/art \\-\\-width=256 \\-\\-height=256");
-    page << QStringLiteral("find assets \\-name \\(aq*.png\\(aq \\-print0 | xargs \\-0 \\-P8 quorvel\\-batch \\-q \\-o build/textures");
+    page << QStringLiteral("find assets \\-name \\(aq*.png\\(aq \\-print0 | quorvel\\-batch \\-0 \\-\\-files\\-from=\\- \\-o build/textures");
+    page << QStringLiteral("quorvel\\-batch \\-r \\-\\-newer \\-\\-report=build/textures.jsonl \\-o build/textures assets/art");
     page << QStringLiteral(".fi");
     FilesAndEnvironment(page);
     Trailer(page, QStringLiteral("\\fBquorvel\\fR(1)"));

@@ -5,9 +5,12 @@
 // Usage: quorvel_manual_gen out-file
 
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "core/identity.h"
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
+#include "option_words.h"
+#include "settings/keywords.h"
 
 #include <QFile>
 #include <QString>
@@ -37,10 +40,40 @@ QStringList MenuTable()
         for (int item : menu.items) {
             if (item == SeparatorItem) continue;
             const CommandRow* row = FindCommand(item);
+            QStringList keys;
+            for (const QString& key : CommandShortcuts(*row)) keys << QStringLiteral("<kbd>%1</kbd>").arg(Html(key));
             rows << QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
-                        .arg(Menu(menu.titleKey), Menu(row->menuKey),
-                             row->shortcut ? QStringLiteral("<kbd>%1</kbd>").arg(Html(QLatin1String(row->shortcut))) : QString());
+                        .arg(Menu(menu.titleKey), Menu(row->menuKey), keys.join(QLatin1String(", ")));
         }
+    }
+    rows << QStringLiteral("</table>");
+    return rows;
+}
+
+// One row per setting the options change, from the option table: the help
+// above is fixed and names only a few.
+QStringList OptionTableRows()
+{
+    QStringList rows;
+    rows << QStringLiteral("<table>") << QStringLiteral("<tr><th>Option</th><th>Value</th><th>Setting</th></tr>");
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.key) continue;
+        QString value = row.rule == ValueRule::None ? QStringLiteral("(none)") : Html(OptionValueWord(row.kind));
+        if (row.kind == OptionKind::Keyword) {
+            QStringList words;
+            for (const QString& word : KeywordsOf(row.keywordTable)) words << QStringLiteral("<code>%1</code>").arg(Html(word));
+            value = words.join(QLatin1String(", "));
+        }
+        QString setting = QStringLiteral("%1 (%2)").arg(Html(QLatin1String(row.key)), Html(QLatin1String(row.group)));
+        if (row.kind == OptionKind::Flag) setting += QStringLiteral(" = %1").arg(row.flagValue);
+        if (row.alsoKey)
+            setting += QStringLiteral("; also %1 (%2) = %3")
+                           .arg(Html(QLatin1String(row.alsoKey)), Html(QLatin1String(row.alsoGroup)))
+                           .arg(row.alsoValue);
+        if (row.scope == OptionScope::CommandLine) setting += QStringLiteral("; command line only");
+        if (row.scope == OptionScope::Profile) setting += QStringLiteral("; profile file only");
+        rows << QStringLiteral("<tr><td><code>%1</code></td><td>%2</td><td>%3</td></tr>")
+                    .arg(Html(QString::fromLatin1(row.name).toLower()), value, setting);
     }
     rows << QStringLiteral("</table>");
     return rows;
@@ -76,7 +109,15 @@ QStringList Page()
     page << QStringLiteral("<p>The button beside <b>Output Format</b> opens the Preferences on the output page; "
                            "<b>Preferences...</b> in the Converter menu edits every other setting: size, rotation, colour, "
                            "frame, watermark, file names and the look of the window.</p>");
+    page << QStringLiteral("<p>Everything works from the keyboard too: <kbd>Tab</kbd> goes from each field to the "
+                           "button beside it and on to <b>Convert</b>, <kbd>Space</kbd> presses the one in focus. "
+                           "<kbd>Alt</kbd> with the underlined letter opens a menu, <kbd>%1</kbd> opens the first one, "
+                           "and in an open menu the underlined letter picks the item. The output folder may be typed or "
+                           "pasted as well; a path may begin with <code>~/</code> or be a <code>file://</code> "
+                           "address.</p>").arg(QLatin1String(MenuBarKey));
     page << MenuTable();
+    page << QStringLiteral("<p>A file manager's <b>Open With</b> starts <code>quorvel --window</code> with the file: the "
+                           "window opens with it in <b>Input File</b>.</p>");
 
     page << QStringLiteral("<h2>The console</h2>");
     page << QStringLiteral("<p>Started with <code>-i</code> and a file, the program converts that one file and ends; it "
@@ -84,8 +125,13 @@ QStringList Page()
                            "options and by profile files in the order given. Every run ends with exit code 0; a failure "
                            "prints one line beginning with <code>Error:</code>. What <code>quorvel -h</code> prints:</p>");
     page << QStringLiteral("<pre>") + help.join(u'\n') + QStringLiteral("</pre>");
-    page << QStringLiteral("<p>Every option, with its values and the setting it changes, is listed in the manual page: "
-                           "<code>man quorvel</code>.</p>");
+    page << QStringLiteral("<h3>Every setting option</h3>");
+    page << QStringLiteral("<p>Each option below changes one setting (the window's Preferences edit the same ones); "
+                           "the long form takes its value after <code>=</code>, as in "
+                           "<code>--dds-format=bc7</code>, and keywords may be written in any letter case. In a "
+                           "profile file the same names are keys of the <code>[CLI]</code> section. The manual page "
+                           "(<code>man quorvel</code>) says more about each.</p>");
+    page << OptionTableRows();
 
     page << QStringLiteral("<h2>Mipmaps</h2>");
     page << QStringLiteral("<p>By default DevIL builds the mipmap chain, keeping one pixel of every 2 x 2. The "

@@ -4,11 +4,13 @@
 #include "cli/command_line.h"
 #include "core/identity.h"
 #include "core/image_registry.h"
+#include "core/message_catalogue.h"
 #include "engine/conversion_job.h"
 #include "engine/failure_reason.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
+#include "platform/console.h"
 #include "platform/modules.h"
 
 #include <FreeImage.h>
@@ -21,6 +23,21 @@
 #include <csignal>
 
 namespace {
+
+// The guard is held by another copy: a window start asks its window to come
+// to the front and take its file; anything else (or a copy that does not answer) says so in one line.
+int AnotherCopyRuns(int argc, char** argv, const QString& title)
+{
+    using namespace quorvel;
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments << QByteArray(argv[i]);
+    QByteArray file;
+    if (WindowOnlyStart(arguments, file) && SendShowRequest(ShowRequestSocketPath(title), file)) return 0;
+    BuildMessageCatalogue();
+    PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") +
+                   CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running")));
+    return 0;
+}
 
 int RunWindowFace(const quorvel::WindowFaceRequest& request)
 {
@@ -42,7 +59,7 @@ int Run(int argc, char** argv)
     FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
-    if (!AcquireSingleInstance(BuildTitleText())) return 0;
+    if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, argv, BuildTitleText());
 
     QStringList params;
     // Names are taken as the bytes they are; one that is no UTF-8 names no file.
@@ -58,6 +75,7 @@ int Run(int argc, char** argv)
         return 0;
     case CommandLineOutcome::Next::Window:
         request.mode = WindowFaceMode::MainWindow;
+        request.windowInput = outcome.windowInput;
         break;
     case CommandLineOutcome::Next::UninstallDialog:
         request.mode = WindowFaceMode::UninstallDialog;

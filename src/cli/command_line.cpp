@@ -11,6 +11,9 @@
 #include "platform/files.h"
 #include "settings/format_lists.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace quorvel {
 
 namespace {
@@ -53,7 +56,12 @@ struct ConsoleSession {
         OpenConsole();
         SetConsoleTitle(BuildTitleText());
     }
-    ~ConsoleSession() { CloseConsole(); }
+    ~ConsoleSession()
+    {
+        CloseConsole();
+        // A run stopped by a signal has cleaned up; now it ends as interrupted.
+        EndOfCaughtStopSignal();
+    }
 };
 
 }  // namespace
@@ -98,6 +106,12 @@ void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job,
         const OptionRow* row = FindOption(name, OptionScope::CommandLine);
         if (!row) continue;
         if (row->kind == OptionKind::Input) job.consoleRun = 1;
+        if (row->kind == OptionKind::Window) {
+            // "Open With" passes the file as the next argument; without one the window opens empty.
+            if (i + 1 < params.size() && !params[i + 1].isEmpty() && !params[i + 1].startsWith(u'-'))
+                state.windowFile = params[++i];
+            continue;
+        }
 
         QString value;
         if (row->rule == ValueRule::A) {
@@ -202,6 +216,28 @@ CommandLineOutcome Outcome(CommandLineOutcome::Next next, const QString& folder 
 
 }  // namespace
 
+bool WindowOnlyStart(const QList<QByteArray>& arguments, QByteArray& file)
+{
+    file.clear();
+    QStringList raw;
+    for (const QByteArray& argument : arguments) raw << DecodeNativeName(argument);
+    const QStringList params = CleanParameters(raw);
+    if (params.isEmpty()) return true;
+    if (params.size() > 2 || OptionName(params[0]) != QLatin1String("--WINDOW")) return false;
+    // As the option loop reads it: a second parameter that is an option is no file.
+    if (params.size() == 1 || params[1].isEmpty()) return true;
+    if (params[1].startsWith(u'-')) return false;
+    const QString path = AbsoluteTypedPath(params[1]);
+    file = NativePath(path);
+    if (file.isEmpty()) {
+        // Bytes that are no UTF-8 go as they came, for the window to read as
+        // the console does: a name that opens nothing.
+        file = arguments[1];
+        if (!file.startsWith('/')) file = QFile::encodeName(QDir::currentPath()) + '/' + file;
+    }
+    return true;
+}
+
 CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
 {
     using Next = CommandLineOutcome::Next;
@@ -248,13 +284,15 @@ CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
             for (const QString& line : BannerLines()) PrintLine(line);
         }
         RunConsoleConversion(state.quiet);
-        if (state.pause) {
+        if (state.pause && CaughtStopSignal() == 0) {
             PrintLine(QStringLiteral("Press any key to exit."));
             WaitForKey();
         }
         return {};
     }
-    return Outcome(Next::Window);
+    CommandLineOutcome window = Outcome(Next::Window);
+    window.windowInput = state.windowFile;
+    return window;
 }
 
 }  // namespace quorvel

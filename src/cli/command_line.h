@@ -14,6 +14,7 @@ struct ParseState {
     QString error;
     bool quiet = false;
     bool pause = false;
+    QString windowFile;  // the file named after --window
 };
 
 // Option name and value of one parameter.
@@ -33,7 +34,13 @@ struct CommandLineOutcome {
     enum class Next { Done, Window, UninstallDialog, ScreenshotMode };
     Next next = Next::Done;
     QString screenshotFolder;  // ScreenshotMode: the option value of parameter 1
+    QString windowInput;       // Window: the file --window named, for the input field
 };
+
+// A start that does nothing but open the window: no parameters, or "--window"
+// alone or with its file. `file` gets that file as an absolute name in bytes,
+// as the window would read it (empty for none), for a window already open.
+bool WindowOnlyStart(const QList<QByteArray>& arguments, QByteArray& file);
 
 // Serves the console itself (Done); the window, the uninstall dialog and the
 // screenshot mode belong to the window face, which start-up loads.

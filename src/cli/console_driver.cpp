@@ -3,6 +3,7 @@
 #include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "engine/drawing.h"
+#include "engine/failure_reason.h"
 #include "engine/run_rules.h"
 #include "engine/worker.h"
 #include "platform/console.h"
@@ -223,16 +224,26 @@ int Driver::Run()
         return 0;
     }
 
-    Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Converting")));
     ConversionProgress progress;
+    // From here Ctrl+C or a kill stops the file in hand: no output, no temporary file.
+    StopSignalScope stops(progress.file.cancel);
+    Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Converting")));
     try {
         std::thread worker = StartConversionWorker(progress, s_, job_);
+        // The start clears the record: a signal that came before it is passed on again.
+        if (CaughtStopSignal() != 0) CancelConversion(progress);
         worker.join();
     } catch (const std::system_error&) {
         // No thread to convert on (a process or memory limit): nothing was converted.
         progress.convertedCount = 0;
     }
     const int converted = progress.convertedCount;
+    // A stop that came before the file was taken still says why nothing was written.
+    if (CaughtStopSignal() != 0 && converted == 0) {
+        for (auto& entry : job_.files) {
+            if (entry.second.failure.isEmpty()) entry.second.failure = StoppedReason();
+        }
+    }
     ReportFailedFiles(job_);
     if (!job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
     if (!job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);

@@ -24,6 +24,8 @@ enum class OptionKind {
     Debug,
     Quiet,
     Pause,
+    // Opens the window; a file name after it (not an option) goes into its input field.
+    Window,
 };
 
 enum class ValueRule { None, A, B };
@@ -31,11 +33,13 @@ enum class ValueRule { None, A, B };
 // Where a row is recognised.
 enum class OptionScope { Both, CommandLine, Profile };
 
+// Rows are written with designated initializers and name what differs from the
+// defaults here; name and kind have none and are always named.
 struct OptionRow {
     const char* name;  // upper case, with its dashes
     OptionKind kind;
-    ValueRule rule;
-    OptionScope scope;
+    ValueRule rule = ValueRule::None;  // None: the option takes no value
+    OptionScope scope = OptionScope::Both;
     const char* group = nullptr;  // the setting it sets
     const char* key = nullptr;
     int keywordTable = -1;

@@ -367,42 +367,42 @@ struct Candidate {
     SubsetFit alpha;      // modes 4 and 5 only
     uint8_t indices[16] = {};
     uint8_t alphaIndices[16] = {};
-    bool opaque = false;  // modes 6 and 7: alpha not fitted, written as 255
     float error = 1e30f;
 };
 
-// Squared error of the alpha a mode without alpha decodes (255) over the block.
-float OpaqueAlphaError(const Pixels& px)
-{
-    float err = 0;
-    for (int i = 0; i < 16; ++i) {
-        const float d = 255.0f - px.v[i][3];
-        err += d * d;
-    }
-    return err;
-}
-
 // Modes 0, 1, 2, 3, 6 and 7: every channel shares the subset's indices.
-// An opaque block keeps alpha 255 exactly: the alpha modes then store the
-// top alpha code with p-bits of 1 and fit the colour alone.
-Candidate FitShared(const Pixels& px, int mode, int partition, bool opaque, const Search& search)
+// When the block's alpha is only 0 and 255 (`hardAlpha`, opaque blocks among
+// them), a subset of one alpha keeps it exactly: the alpha modes store the
+// bottom or top alpha code with both p-bits alike and fit the colour alone.
+Candidate FitShared(const Pixels& px, int mode, int partition, bool hardAlpha, const Search& search)
 {
     const ModeLayout& m = kModes[mode];
     Candidate cand;
     cand.mode = mode;
     cand.partition = partition;
-    cand.opaque = opaque && m.alphaBits;
-    cand.error = m.alphaBits && !opaque ? 0 : OpaqueAlphaError(px);
-    FitSpec spec{{0, 1, 2, 3}, m.alphaBits && !opaque ? 4 : 3, m.colourBits,
-                 m.endpointPBits ? 1 : m.sharedPBits ? 2 : 0, m.indexBits};
-    if (cand.opaque) spec.fixedP = 1;
+    cand.error = 0;
+    const int topAlpha = (1 << m.alphaBits) - 1;
     for (int s = 0; s < m.subsets; ++s) {
         int members[16], count = 0;
         for (int i = 0; i < 16; ++i)
             if (bc7::SubsetOf(m.subsets, partition, i) == s) members[count++] = i;
+        int fixedAlpha = hardAlpha ? int(px.v[members[0]][3]) : -1;
+        for (int k = 1; k < count && fixedAlpha >= 0; ++k)
+            if (int(px.v[members[k]][3]) != fixedAlpha) fixedAlpha = -1;
+        FitSpec spec{{0, 1, 2, 3}, m.alphaBits && fixedAlpha < 0 ? 4 : 3, m.colourBits,
+                     m.endpointPBits ? 1 : m.sharedPBits ? 2 : 0, m.indexBits};
+        if (m.alphaBits && fixedAlpha >= 0) spec.fixedP = fixedAlpha ? 1 : 0;
         SubsetFitter fitter(px, members, count, spec, search);
         cand.colour[s] = fitter.Fit(cand.indices);
         cand.error += cand.colour[s].error;
+        if (!m.alphaBits) {
+            for (int k = 0; k < count; ++k) cand.error += (255.0f - px.v[members[k]][3]) * (255.0f - px.v[members[k]][3]);
+        } else if (fixedAlpha >= 0) {
+            for (int e = 0; e < 2; ++e) {
+                cand.colour[s].code[e][3] = uint8_t(fixedAlpha ? topAlpha : 0);
+                cand.colour[s].value[e][3] = uint8_t(fixedAlpha);
+            }
+        }
     }
     return cand;
 }
@@ -485,8 +485,7 @@ void Pack(Candidate c, uint8_t out[16])
     for (int ch = 0; ch < channels; ++ch)
         for (int s = 0; s < m.subsets; ++s)
             for (int e = 0; e < 2; ++e) {
-                const unsigned code = ch == 3 && c.opaque ? (1u << m.alphaBits) - 1 : c.colour[s].code[e][ch];
-                w.Write(code, ch == 3 ? m.alphaBits : m.colourBits);
+                w.Write(c.colour[s].code[e][ch], ch == 3 ? m.alphaBits : m.colourBits);
             }
     if (m.endpointPBits)
         for (int s = 0; s < m.subsets; ++s)
@@ -640,14 +639,47 @@ Plan PlanFor(Bc7Effort effort)
 
 }  // namespace
 
+namespace {
+
+// Whether the block as written decodes to exactly the alpha of `rgba`.
+bool KeepsAlpha(const Candidate& c, const uint8_t rgba[64])
+{
+    uint8_t block[16], decoded[64];
+    Pack(c, block);
+    DecodeBc7Block(block, decoded);
+    for (int i = 0; i < 16; ++i)
+        if (decoded[4 * i + 3] != rgba[4 * i + 3]) return false;
+    return true;
+}
+
+// The two-subset shape whose subsets are the clear and the solid pixels, or -1.
+int ShapeOfAlpha(const uint8_t rgba[64])
+{
+    int clear = 0;
+    for (int i = 0; i < 16; ++i) clear |= (rgba[4 * i + 3] == 0) << i;
+    for (int p = 0; p < 64; ++p) {
+        int second = 0;
+        for (int i = 0; i < 16; ++i) second |= (bc7::SubsetOf(2, p, i) == 1) << i;
+        if (second == clear || second == (~clear & 0xFFFF)) return p;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
 {
     Pixels px;
-    bool opaque = true;
+    bool opaque = true, hardAlpha = true;
     for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 4; ++c) px.v[i][c] = rgba[4 * i + c];
         opaque = opaque && rgba[4 * i + 3] == 255;
+        hardAlpha = hardAlpha && (rgba[4 * i + 3] == 255 || rgba[4 * i + 3] == 0);
     }
+    // Cut-out alpha (only 0 and 255) must come back exactly, or alpha tests
+    // fringe: a candidate that misses it by a step is not taken. Opaque blocks
+    // keep 255 in every candidate.
+    const bool checkAlpha = hardAlpha && !opaque;
     Plan plan = PlanFor(effort);
     // One colour over the whole block (flat fills, borders): cheap to get
     // exact, and a one-step error there shows as banding.
@@ -656,7 +688,10 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         plan.finalNudges = std::max(plan.finalNudges, 4);
     }
     Finalists best(plan.finalists);
-    best.Offer(FitShared(px, 6, 0, opaque, plan.search));
+    auto offer = [&](const Candidate& c) {
+        if (!checkAlpha || KeepsAlpha(c, rgba)) best.Offer(c);
+    };
+    offer(FitShared(px, 6, 0, hardAlpha, plan.search));
     if (plan.twoSubsetShapes || plan.threeSubsetShapes) {
         const Moments moments(px);
         float score[64];
@@ -668,33 +703,42 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
         const int two = BestShapes(score, 64, plan.twoSubsetShapes, order);
         for (int k = 0; k < two && score[order[k]] < best.BestError(); ++k) {
             if (opaque) {
-                best.Offer(FitShared(px, 3, order[k], opaque, plan.search));
-                best.Offer(FitShared(px, 1, order[k], opaque, plan.search));
+                offer(FitShared(px, 3, order[k], hardAlpha, plan.search));
+                offer(FitShared(px, 1, order[k], hardAlpha, plan.search));
             } else {
-                best.Offer(FitShared(px, 7, order[k], opaque, plan.search));
+                offer(FitShared(px, 7, order[k], hardAlpha, plan.search));
             }
+        }
+        // The shape that parts clear from solid pixels keeps both alphas exact.
+        if (checkAlpha) {
+            const int shape = ShapeOfAlpha(rgba);
+            if (shape >= 0 && std::find(order, order + two, shape) == order + two)
+                offer(FitShared(px, 7, shape, hardAlpha, plan.search));
         }
         if (opaque && plan.threeSubsetShapes) {
             ShapeScores<3>(moments, 3, score);
             const int three = BestShapes(score, 64, plan.threeSubsetShapes, order);
             for (int k = 0; k < three && score[order[k]] < best.BestError(); ++k)
-                best.Offer(FitShared(px, 2, order[k], opaque, plan.search));
+                offer(FitShared(px, 2, order[k], hardAlpha, plan.search));
             // Mode 0 has the first 16 shapes only.
             const int first = BestShapes(score, 16, plan.threeSubsetShapes, order);
             for (int k = 0; k < first && score[order[k]] < best.BestError(); ++k)
-                best.Offer(FitShared(px, 0, order[k], opaque, plan.search));
+                offer(FitShared(px, 0, order[k], hardAlpha, plan.search));
         }
     }
     // With a rotation, modes 4 and 5 give one colour channel indices of its own.
-    for (int r = 0; r < plan.rotations; ++r) {
-        best.Offer(FitSplit(px, 5, r, 0, plan.search));
+    // Unrotated, their alpha of its own takes 0 and 255 exactly: the one
+    // candidate a cut-out block always has.
+    const int rotations = checkAlpha ? std::max(plan.rotations, 1) : plan.rotations;
+    for (int r = 0; r < rotations; ++r) {
+        offer(FitSplit(px, 5, r, 0, plan.search));
         if (!opaque || plan.mode4WhenOpaque) {
-            best.Offer(FitSplit(px, 4, r, 0, plan.search));
-            best.Offer(FitSplit(px, 4, r, 1, plan.search));
+            offer(FitSplit(px, 4, r, 0, plan.search));
+            offer(FitSplit(px, 4, r, 1, plan.search));
         }
     }
     // The finalists again, their endpoints nudged code by code.
-    Candidate winner = best[0];
+    Candidate winner = best.Count() ? best[0] : FitSplit(px, 5, 0, 0, plan.search);
     if (plan.finalNudges) {
         Search nudged = plan.search;
         nudged.nudgePasses = plan.finalNudges;
@@ -702,8 +746,8 @@ void EncodeBc7Block(const uint8_t rgba[64], Bc7Effort effort, uint8_t out[16])
             const Candidate& c = best[i];
             const Candidate refit = c.mode == 4 || c.mode == 5
                                         ? FitSplit(px, c.mode, c.rotation, c.selector, nudged)
-                                        : FitShared(px, c.mode, c.partition, opaque, nudged);
-            if (refit.error < winner.error) winner = refit;
+                                        : FitShared(px, c.mode, c.partition, hardAlpha, nudged);
+            if (refit.error < winner.error && (!checkAlpha || KeepsAlpha(refit, rgba))) winner = refit;
         }
     }
     Pack(winner, out);

@@ -26,6 +26,7 @@ void ResetConversionJob(ConversionJob& job)
     job.writtenBpp = 0;
     job.writtenDds.clear();
     job.builtMipmaps.clear();
+    job.writtenFormat.clear();
     job.files.clear();
     job.failure.clear();
     BuildAcceptedInputExtensions(Formats());

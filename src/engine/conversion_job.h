@@ -2,6 +2,8 @@
 // The record of the current conversion: what is queued, where output goes,
 // and the per-file values the name template reads.
 
+#include "engine/file_control.h"
+
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -33,11 +35,14 @@ struct ConversionJob {
     int32_t writtenBpp = 0;  // bits per pixel of the DDS format written; 0: targetBpp
     QString writtenDds;      // the last DDS written, in words ("bc7, dx10 header, 8 bpp")
     QString builtMipmaps;    // its mipmap chain on our road, in words ("kaiser, linear light, 11 levels")
+    QString writtenFormat;   // its "DDS Format" keyword ("bc7", "devil"); empty before one is written
     int32_t finalWidth = 0;
     int32_t finalHeight = 0;
     int8_t consoleRun = 0;
     QString runMode;
     QString failure;  // why the last file did not convert
+    // The stop request and progress of the file in hand, set by the worker for its run.
+    FileControl* control = nullptr;
 };
 
 void ResetConversionJob(ConversionJob& job);

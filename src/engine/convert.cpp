@@ -11,6 +11,7 @@
 #include "engine/image_handoff.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
+#include "engine/png_decode.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 
@@ -100,9 +101,12 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 // DevIL's bytes, made on every core by our encoder where it speaks the image;
 // or, with a format of our own chosen, that format's file.
 bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
-                    const std::vector<DxtLevel>& levels, const QString& path)
+                    const std::vector<DxtLevel>& levels, const QString& path, FileControl* control)
 {
-    DdsBytes dds = plan.format ? EncodeDds(plan, levels) : !levels.empty() ? EncodeDevilDxt1(levels) : EncodeDdsLikeDevil(name);
+    DdsBytes dds = plan.format             ? EncodeDds(plan, levels, control)
+                   : !levels.empty()       ? EncodeDevilDxt1(levels, control)
+                                           : EncodeDdsLikeDevil(name, control);
+    if (FileCancelled(control)) return false;
     if (!dds.data && !plan.format && levels.empty()) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
@@ -133,6 +137,21 @@ int Failed(ConversionJob& job, const QString& why)
 {
     job.failure = why;
     return 0;
+}
+
+// The plain PNG forms go from the file straight into DevIL's buffer when no
+// step needs a FreeImage bitmap: no bitmap, no 32-bit copy of it, no second copy.
+bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
+{
+    const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
+                                 s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
+                                 s.doImageThreshold || s.doFrame != FrameNone || s.doWatermark != WatermarkNone;
+    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours || !png.OpenFile(NativePath(job.currentInput).constData()))
+        return false;
+    job.loadedBpp = png.FreeImageBpp();
+    if (ResolveOutputBitDepth(job) == 32) return true;
+    png = PngDecoder();
+    return false;
 }
 
 struct ImageName {
@@ -176,11 +195,15 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
-    ImagePtr image(FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
+    PngDecoder png;
+    const bool direct = DecodesDirectly(s, job, png);
+    ImagePtr image(direct ? nullptr : FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
     int width = 0, height = 0;
     ReadSize(image, width, height);
-    job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
-    if (width == 0 || height == 0) return Failed(job, LoadFailureReason(job.currentInput));
+    if (!direct) job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
+    if (!direct && (width == 0 || height == 0)) return Failed(job, LoadFailureReason(job.currentInput));
+    ReportFileProgress(job.control, LoadedPermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
@@ -201,9 +224,12 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
     if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
     image = ApplyOutputBitDepth(std::move(image), job);
+    ReportFileProgress(job.control, StepsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
 
-    const unsigned finalWidth = image ? FreeImage_GetWidth(image.get()) : 0;
-    const unsigned finalHeight = image ? FreeImage_GetHeight(image.get()) : 0;
+    // With the direct road no step ran and there is no bitmap.
+    const unsigned finalWidth = direct ? png.Width() : image ? FreeImage_GetWidth(image.get()) : 0;
+    const unsigned finalHeight = direct ? png.Height() : image ? FreeImage_GetHeight(image.get()) : 0;
     const size_t pitch = size_t{finalWidth} * 4;
     const size_t bytes = pitch * finalHeight;
     if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight))
@@ -218,7 +244,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
         !ilGetData())
         return Failed(job, QStringLiteral("out of memory"));
-    FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    if (direct) png.DecodeInto(ilGetData());
+    else FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
     image.reset();
     // Our chain, where asked for, takes the place of DevIL's and its memory.
@@ -229,9 +256,11 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     MipmapChain chain;
     QString mipmaps;
     if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil) || WantsOwnMipmaps(s)) {
-        const QString why = PrepareOurDds(s, il.name, plan, chain, mipmaps);
-        if (!why.isEmpty()) return Failed(job, why);
+        const QString why = PrepareOurDds(s, il.name, plan, chain, mipmaps, job.control);
+        if (!why.isEmpty()) return Failed(job, FileCancelled(job.control) ? StoppedReason() : why);
     }
+    ReportFileProgress(job.control, MipmapsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
 
     job.finalWidth = static_cast<int32_t>(finalWidth);
@@ -240,8 +269,15 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, chain.levels, job.tempPath))
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, chain.levels, job.tempPath, job.control)) {
+        if (FileCancelled(job.control)) return Failed(job, StoppedReason());
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
+    }
+    // A stop that came while the bytes were written: the old output stays.
+    if (FileCancelled(job.control)) {
+        DeleteFile(job.tempPath);
+        return Failed(job, StoppedReason());
+    }
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.
     bool renamed = RenameFile(job.tempPath, job.outputPath);
@@ -260,6 +296,8 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         job.writtenDds = DescribeDds(plan);
         job.builtMipmaps = mipmaps;
     }
+    job.writtenFormat = DdsFormatKeyword(plan);
+    ReportFileProgress(job.control, 1000);
     return 1;
 }
 

@@ -151,7 +151,7 @@ void EncodeBlock(const DxtLevel& level, uint32_t x0, uint32_t y0, uint8_t* out)
     PutLe32(out + 4, indices);
 }
 
-DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
+DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels, FileControl* control)
 {
     DdsBytes result;
     if (levels.empty()) return result;
@@ -168,9 +168,13 @@ DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels)
     result.size = static_cast<size_t>(total);
     WriteDevilDdsHeader(result.data.get(), levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
     uint8_t* base = result.data.get();
-    EncodeLevelsOnPool(levels, [&](size_t n, uint32_t firstRow, uint32_t endRow) {
-        EncodeDxt1BlockRows(levels[n], firstRow, endRow, base + offsets[n]);
-    });
+    const bool whole = EncodeLevelsOnPool(
+        levels,
+        [&](size_t n, uint32_t firstRow, uint32_t endRow) {
+            EncodeDxt1BlockRows(levels[n], firstRow, endRow, base + offsets[n]);
+        },
+        1, control);
+    if (!whole) return {};
     return result;
 }
 
@@ -181,14 +185,14 @@ bool SpeaksDevilDefault(ILuint name)
     return ilGetInteger(IL_DXTC_FORMAT) == IL_DXT1 && ilGetInteger(IL_NUM_IMAGES) == 0;
 }
 
-DdsBytes EncodeWithoutProbe(ILuint name)
+DdsBytes EncodeWithoutProbe(ILuint name, FileControl* control)
 {
     std::vector<DxtLevel> levels;
     if (!SpeaksDevilDefault(name) || !ReadDevilLevels(name, levels)) {
         ilBindImage(name);
         return {};
     }
-    return EncodeLevels(levels);
+    return EncodeLevels(levels, control);
 }
 
 // A picture that meets every case of the encoder: partial blocks at the right
@@ -229,7 +233,7 @@ bool ProbeDevil()
     ilBindImage(probe);
     bool same = false;
     if (ilTexImage(width, height, 1, 4, IL_BGRA, IL_UNSIGNED_BYTE, bgra.data()) && iluBuildMipmaps()) {
-        const DdsBytes ours = EncodeWithoutProbe(probe);
+        const DdsBytes ours = EncodeWithoutProbe(probe, nullptr);
         if (ours.data) {
             // Room to spare, so that a longer file of DevIL's shows as a difference.
             std::vector<uint8_t> theirs(ours.size * 2 + 1024);
@@ -248,9 +252,9 @@ std::atomic<uint64_t> filesEncoded{0};
 
 }  // namespace
 
-DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels)
+DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels, FileControl* control)
 {
-    return EncodeLevels(levels);
+    return EncodeLevels(levels, control);
 }
 
 void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
@@ -291,7 +295,8 @@ struct Slice {
 
 }  // namespace
 
-void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight)
+bool EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight,
+                        FileControl* control)
 {
     // Below this much work a file is encoded on the calling thread alone: waking
     // the helpers would cost more than it saves. Slices of about kSliceBlocks are
@@ -300,8 +305,11 @@ void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask&
     uint64_t blocks = 0;
     for (const DxtLevel& level : levels) blocks += uint64_t{(level.width + 3) / 4} * ((level.height + 3) / 4);
     if (blocks * blockWeight < kParallelBlocks) {
-        for (size_t n = 0; n < levels.size(); ++n) task(n, 0, (levels[n].height + 3) / 4);
-        return;
+        for (size_t n = 0; n < levels.size(); ++n) {
+            if (FileCancelled(control)) return false;
+            task(n, 0, (levels[n].height + 3) / 4);
+        }
+        return !FileCancelled(control);
     }
     std::vector<Slice> slices;
     const uint64_t sliceBlocks = std::max<uint64_t>(1, kSliceBlocks / blockWeight);
@@ -311,7 +319,14 @@ void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask&
         const uint32_t step = static_cast<uint32_t>(std::max<uint64_t>(1, sliceBlocks / perRow));
         for (uint32_t r = 0; r < rows; r += step) slices.push_back({n, r, std::min(rows, r + step)});
     }
-    WorkPool::Shared().Run(slices.size(), [&](size_t i) { task(slices[i].level, slices[i].firstRow, slices[i].endRow); });
+    // Between block rows a stop is honoured and the progress told.
+    std::atomic<uint64_t> done{0};
+    WorkPool::Shared().Run(slices.size(), [&](size_t i) {
+        if (FileCancelled(control)) return;
+        task(slices[i].level, slices[i].firstRow, slices[i].endRow);
+        ReportEncoding(control, done.fetch_add(1, std::memory_order_relaxed) + 1, slices.size());
+    });
+    return !FileCancelled(control);
 }
 
 bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels)
@@ -354,13 +369,13 @@ void UseDdsWriter(DdsWriter writer)
     chosenWriter.store(writer);
 }
 
-DdsBytes EncodeDdsLikeDevil(ILuint name)
+DdsBytes EncodeDdsLikeDevil(ILuint name, FileControl* control)
 {
     if (chosenWriter.load() == DdsWriter::Devil || !EncoderMatchesDevil()) {
         ilBindImage(name);
         return {};
     }
-    DdsBytes dds = EncodeWithoutProbe(name);
+    DdsBytes dds = EncodeWithoutProbe(name, control);
     if (dds.data) ++filesEncoded;
     return dds;
 }

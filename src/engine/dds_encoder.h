@@ -5,6 +5,7 @@
 // parallel; DevIL still builds the image and its mipmaps.
 
 #include "engine/dds_layout.h"
+#include "engine/file_control.h"
 
 #include <IL/il.h>
 
@@ -48,9 +49,12 @@ bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels);
 
 // Calls task(level, firstRow, endRow) over every block row of `levels`, on the
 // shared work pool when there is enough work. `blockWeight` is the cost of a
-// block relative to a DXT1 block of ours.
+// block relative to a DXT1 block of ours. Between block rows a stop through
+// `control` is honoured (false: the levels are incomplete) and the encoding's
+// progress told.
 using BlockRowTask = std::function<void(size_t level, uint32_t firstRow, uint32_t endRow)>;
-void EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight = 1);
+bool EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight = 1,
+                        FileControl* control = nullptr);
 
 struct DdsBytes {
     std::unique_ptr<uint8_t[]> data;
@@ -58,8 +62,9 @@ struct DdsBytes {
 };
 
 // The file DevIL's writer would make of these levels (DXT1, its header), by our
-// encoder: "DEVIL" with a chain of ours or cut short. Empty when memory runs out.
-DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels);
+// encoder: "DEVIL" with a chain of ours or cut short. Empty when memory runs out
+// or a stop through `control` came between block rows.
+DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels, FileControl* control = nullptr);
 
 // The DDS file of the DevIL image `name` and its mipmaps, as DevIL's writer
 // makes it (before any fix-up of ours). Empty when the image is one our
@@ -67,8 +72,9 @@ DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels);
 // cube map), when memory runs out, when DevIL on this machine writes other
 // bytes than ours, or when DevIL's writer is chosen: the caller then saves with
 // DevIL's writer. Leaves `name` bound, at its top level. Uses DevIL: call it
-// from the thread that owns DevIL.
-DdsBytes EncodeDdsLikeDevil(ILuint name);
+// from the thread that owns DevIL. A stop through `control` ends it between
+// block rows with nothing; it reports its share of the file's progress there.
+DdsBytes EncodeDdsLikeDevil(ILuint name, FileControl* control = nullptr);
 
 // Which writer makes the bytes of a file: ours wherever it applies (the
 // default), or DevIL's always, the reference that ours is compared with.

@@ -130,7 +130,7 @@ void WriteDdsHeader(uint8_t* out, const DdsPlan& plan, uint32_t width, uint32_t 
     PutLe32(out + kCapsAt, levels > 1 ? kCapsTexture | kCapsMipMap | kCapsComplex : kCapsTexture);
 }
 
-DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels)
+DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels, FileControl* control)
 {
     DdsBytes result;
     if (!plan.format || levels.empty()) return result;
@@ -149,9 +149,10 @@ DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels)
     WriteDdsHeader(result.data.get(), plan, levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
     const EncodeOptions options{.quality = plan.quality, .rgbaOrder = plan.dx10};
     uint8_t* base = result.data.get();
-    EncodeLevelsOnPool(
+    const bool whole = EncodeLevelsOnPool(
         levels, [&](size_t n, uint32_t first, uint32_t end) { f.encode(levels[n], first, end, options, base + offsets[n]); },
-        BlockWeight(plan));
+        BlockWeight(plan), control);
+    if (!whole) return {};
     return result;
 }
 
@@ -254,9 +255,15 @@ QString DescribeDds(const DdsPlan& plan)
     return text + QStringLiteral(", %1 bpp").arg(f.bitsPerPixel);
 }
 
-QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps)
+QString DdsFormatKeyword(const DdsPlan& plan)
 {
-    const QString why = BuildFileChain(s, name, chain, mipmaps);
+    return KeywordName(DdsFormat, static_cast<int>(plan.format ? plan.format->choice : F::Devil));
+}
+
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps,
+                      FileControl* control)
+{
+    const QString why = BuildFileChain(s, name, chain, mipmaps, control);
     if (!why.isEmpty()) return why;
     plan = PlanDds(s, chain.levels[0]);
     if (s.ddsFormat == static_cast<int8_t>(DdsFormatChoice::Devil)) return {};

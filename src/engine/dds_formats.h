@@ -62,7 +62,7 @@ size_t DdsHeaderBytes(const DdsPlan& plan);
 void WriteDdsHeader(uint8_t* out, const DdsPlan& plan, uint32_t width, uint32_t height, uint32_t levels);
 
 // The whole file; empty when memory runs out.
-DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels);
+DdsBytes EncodeDds(const DdsPlan& plan, const std::vector<DxtLevel>& levels, FileControl* control = nullptr);
 
 // Encodes and decodes a small picture once per process and format: false when
 // the encoder does not give back what it was given.
@@ -71,10 +71,16 @@ bool EncoderSelfCheck(const DdsFormatInfo& format);
 // What a plan writes, in words: "bc7, dx10 header, BC7_UNORM_SRGB (99), 8 bpp".
 QString DescribeDds(const DdsPlan& plan);
 
+// The "DDS Format" keyword of what a plan writes ("bc7"; "devil" for DevIL's
+// DXT1), as a report names it.
+QString DdsFormatKeyword(const DdsPlan& plan);
+
 // Our road for a file, up to the bytes: empty reason and `plan` and `chain`
 // filled (the chain the mipmap settings ask for; `mipmaps` says which, in
 // words), or why the file cannot be written. With "DDS Format" "DEVIL" the
 // plan has no format: the levels go to DevIL's DXT1 as our encoder makes it.
-QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps);
+// A stop through `control` while our chain is built ends it with a reason.
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps,
+                      FileControl* control = nullptr);
 
 }  // namespace quorvel

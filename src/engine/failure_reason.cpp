@@ -57,6 +57,11 @@ QString HeaderTooLargeReason(const QString& path)
     return TooLargeReason(width, height);
 }
 
+QString StoppedReason()
+{
+    return QStringLiteral("stopped before it was written");
+}
+
 QString WriteFailureReason(const QString& path, int errorNumber)
 {
     return QStringLiteral("cannot write %1: %2").arg(path, ErrorText(errorNumber));

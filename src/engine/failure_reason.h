@@ -18,6 +18,8 @@ QString LoadFailureReason(const QString& path);
 QString TooLargeReason(uint64_t width, uint64_t height);
 // The size a PNG header claims, as a "too large" reason.
 QString HeaderTooLargeReason(const QString& path);
+// A file stopped before it was written.
+QString StoppedReason();
 // "cannot write <path>: <text of errorNumber>"
 QString WriteFailureReason(const QString& path, int errorNumber);
 

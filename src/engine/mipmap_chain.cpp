@@ -375,7 +375,7 @@ double CoverageScale(const uint16_t* alpha, size_t count, int threshold, double 
     return std::min(65535.0, edge / (cut / 65535.0) * (1.0 + 1e-6));
 }
 
-MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options)
+MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, FileControl* control)
 {
     MipmapChain chain;
     const uint32_t count = MipmapLevelCount(top.width, top.height, options.maxLevels, options.minSize);
@@ -405,6 +405,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options)
     }
     chain.levels.push_back(top);
     for (uint32_t n = 1; n < count; ++n) {
+        if (FileCancelled(control)) return {};
         const DxtLevel& above = chain.levels.back();
         uint8_t* out = chain.storage.get() + offsets[n - 1];
         ReduceLevel(above, options, out, keepCoverage ? alpha.data() : nullptr);
@@ -417,6 +418,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options)
                 out[4 * i + 3] = RoundEven(static_cast<float>(std::min(255.0, alpha[i] / 257.0 * scale)));
         }
         chain.levels.push_back(level);
+        ReportFileProgress(control, StepsDonePermille + (MipmapsDonePermille - StepsDonePermille) * int32_t(n) / int32_t(count));
     }
     return chain;
 }

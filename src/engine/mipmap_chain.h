@@ -7,6 +7,7 @@
 // third of the top level).
 
 #include "engine/dds_encoder.h"
+#include "engine/file_control.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +47,10 @@ struct MipmapChain {
     std::vector<DxtLevel> levels;        // the top level (the caller's pixels) first
 };
 
-// The whole chain of `top`; no levels when memory runs out. The top level's
-// pixels are read, never written, and must outlive the chain.
-MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options);
+// The whole chain of `top`; no levels when memory runs out or a stop through
+// `control` came between levels (progress told there). The top level's pixels
+// are read, never written, and must outlive the chain.
+MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, FileControl* control = nullptr);
 
 // One 2:1 reduction of `source` into `out` (max(1, w / 2) x max(1, h / 2) pixels,
 // same layout); `alpha`, when given, gets each pixel's alpha in 1/65535 steps.

@@ -49,7 +49,7 @@ QString Describe(const AppSettings& s, const MipmapOptions& o, bool own, size_t 
 
 }  // namespace
 
-QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how)
+QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how, FileControl* control)
 {
     const MipmapOptions o = MipmapOptionsOf(s);
     const bool own = UsesOwnFilter(s);
@@ -60,7 +60,8 @@ QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QS
         // Only the top level: iluBuildMipmaps has not run.
         if (ilGetInteger(IL_NUM_MIPMAPS) != 0 || !ReadDevilLevels(name, top) || top.size() != 1)
             return QStringLiteral("the image could not be read for its mipmaps");
-        chain = BuildMipmapChain(top[0], o);
+        chain = BuildMipmapChain(top[0], o, control);
+        if (FileCancelled(control)) return QStringLiteral("stopped");
         if (chain.levels.empty()) return QStringLiteral("out of memory");
     } else {
         if (!ReadDevilLevels(name, chain.levels) || chain.levels.empty())

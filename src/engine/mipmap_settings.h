@@ -21,7 +21,9 @@ MipmapOptions MipmapOptionsOf(const AppSettings& s);
 
 // The levels of the DevIL image `name`, top level first: ours, or DevIL's
 // (iluBuildMipmaps already run) within the level limits. Empty reason, or why
-// there are none. `how` says which chain it is, in words.
-QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how);
+// there are none. `how` says which chain it is, in words. A stop through
+// `control` ends our chain between levels with no levels.
+QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how,
+                       FileControl* control = nullptr);
 
 }  // namespace quorvel

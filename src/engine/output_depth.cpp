@@ -13,10 +13,16 @@ int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBp
     return depths.empty() ? 0 : depths.back();
 }
 
+int ResolveOutputBitDepth(ConversionJob& job)
+{
+    if (job.autoBpp) job.targetBpp = ChooseAutoBitDepth(Formats(), job.outputFormat, job.loadedBpp);
+    return job.targetBpp;
+}
+
 ImagePtr ApplyOutputBitDepth(ImagePtr image, ConversionJob& job)
 {
     if (!image) return image;
-    if (job.autoBpp) job.targetBpp = ChooseAutoBitDepth(Formats(), job.outputFormat, job.loadedBpp);
+    ResolveOutputBitDepth(job);
     if (static_cast<int>(FreeImage_GetBPP(image.get())) == job.targetBpp) return image;
     if (job.targetBpp == 32) ReplaceImage(image, FreeImage_ConvertTo32Bits(image.get()));
     return image;

@@ -49,8 +49,10 @@ void WorkPool::HelperLoop()
         wake_.wait(hold, [&] { return stop_ || generation_ != seen; });
         if (stop_) return;
         seen = generation_;
-        // A helper that wakes after the run has ended finds no task and waits again.
-        if (!task_) continue;
+        // A helper that wakes after the run has ended, or finds the run's
+        // share of cores taken, waits again.
+        if (!task_ || joined_ >= allowed_) continue;
+        ++joined_;
         ++busy_;
         hold.unlock();
         Drain();
@@ -59,11 +61,24 @@ void WorkPool::HelperLoop()
     }
 }
 
+unsigned WorkPool::TakeCores(unsigned wanted)
+{
+    if (!freeCores_) return wanted;
+    int free = freeCores_->load(std::memory_order_relaxed);
+    for (;;) {
+        const unsigned take = free > 0 ? std::min(wanted, static_cast<unsigned>(free)) : 0u;
+        if (take == 0) return 0;
+        if (freeCores_->compare_exchange_weak(free, free - static_cast<int>(take), std::memory_order_acq_rel)) return take;
+    }
+}
+
 void WorkPool::Run(size_t count, const std::function<void(size_t)>& task)
 {
     if (count == 0) return;
     std::lock_guard<std::mutex> turn(runLock_);
-    if (helpers_ == 0 || count == 1) {
+    const unsigned allowed =
+        helpers_ == 0 || count == 1 ? 0u : TakeCores(static_cast<unsigned>(std::min<size_t>(helpers_, count - 1)));
+    if (allowed == 0) {
         for (size_t i = 0; i < count; ++i) task(i);
         return;
     }
@@ -73,9 +88,12 @@ void WorkPool::Run(size_t count, const std::function<void(size_t)>& task)
         task_ = &task;
         count_ = count;
         next_ = 0;
+        joined_ = 0;
+        allowed_ = allowed;
         ++generation_;
     }
-    wake_.notify_all();
+    if (allowed == helpers_) wake_.notify_all();
+    else for (unsigned i = 0; i < allowed; ++i) wake_.notify_one();
     Drain();
     // Every task is taken; wait for the helpers still finishing theirs.
     std::unique_lock<std::mutex> hold(lock_);
@@ -83,6 +101,9 @@ void WorkPool::Run(size_t count, const std::function<void(size_t)>& task)
     task_ = nullptr;
     count_ = 0;
     next_ = 0;
+    allowed_ = 0;
+    hold.unlock();
+    if (freeCores_) freeCores_->fetch_add(static_cast<int>(allowed), std::memory_order_acq_rel);
 }
 
 }  // namespace quorvel

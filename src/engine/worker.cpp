@@ -47,11 +47,15 @@ void ResetProgress(ConversionProgress& progress)
     progress.fileIndex = 0;
     progress.currentFile.clear();
     progress.convertedCount = 0;
+    progress.lastOutput.clear();
+    progress.file.cancel.store(false);
+    progress.file.permille.store(0);
     progress.ended.store(false);
     {
         std::lock_guard<std::mutex> guard(progress.pauseLock);
         progress.pauseRequested = false;
         progress.parked = false;
+        progress.file.holdRequested.store(false);
     }
     progress.running.store(1);
 }
@@ -88,6 +92,7 @@ void PauseConversionWorker(ConversionProgress& progress)
 {
     std::lock_guard<std::mutex> guard(progress.pauseLock);
     progress.pauseRequested = true;
+    progress.file.holdRequested.store(true, std::memory_order_release);
 }
 
 void ResumeConversionWorker(ConversionProgress& progress)
@@ -95,8 +100,16 @@ void ResumeConversionWorker(ConversionProgress& progress)
     {
         std::lock_guard<std::mutex> guard(progress.pauseLock);
         progress.pauseRequested = false;
+        progress.file.holdRequested.store(false, std::memory_order_release);
     }
     progress.pauseChanged.notify_all();
+}
+
+void CancelConversion(ConversionProgress& progress)
+{
+    RequestFileCancel(&progress.file);
+    std::lock_guard<std::mutex> guard(progress.progressLock);
+    progress.running.store(0);
 }
 
 bool ConversionWorkerEnded(const ConversionProgress& progress)
@@ -115,11 +128,16 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
     const bool debug = IsDebugRun(job);
     int32_t taken = 0;
     int32_t converted = 0;
+    FileControl* const outerControl = job.control;
+    job.control = &progress.file;
+    // A pause also holds the file in hand at its next check, so that a stop
+    // answered meanwhile still finds it unwritten.
+    progress.file.hold = [&progress] { HonourPause(progress); };
     for (auto it = job.files.begin(); it != job.files.end(); ++it) {
         // A pause lands here, before the file is taken, so a stop answered
         // while parked takes no further file.
         HonourPause(progress);
-        if (!progress.running.load()) break;
+        if (!progress.running.load() || FileCancelled(&progress.file)) break;
         ++taken;
         job.currentInput = it->first;
         job.currentSubfolder = it->second.subfolder;
@@ -127,6 +145,7 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             std::lock_guard<std::mutex> guard(progress.progressLock);
             progress.fileIndex = taken;
             progress.currentFile = job.currentInput;
+            progress.file.permille.store(0);
         }
         if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
         int result = 0;
@@ -146,8 +165,11 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             job.counter += 1;
             ++converted;
             ApplyTimestamp(s, job);
+            std::lock_guard<std::mutex> guard(progress.progressLock);
+            progress.lastOutput = job.outputPath;
         }
     }
+    job.control = outerControl;
     HonourPause(progress);
     {
         std::lock_guard<std::mutex> guard(progress.progressLock);

@@ -21,6 +21,7 @@ struct ConversionProgress {
     int32_t fileIndex = 0;
     QString currentFile;
     int32_t convertedCount = 0;
+    QString lastOutput;  // the output path of the last file converted
     std::atomic<int8_t> running{0};  // the stop request: cleared under progressLock
     // Set by the worker as its last act, after convertedCount: the thread may be joined.
     std::atomic<bool> ended{false};
@@ -31,7 +32,13 @@ struct ConversionProgress {
     std::condition_variable pauseChanged;
     bool pauseRequested = false;  // under pauseLock
     bool parked = false;          // under pauseLock: the worker is waiting for the resume
+
+    // The file in hand: its stop request (which also ends the run) and its progress.
+    FileControl file;
 };
+
+// Stops the run and the file in hand: that file is not written and does not count.
+void CancelConversion(ConversionProgress& progress);
 
 std::thread StartConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
 // Starts a thread on the body it is given; throws std::system_error when none can start.
@@ -46,7 +53,8 @@ bool ConversionWorkerEnded(const ConversionProgress& progress);
 // True while the worker waits at a progress update for the resume (for tests and diagnostics).
 bool ConversionWorkerParked(ConversionProgress& progress);
 int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
-// 1 when the output file was written, else 0; works on job.currentInput.
+// 1 when the output file was written, else 0; works on job.currentInput. A
+// stop through job.control leaves no file and keeps any previous output.
 int ConvertOneFile(const AppSettings& s, ConversionJob& job);
 
 // Width and height from a PNG signature and IHDR header; false when the bytes

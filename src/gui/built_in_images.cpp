@@ -42,6 +42,7 @@ QIcon InterfaceImages::Icon(const std::map<QString, int>& registry, const QStrin
     if (!image || image->normal.isNull()) return {};
     QIcon icon(QPixmap::fromImage(image->normal));
     if (!image->doubled.isNull()) icon.addPixmap(QPixmap::fromImage(image->doubled));
+    for (const QImage& more : image->larger) icon.addPixmap(QPixmap::fromImage(more));
     return icon;
 }
 
@@ -63,7 +64,17 @@ int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images
     images.byNumber.clear();
     // Menu and toolbar icons start from the same 16-pixel artwork; the buttons have their own size.
     for (const auto& [key, number] : registries.menuIcons) missing += !LoadPair(key + QStringLiteral("_16"), images.byNumber[number]);
-    for (const auto& [key, number] : registries.toolbarIcons) missing += !LoadPair(key + QStringLiteral("_16"), images.byNumber[number]);
+    for (const auto& [key, number] : registries.toolbarIcons) {
+        InterfaceImage& image = images.byNumber[number];
+        missing += !LoadPair(key + QStringLiteral("_16"), image);
+        for (int edge : BuiltInToolbarEdges) {
+            InterfaceImage pair;
+            missing += !LoadPair(QStringLiteral("toolbar/%1_%2").arg(key).arg(edge), pair);
+            for (QImage* form : {&pair.normal, &pair.doubled}) {
+                if (!form->isNull()) image.larger.push_back(std::move(*form));
+            }
+        }
+    }
     for (const auto& [key, number] : registries.buttonImages) {
         // Only Convert is shown as a large button; the others have no artwork of their own size.
         const QString name = key == QLatin1String("Convert") ? QStringLiteral("Convert_64") : key + QStringLiteral("_16");

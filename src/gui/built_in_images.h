@@ -8,12 +8,15 @@
 #include <QIcon>
 #include <QImage>
 #include <map>
+#include <vector>
 
 namespace quorvel {
 
 struct InterfaceImage {
     QImage normal;
-    QImage doubled;  // null when the image has no 2x form (theme images)
+    QImage doubled;  // null when the image has no 2x form
+    // Further sizes of the same picture (the built-in toolbar's), each with its 2x form.
+    std::vector<QImage> larger;
 };
 
 struct InterfaceImages {
@@ -31,8 +34,11 @@ inline constexpr int PictureNumber = 1;
 // The window face's images; filled once before the window exists.
 InterfaceImages& Images();
 
-// Decodes the built-in artwork for every key of the three registries, the
-// banner and the picture. Returns how many images are missing or unreadable.
+// The edges a built-in toolbar picture has besides 16: those of "UI Size".
+inline constexpr int BuiltInToolbarEdges[] = {24, 32, 48, 64};
+
+// Decodes the built-in artwork for every key of the three registries (the
+// toolbar's at every edge), the banner and the picture. Returns how many images are missing or unreadable.
 int LoadBuiltInImages(const ImageRegistries& registries, InterfaceImages& images);
 
 }  // namespace quorvel

@@ -11,13 +11,13 @@ namespace {
 
 constexpr CommandRow kCommands[] = {
     {.number = CmdNew, .menuKey = "New", .icon = "New", .shortcut = "Ctrl+N"},
-    {.number = CmdExit, .menuKey = "Exit", .icon = "Exit", .shortcut = "Alt+X"},
-    {.number = CmdSelectInputFile, .menuKey = "Select Input File", .icon = "Add"},
+    {.number = CmdExit, .menuKey = "Exit", .icon = "Exit", .shortcut = "Alt+X", .desktopShortcut = "Ctrl+Q"},
+    {.number = CmdSelectInputFile, .menuKey = "Select Input File", .icon = "Add", .desktopShortcut = "Ctrl+O"},
     {.number = CmdSelectOutputFolder, .menuKey = "Select Output Folder", .icon = "OutFolder"},
     {.number = CmdOutputFormatOptions, .menuKey = "Output Format Options", .icon = "OutFormat"},
     {.number = CmdConvert, .menuKey = "Convert", .icon = "Convert", .shortcut = "F5"},
     {.number = CmdCustomConverter, .menuKey = "Custom Converter", .icon = "CustomConverter"},
-    {.number = CmdPreferences, .menuKey = "Preferences", .icon = "Preferences"},
+    {.number = CmdPreferences, .menuKey = "Preferences", .icon = "Preferences", .desktopShortcut = "Ctrl+,"},
     {.number = CmdManual, .menuKey = "Manual", .icon = "Help", .shortcut = "F1"},
     {.number = CmdSendFeedback, .menuKey = "Send Feedback", .icon = "Email"},
     {.number = CmdVisitHomepage, .menuKey = "Visit Homepage", .icon = "Web"},
@@ -40,9 +40,9 @@ constexpr int kToolbar[] = {CmdNew,     CmdSelectInputFile, CmdSelectOutputFolde
                             CmdManual,  CmdSendFeedback,    CmdVisitHomepage,      CmdCheckForNewVersion};
 
 constexpr FieldButtonRow kFieldButtons[] = {
-    {.command = CmdSelectInputFile, .icon = "Add", .y = 19},
-    {.command = CmdSelectOutputFolder, .icon = "OutFolder", .y = 59},
-    {.command = CmdOutputFormatOptions, .icon = "OutFormat", .y = 99},
+    {.command = CmdSelectInputFile, .icon = "Add"},
+    {.command = CmdSelectOutputFolder, .icon = "OutFolder"},
+    {.command = CmdOutputFormatOptions, .icon = "OutFormat"},
 };
 
 }  // namespace
@@ -58,6 +58,54 @@ const CommandRow* FindCommand(int number)
         if (row.number == number) return &row;
     }
     return nullptr;
+}
+
+QStringList CommandShortcuts(const CommandRow& row)
+{
+    QStringList keys;
+    for (const char* key : {row.shortcut, row.desktopShortcut})
+        if (key) keys << QLatin1String(key);
+    return keys;
+}
+
+QStringList WithMnemonics(const QStringList& texts, const QString& taken)
+{
+    QString used = taken.toUpper();
+    QStringList out;
+    for (const QString& text : texts) {
+        // Word starts first, then any letter, so "Exit" gets E and not x.
+        qsizetype chosen = -1;
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (!c.isLetterOrNumber() || used.contains(c.toUpper())) continue;
+                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (pass == 0 && !wordStart) continue;
+                chosen = i;
+                break;
+            }
+        }
+        QString marked = text;
+        marked.replace(u'&', QLatin1String("&&"));
+        if (chosen >= 0) {
+            used += text[chosen].toUpper();
+            // Each "&" before the letter became two.
+            marked.insert(chosen + text.left(chosen).count(u'&'), u'&');
+        }
+        out << marked;
+    }
+    return out;
+}
+
+QString AltShortcutLetters()
+{
+    QString letters;
+    for (const CommandRow& row : kCommands) {
+        for (const QString& key : CommandShortcuts(row)) {
+            if (key.startsWith(QLatin1String("Alt+")) && key.size() == 5) letters += key.back().toUpper();
+        }
+    }
+    return letters;
 }
 
 std::span<const MenuRow> MainMenus()

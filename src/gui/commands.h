@@ -4,6 +4,7 @@
 // the main window holds the behaviour. No widget here: tests read the table bare.
 
 #include <QString>
+#include <QStringList>
 #include <span>
 
 namespace quorvel {
@@ -29,9 +30,14 @@ struct CommandRow {
     const char* menuKey = nullptr;   // Menu group of the catalogue: the menu text and tooltip
     const char* icon = nullptr;      // image key in MenuIcons and ToolbarIcons
     const char* shortcut = nullptr;  // portable key text, nullptr when none
+    const char* desktopShortcut = nullptr;  // the desktop's usual key beside it, nullptr when none
 };
 
 std::span<const CommandRow> CommandTable();
+// The row's keys as portable texts, its own first; the menu shows the first.
+QStringList CommandShortcuts(const CommandRow& row);
+// The key that opens the menu bar's first menu, as the desktops do.
+inline constexpr const char* MenuBarKey = "F10";
 const CommandRow* FindCommand(int number);  // nullptr for a number without a row
 
 // In menu and toolbar lists: a separator.
@@ -49,9 +55,16 @@ std::span<const int> MainToolbarItems();
 struct FieldButtonRow {
     int command;
     const char* icon;
-    int y;  // inside the container; x follows the window width (LayoutMainWindow)
 };
 std::span<const FieldButtonRow> FieldButtons();
+
+// The texts of one menu level with an "&" before a letter that no other text
+// of the level uses (a word's first letter when free), for Alt+letter; an
+// "&" already in a text is doubled. Letters in `taken` stay free (keys that
+// Alt+letter shortcuts of the window use). A text with no free letter gets none.
+QStringList WithMnemonics(const QStringList& texts, const QString& taken = {});
+// Letters taken by the table's Alt+letter shortcuts ("X" for Alt+X).
+QString AltShortcutLetters();
 
 // "UI Size" as the toolbar's icon edge in pixels.
 int UiIconSize(int uiSize);

@@ -23,7 +23,7 @@ ConversionCheck WindowCheck(RunRefusal refusal, const AppSettings& s)
     case RunRefusal::ZeroHeight: return ConversionCheck::Failed(QStringLiteral("Invalid height"));
     case RunRefusal::WatermarkFont: return ConversionCheck::Failed(QStringLiteral("Invalid watermark font"), s.font);
     case RunRefusal::EmptyWatermarkImage:
-        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"), {}, true);
+        return ConversionCheck::Failed(QStringLiteral("Empty watermark image"));
     case RunRefusal::MissingWatermarkImage:
         return ConversionCheck::Failed(QStringLiteral("Invalid watermark image"), s.image);
     }
@@ -37,6 +37,13 @@ QString ProgressCount(int index, int total)
 
 }  // namespace
 
+QString ShortenToLabel(const ProgressView& view, const QString& text)
+{
+    if (static_cast<int64_t>(text.size()) * view.averageCharWidth > ProgressLabelWidth)
+        return ShortenMiddle(text, view.maxLabelChars);
+    return text;
+}
+
 QString ShortenMiddle(const QString& text, int maxLength)
 {
     if (text.isEmpty() || text.size() <= maxLength) return text;
@@ -48,10 +55,10 @@ QString ShortenMiddle(const QString& text, int maxLength)
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat)
 {
-    job.currentInput = inputText.trimmed();
+    job.currentInput = TypedPath(inputText);
     job.files.clear();
     QueueInputFile(job, formats, job.currentInput, {});
-    job.outputFolder = folderText.trimmed();
+    job.outputFolder = TypedPath(folderText);
     job.outputFormat = outputFormat;
 }
 
@@ -72,6 +79,11 @@ QString ConversionCheckMessage(const ConversionCheck& check)
     return FillPlaceholders(CatalogueText(QStringLiteral("Msg"), check.messageKey), check.argument);
 }
 
+QString ConversionCheckStatus(const ConversionCheck& check)
+{
+    return ConversionCheckMessage(check).simplified();
+}
+
 void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job)
 {
     const SettingRow* row = FindSetting(QStringLiteral("Output"), job.outputFormat.toUpper() + QStringLiteral(" BPP"));
@@ -87,7 +99,11 @@ ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress)
     std::lock_guard<std::mutex> guard(progress.progressLock);
     snapshot.fileIndex = progress.fileIndex;
     snapshot.currentFile = progress.currentFile;
-    if (snapshot.ended) snapshot.convertedCount = progress.convertedCount;
+    snapshot.permille = progress.file.permille.load(std::memory_order_relaxed);
+    if (snapshot.ended) {
+        snapshot.convertedCount = progress.convertedCount;
+        snapshot.lastOutput = progress.lastOutput;
+    }
     return snapshot;
 }
 
@@ -99,8 +115,9 @@ ProgressView StartProgressView(int total, int sampleWidth)
     view.averageCharWidth = average > 0 ? average : 7;
     view.maxLabelChars = ProgressLabelWidth / view.averageCharWidth;
     view.caption = CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Convert Progress"));
-    view.barMaximum = total + 1;
+    view.barMaximum = std::max(1, total) * ProgressStepsPerFile;
     view.workerHeld = true;
+    view.stopEnabled = true;
     return view;
 }
 
@@ -109,17 +126,28 @@ bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot)
     if (!view.workerHeld) return false;
     const QString converting = CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Convert Progress"));
     if (!snapshot.ended) {
-        if (snapshot.fileIndex <= view.lastShown) return false;
+        const int permille = std::clamp(snapshot.permille, 0, ProgressStepsPerFile);
+        if (snapshot.fileIndex < view.lastShown || snapshot.fileIndex == 0) return false;
+        if (snapshot.fileIndex == view.lastShown) {
+            // The same file further on: only the bar moves.
+            if (permille <= view.lastPermille) return false;
+            view.lastPermille = permille;
+            view.barValue = (view.lastShown - 1) * ProgressStepsPerFile + permille;
+            return true;
+        }
         view.lastShown = snapshot.fileIndex;
+        view.lastPermille = permille;
         view.caption = converting + u' ' + ProgressCount(view.lastShown, view.total);
-        QString name = snapshot.currentFile;
-        if (static_cast<int64_t>(name.size()) * view.averageCharWidth > ProgressLabelWidth)
-            name = ShortenMiddle(name, view.maxLabelChars);
-        view.label = name;
-        view.barValue = view.lastShown;
+        view.label = ShortenToLabel(view, snapshot.currentFile);
+        view.barValue = (view.lastShown - 1) * ProgressStepsPerFile + permille;
         return true;
     }
     view.workerHeld = false;
+    view.stopEnabled = false;
+    if (!snapshot.lastOutput.isEmpty()) {
+        view.outputLine = ShortenToLabel(view, snapshot.lastOutput);
+        view.outputFolder = FolderPart(snapshot.lastOutput);
+    }
     if (view.stopped) {
         const QString stopped = Msg("Conversion is not complete");
         view.statusText = stopped;
@@ -131,7 +159,7 @@ bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot)
         view.caption = complete + u' ' + ProgressCount(view.lastShown, view.total);
         view.label = FillPlaceholders(Msg("Files converted"), QString::number(snapshot.convertedCount),
                                       QString::number(view.total));
-        view.barValue = view.total + 1;
+        view.barValue = view.barMaximum;
     }
     view.okEnabled = true;
     return true;

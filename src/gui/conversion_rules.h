@@ -7,6 +7,7 @@
 #include "engine/format_table.h"
 #include "engine/run_rules.h"
 #include "engine/worker.h"
+#include "platform/files.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -17,21 +18,20 @@ namespace quorvel {
 // The first and last characters joined by "..." when text is longer than maxLength.
 QString ShortenMiddle(const QString& text, int maxLength);
 
-// The input file, the output folder and the format from the window's fields into the job.
+// The input file, the output folder and the format from the window's fields
+// into the job, each field's text read by TypedPath.
 void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat);
 
 struct ConversionCheck {
     QString messageKey;   // Msg key of the warning; empty when every check passed
     QString argument;     // fills %s1%
-    bool keepsPreparing = false;  // the status bar stays at "Preparing..." (empty watermark image)
     bool Passed() const { return messageKey.isEmpty(); }
-    static ConversionCheck Failed(const QString& key, const QString& argument = {}, bool keepsPreparing = false)
+    static ConversionCheck Failed(const QString& key, const QString& argument = {})
     {
         ConversionCheck check;
         check.messageKey = key;
         check.argument = argument;
-        check.keepsPreparing = keepsPreparing;
         return check;
     }
 };
@@ -41,6 +41,8 @@ struct ConversionCheck {
 ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont);
 // The warning text of a failed check.
 QString ConversionCheckMessage(const ConversionCheck& check);
+// The same on one line, for the status bar.
+QString ConversionCheckStatus(const ConversionCheck& check);
 
 // targetBpp from the output format's BPP setting ("DDS BPP"); autoBpp when it is 0.
 void SetWindowOutputDepth(const AppSettings& s, ConversionJob& job);
@@ -49,7 +51,9 @@ struct ProgressSnapshot {
     bool ended = false;
     int32_t fileIndex = 0;
     QString currentFile;
+    int32_t permille = 0;        // of the file in hand
     int32_t convertedCount = 0;  // meaningful once ended
+    QString lastOutput;          // meaningful once ended
 };
 // Copies the two polled fields under progressLock; the count only after the end.
 ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
@@ -58,6 +62,7 @@ ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
 struct ProgressView {
     int total = 0;
     int lastShown = 0;
+    int lastPermille = 0;
     int averageCharWidth = 7;
     int maxLabelChars = 40;
     bool stopped = false;     // the last answer to the stop question
@@ -68,8 +73,14 @@ struct ProgressView {
     int barMaximum = 1;
     int barValue = 0;
     bool okEnabled = false;
+    bool stopEnabled = false;  // the Stop button: while the worker runs
+    QString outputLine;        // at the end: the last file written, shortened to fit
+    QString outputFolder;      // at the end: its folder, for "Open Folder"; empty when none was written
     QString statusText;  // the main window's status once the run has ended
 };
+
+// The bar's steps for one file: it moves within a file as the stages end.
+inline constexpr int ProgressStepsPerFile = 1000;
 
 inline constexpr int ProgressLabelWidth = 280;
 inline constexpr const char16_t* AverageWidthSample = u"abc123:\\-";
@@ -77,6 +88,8 @@ inline constexpr const char16_t* AverageWidthSample = u"abc123:\\-";
 // The view before the worker starts; sampleWidth is the pixel width of
 // AverageWidthSample in the dialog's font (0 or less when it cannot be measured).
 ProgressView StartProgressView(int total, int sampleWidth);
+// A path as the dialog's labels show it: shortened in the middle when too wide.
+QString ShortenToLabel(const ProgressView& view, const QString& text);
 // One poll; true when anything shown changed.
 bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot);
 

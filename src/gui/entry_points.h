@@ -1,9 +1,9 @@
 #pragma once
 // What the main window and the window sequence call in the other window parts.
-// Each part defines its functions in its own file and takes its temporary
-// definition out of entry_points_pending.cpp.
+// Each part defines its functions in its own file.
 
 #include "core/image_registry.h"
+#include "gui/preferences_values.h"
 #include "settings/app_settings.h"
 
 #include <QString>
@@ -17,13 +17,16 @@ namespace quorvel {
 class MainWindow;
 struct WindowRecords;
 struct InterfaceImages;
-struct WindowRecords;
 
 // Conversion, input file and output folders.
 void ConvertFromWindow(MainWindow& window);                     // command 14
 bool SelectInputFile(MainWindow& window);                       // command 5; true when a file was taken
 void SelectOutputFolder(MainWindow& window);                    // command 7
 void HandleDroppedFiles(MainWindow& window, const QMimeData& data);
+void TakeTypedInputFile(MainWindow& window);                    // the input field's typing ended
+// A file a start names (--window FILE, here or in a second start): into the
+// input field as if typed; while a conversion runs the status bar says it was not taken.
+void OpenStartFile(MainWindow& window, const QString& text);
 void FillOutputFolderList(MainWindow& window);                  // from "Recent Out Folders"
 QString RecentOutFolderAt(const AppSettings& s, int index);     // empty when there is none
 bool AddRecentOutFolder(AppSettings& s, const QString& folder); // true when recorded
@@ -41,15 +44,18 @@ void RefreshThemedGadgets(MainWindow& window);
 enum class ThemeReload { Toolbar, Theme };
 void ReloadInterfaceTheme(MainWindow& window, ThemeReload what);
 
-// Preferences: page 0 is General, page 3 Output.
+// Preferences: page 0 is General, page 3 Output. One dialog at a time: the
+// window holds the open one.
 void OpenPreferences(MainWindow& window, int startPage);
-// Rebuilds what PendingInterfaceChange names (then none) and matches the
-// output-format and output-folder lists to the settings.
-void ApplyInterfaceChange(MainWindow& window);
+// Rebuilds what the change names and matches the output-format and
+// output-folder lists to the settings.
+void ApplyInterfaceChange(MainWindow& window, InterfaceChange change);
 
 // Update check and the small dialogs.
 void AutoUpdateCheck(MainWindow& window);
-void CheckForUpdates(MainWindow& window);      // command 23
+// Command 23: starts the check off the window thread; its boxes come when it ends.
+void CheckForUpdates(MainWindow& window);
+bool UpdateCheckRunning(MainWindow& window);
 void ShowAboutDialog(MainWindow& window);      // command 24
 void ShowConverterSearchDialog(MainWindow& window);  // command 16
 // "-U" and "-T" in position 0; each returns the exit code. The screenshot mode

@@ -71,7 +71,7 @@ int RunFace(const WindowFaceRequest& request)
     case WindowFaceMode::MainWindow:
         break;
     }
-    return RunWindowSequence(records);
+    return RunWindowSequence(records, request.windowInput);
 }
 
 }  // namespace

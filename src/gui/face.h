@@ -34,6 +34,7 @@ enum class WindowFaceMode { MainWindow, UninstallDialog, ScreenshotMode };
 struct WindowFaceRequest {
     WindowFaceMode mode = WindowFaceMode::MainWindow;
     QString screenshotFolder;
+    QString windowInput;  // MainWindow: a file for the input field (--window FILE)
     int argc = 0;
     char** argv = nullptr;
     SharedRecords records;  // the executable's view, RecordsInUse()

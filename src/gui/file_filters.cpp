@@ -1,6 +1,8 @@
 #include "gui/file_filters.h"
 
 #include "core/message_catalogue.h"
+#include "engine/run_rules.h"
+#include "platform/files.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -18,6 +20,13 @@ QString Entry(const QString& description, const QStringList& patterns)
 QString Dialog(const char* key)
 {
     return CatalogueText(QStringLiteral("Dialog"), QLatin1String(key));
+}
+
+// A file's name, or a folder's for a dropped folder.
+QString ShownName(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    return FilePart(path);
 }
 
 QString AllFilesEntry()
@@ -62,11 +71,32 @@ QString BuildWatermarkImageFilter()
     return entries.join(QStringLiteral(";;"));
 }
 
-QString FirstDroppedFile(const QMimeData* data)
+DropPlan PlanDrop(const QMimeData* data, const FormatTable& formats)
 {
-    if (data == nullptr || !data->hasUrls()) return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) return url.toLocalFile();
+    DropPlan plan;
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (!url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+            const QString file = url.toLocalFile();
+            if (plan.localFiles++ == 0) plan.firstFile = file;
+            if (plan.path.isEmpty() && IsInputFileName(formats, file)) plan.path = file;
+        }
+    }
+    if (plan.path.isEmpty())
+        plan.refusal = plan.localFiles == 0 ? DropPlan::Refusal::NoLocalFile : DropPlan::Refusal::NotAccepted;
+    return plan;
+}
+
+QString DropStatusText(const DropPlan& plan)
+{
+    const auto msg = [](const char* key) { return CatalogueText(QStringLiteral("Msg"), QLatin1String(key)); };
+    switch (plan.refusal) {
+    case DropPlan::Refusal::NoLocalFile: return msg("Drop no file");
+    case DropPlan::Refusal::NotAccepted: return FillPlaceholders(msg("Drop not accepted"), ShownName(plan.firstFile));
+    case DropPlan::Refusal::None: break;
+    }
+    if (plan.localFiles > 1)
+        return FillPlaceholders(msg("Drop several files"), QString::number(plan.localFiles), ShownName(plan.path));
     return {};
 }
 

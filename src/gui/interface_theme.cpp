@@ -26,10 +26,17 @@ ThemeRegistry& Installed()
 void ReloadThemeImages(AppSettings& s, const ImageRegistries& registries, InterfaceImages& images, ThemeFlags flags,
                        const ThemeRegistry& themes, const QString& folder)
 {
-    ThemeImages loaded;
-    LoadThemeImages(s, themes, folder, registries, loaded, flags);
-    // A theme picture has no twice-size form: the built-in one must not show through.
-    for (auto& [number, picture] : loaded) images.byNumber[number] = InterfaceImage{std::move(picture), {}};
+    ThemeImages loaded, doubled;
+    LoadThemeImages(s, themes, folder, registries, loaded, flags, {}, &doubled);
+    // A theme picture keeps its own twice-size form or none: the built-in one must not show through.
+    for (auto& [number, picture] : loaded) {
+        InterfaceImage image{std::move(picture), {}, {}};
+        if (const auto twice = doubled.find(number); twice != doubled.end()) {
+            image.doubled = std::move(twice->second);
+            image.doubled.setDevicePixelRatio(2.0);
+        }
+        images.byNumber[number] = std::move(image);
+    }
 }
 
 }  // namespace
@@ -77,6 +84,8 @@ void ReloadInterfaceTheme(MainWindow& window, ThemeReload what, const ThemeRegis
         ReloadThemeImages(r.settings, r.registries, r.images, ThemeFlags{.toolbarIcons = true}, themes, folder);
         window.BuildToolbar();
     } else {
+        // The built-in icons chosen: the pictures of the theme before go.
+        if (r.settings.uiTheme.isEmpty()) LoadBuiltInImages(r.registries, r.images);
         ReloadThemeImages(r.settings, r.registries, r.images, kAllThemeImages, themes, folder);
         window.BuildMenus();
         window.BuildToolbar();

@@ -4,12 +4,17 @@
 #include "core/message_catalogue.h"
 #include "gui/commands.h"
 #include "gui/entry_points.h"
+#include "gui/file_filters.h"
+#include "gui/font_fit.h"
+#include "gui/preferences_dialog.h"
+#include "gui/progress_dialog.h"
 #include "gui/window_helpers.h"
 #include "settings/format_lists.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -68,36 +73,69 @@ MainWindow::MainWindow(WindowRecords records, QWidget* parent) : QMainWindow(par
     setCentralWidget(central_);
     container_ = new QWidget(central_);
     container_->setGeometry(0, 0, width(), std::max(0, height() - 130));
-    TextGadget(container_, GeneralText("Input File"), QRect(10, 5, 350, 20));
+    // The rows follow what the font and the style need; the default font gives 5, 20, 45, 60, 85, 100.
+    auto* inputLabel = TextGadget(container_, GeneralText("Input File"), QRect());
     inputField_ = new QLineEdit(container_);
-    inputField_->setGeometry(10, 20, 350, 20);
-    TextGadget(container_, GeneralText("Output Folder"), QRect(10, 45, 350, 20));
+    auto* folderLabel = TextGadget(container_, GeneralText("Output Folder"), QRect());
     outputFolderList_ = new QComboBox(container_);
-    outputFolderList_->setEditable(false);
+    // Typed or pasted as well as picked; what is typed is not added as an item.
+    outputFolderList_->setEditable(true);
+    outputFolderList_->setInsertPolicy(QComboBox::NoInsert);
+    outputFolderList_->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    outputFolderList_->completer()->setCompletionMode(QCompleter::PopupCompletion);
     outputFolderList_->setIconSize(QSize(16, 16));
-    outputFolderList_->setGeometry(10, 60, 350, 21);
-    TextGadget(container_, GeneralText("Output Format"), QRect(10, 85, 350, 20));
+    auto* formatLabel = TextGadget(container_, GeneralText("Output Format"), QRect());
     outputFormatList_ = new QComboBox(container_);
     outputFormatList_->setEditable(false);
     outputFormatList_->setIconSize(QSize(16, 16));
-    outputFormatList_->setGeometry(10, 100, 350, 21);
+    rows_ = RowsFor(MeasureFields(*inputField_, *outputFolderList_));
+    QWidget* const rowGadgets[3][2] = {
+        {inputLabel, inputField_}, {folderLabel, outputFolderList_}, {formatLabel, outputFormatList_}};
+    for (size_t i = 0; i < 3; ++i) {
+        rowGadgets[i][0]->setGeometry(rows_.labels[i]);
+        rowGadgets[i][1]->setGeometry(rows_.fields[i]);
+    }
     BuildFieldButtons();
     convertButton_ = new QPushButton(container_);
-    convertButton_->setGeometry(400, 20, 100, 100);
+    convertButton_->setGeometry(400, rows_.convertY, 100, 100);
     convertButton_->setIconSize(QSize(64, 64));
     convertButton_->setIcon(records_.images.Icon(records_.registries.buttonImages, QStringLiteral("Convert")));
     convertButton_->setToolTip(MenuText("Convert"));
     convertButton_->setAccessibleName(MenuText("Convert"));
+    // A file dropped on a field goes to the window, not into the text as a URL.
+    inputField_->setAcceptDrops(false);
+    outputFolderList_->lineEdit()->setAcceptDrops(false);
+    ApplyTabOrder();
 
-    noticeLabel_ = TextGadget(central_, QString::fromUtf16(NoticeLine), QRect(10, std::max(0, height() - 70), 350, 20));
+    noticeLabel_ = TextGadget(central_, QString::fromUtf16(NoticeLine),
+                              QRect(10, std::max(0, height() - 70), 350, rows_.noticeHeight));
 
     // Gadget events come from the user only; filling the lists from code sends none.
     connect(outputFolderList_, &QComboBox::activated, this,
             [this](int) { records_.job.outputFolder = outputFolderList_->currentText(); });
     connect(outputFormatList_, &QComboBox::activated, this, &MainWindow::OutputFormatChosen);
     connect(convertButton_, &QPushButton::clicked, this, [this] { RunCommand(CmdConvert); });
+    connect(inputField_, &QLineEdit::editingFinished, this, [this] { TakeTypedInputFile(*this); });
 
     ApplySizeBounds();
+}
+
+MainWindow::~MainWindow()
+{
+    // The fields lose the focus while the children go, after this part of the
+    // window is gone: their signals must not reach it any more.
+    if (inputField_) inputField_->disconnect(this);
+    if (outputFolderList_) outputFolderList_->disconnect(this);
+}
+
+PreferencesDialog* MainWindow::Preferences() const
+{
+    return preferences_.data();
+}
+
+void MainWindow::EndConversionForShutdown()
+{
+    if (progress_) progress_->EndForShutdown();
 }
 
 QIcon MainWindow::MenuIcon(const char* key) const
@@ -122,16 +160,29 @@ void MainWindow::BuildMenus()
     for (auto& [number, action] : menuActions_) delete action;
     menuActions_.clear();
     QMenuBar* bar = new QMenuBar(this);
+    // The catalogue's texts with a letter for Alt+letter, chosen per level.
+    QStringList titles;
+    for (const MenuRow& menuRow : MainMenus()) titles << MenuText(menuRow.titleKey);
+    titles = WithMnemonics(titles, AltShortcutLetters());
+    qsizetype title = 0;
     for (const MenuRow& menuRow : MainMenus()) {
-        QMenu* menu = bar->addMenu(MenuText(menuRow.titleKey));
+        QMenu* menu = bar->addMenu(titles[title++]);
+        QStringList texts;
+        for (int item : menuRow.items)
+            if (item != SeparatorItem) texts << MenuText(FindCommand(item)->menuKey);
+        texts = WithMnemonics(texts);
+        qsizetype text = 0;
         for (int item : menuRow.items) {
             if (item == SeparatorItem) {
                 menu->addSeparator();
                 continue;
             }
             QAction* action = CommandAction(item, records_.registries.menuIcons, this);
-            if (const char* keys = FindCommand(item)->shortcut) {
-                action->setShortcut(QKeySequence(QLatin1String(keys)));
+            action->setText(texts[text++]);
+            QList<QKeySequence> keys;
+            for (const QString& k : CommandShortcuts(*FindCommand(item))) keys << QKeySequence(k, QKeySequence::PortableText);
+            if (!keys.isEmpty()) {
+                action->setShortcuts(keys);
                 action->setShortcutContext(Qt::WindowShortcut);
             }
             menu->addAction(action);
@@ -140,6 +191,19 @@ void MainWindow::BuildMenus()
     }
     setMenuBar(bar);  // deletes the previous bar
     bars_.menu = bar->sizeHint().height();
+    if (!menuBarKey_) {
+        menuBarKey_ = new QAction(this);
+        menuBarKey_->setShortcut(QKeySequence(QLatin1String(MenuBarKey), QKeySequence::PortableText));
+        menuBarKey_->setShortcutContext(Qt::WindowShortcut);
+        connect(menuBarKey_, &QAction::triggered, this, &MainWindow::OpenMenuBar);
+        addAction(menuBarKey_);
+    }
+}
+
+void MainWindow::OpenMenuBar()
+{
+    const QList<QAction*> titles = menuBar()->actions();
+    if (!titles.isEmpty()) menuBar()->setActiveAction(titles.first());
 }
 
 void MainWindow::BuildToolbar()
@@ -177,19 +241,51 @@ void MainWindow::BuildFieldButtons()
         bar->setFloatable(false);
         bar->setIconSize(QSize(16, 16));
         bar->setStyleSheet(QStringLiteral("QToolBar { border: none; padding: 0; spacing: 0; }"));
-        bar->addAction(CommandAction(row.command, records_.registries.menuIcons, bar));
-        bar->setGeometry(364, row.y, 24, 24);
+        QAction* action = CommandAction(row.command, records_.registries.menuIcons, bar);
+        bar->addAction(action);
+        // A toolbar's buttons take no focus; these stand beside their fields in the Tab order.
+        if (QWidget* button = bar->widgetForAction(action)) {
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setAccessibleName(MenuText(FindCommand(row.command)->menuKey));
+        }
+        bar->setGeometry(364, rows_.fieldButtonY[i], 24, 24);
         bar->show();
         fieldButtons_[i++] = bar;
     }
     // The third sits further right at creation; LayoutMainWindow aligns it with the others.
-    fieldButtons_[2]->move(396, FieldButtons()[2].y);
+    fieldButtons_[2]->move(396, rows_.fieldButtonY[2]);
+    if (convertButton_) ApplyTabOrder();
+}
+
+QWidget* MainWindow::FieldButtonWidget(int index) const
+{
+    QToolBar* bar = fieldButtons_.at(static_cast<size_t>(index));
+    return bar && !bar->actions().isEmpty() ? bar->widgetForAction(bar->actions().first()) : nullptr;
+}
+
+void MainWindow::ApplyTabOrder()
+{
+    // Reading order: each field, then the button beside it, then Convert.
+    QWidget* const fields[] = {inputField_, outputFolderList_, outputFormatList_};
+    QWidget* previous = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* field = fields[i];
+        if (previous) setTabOrder(previous, field);
+        previous = field;
+        if (QWidget* button = FieldButtonWidget(i)) {
+            setTabOrder(previous, button);
+            previous = button;
+        }
+    }
+    setTabOrder(previous, convertButton_);
 }
 
 void MainWindow::ApplySizeBounds()
 {
-    const int h = FixedWindowHeight(bars_);
-    setMinimumSize(MinimumWindowWidth, h);
+    const int h = FixedWindowHeight(bars_, rows_);
+    // Large toolbar icons widen the window rather than hide buttons behind the overflow.
+    const int toolbarWidth = toolbar_ ? toolbar_->sizeHint().width() : 0;
+    setMinimumSize(std::max(MinimumWindowWidth, toolbarWidth), h);
     setMaximumSize(QWIDGETSIZE_MAX, h);
 }
 
@@ -223,7 +319,7 @@ void MainWindow::InitMainWindow()
 
 void MainWindow::LayoutMainWindow()
 {
-    const MainLayout l = LayoutFor(size(), bars_);
+    const MainLayout l = LayoutFor(size(), bars_, rows_);
     const int top = l.container.top();
     container_->setGeometry(0, 0, l.container.width(), l.container.height());
     for (QWidget* field : {static_cast<QWidget*>(inputField_), static_cast<QWidget*>(outputFolderList_),
@@ -323,15 +419,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
+    // Refused at once, so the cursor says no; the status bar says why.
+    const DropPlan plan = PlanDrop(event->mimeData(), records_.formats);
+    if (plan.path.isEmpty()) {
+        event->ignore();
+        SetStatusText(DropStatusText(plan));
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData()->hasUrls()) return;
+    if (PlanDrop(event->mimeData(), records_.formats).path.isEmpty()) return;
     event->setDropAction(Qt::CopyAction);
     event->accept();
     HandleDroppedFiles(*this, *event->mimeData());

@@ -10,6 +10,7 @@
 #include "settings/app_settings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <map>
 
@@ -21,6 +22,9 @@ class QPushButton;
 class QToolBar;
 
 namespace quorvel {
+
+class PreferencesDialog;
+class ProgressDialog;
 
 // The records the window works on, handed over by the window face's entry point.
 struct WindowRecords {
@@ -37,6 +41,7 @@ class MainWindow : public QMainWindow {
 public:
     // BuildMainWindow: the window with all its parts, hidden.
     explicit MainWindow(WindowRecords records, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     WindowRecords& Records() { return records_; }
 
@@ -50,6 +55,8 @@ public:
     // Unknown numbers are ignored.
     void RunCommand(int number);
     void NewCommand();
+    // F10: the first menu opens, the keyboard in the menu bar.
+    void OpenMenuBar();
 
     void SetStatusText(const QString& text);
     QString StatusText() const;
@@ -60,12 +67,23 @@ public:
     QAction* MenuAction(int number) const;
     QToolBar* MainToolbar() const { return toolbar_; }
     QToolBar* FieldButton(int index) const { return fieldButtons_.at(static_cast<size_t>(index)); }
+    // The button inside a field button's toolbar, the one the Tab order holds.
+    QWidget* FieldButtonWidget(int index) const;
     QLineEdit* InputField() const { return inputField_; }
     QComboBox* OutputFolderList() const { return outputFolderList_; }
     QComboBox* OutputFormatList() const { return outputFormatList_; }
     QPushButton* ConvertButton() const { return convertButton_; }
     QLabel* NoticeLabel() const { return noticeLabel_; }
     QWidget* Container() const { return container_; }
+
+    // The open Preferences dialog (nullptr when none is open), and where the
+    // opening puts it.
+    PreferencesDialog* Preferences() const;
+    QPointer<PreferencesDialog>& PreferencesSlot() { return preferences_; }
+    // Where a conversion keeps its progress dialog while it runs.
+    QPointer<ProgressDialog>& ProgressSlot() { return progress_; }
+    // The session ends: the running conversion, if any, stops without its question.
+    void EndConversionForShutdown();
 
 signals:
     // After a command's action has run; tests follow the window through it.
@@ -81,11 +99,14 @@ private:
     QAction* CommandAction(int number, const std::map<QString, int>& icons, QObject* owner);
     QIcon MenuIcon(const char* key) const;
     void ApplySizeBounds();
+    void ApplyTabOrder();
     void OutputFormatChosen(int index);
 
     WindowRecords records_;
     BarHeights bars_;
+    MainRows rows_ = RowsFor({});
     std::map<int, QAction*> menuActions_;
+    QAction* menuBarKey_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     std::array<QToolBar*, 3> fieldButtons_{};
     QWidget* central_ = nullptr;
@@ -96,6 +117,8 @@ private:
     QPushButton* convertButton_ = nullptr;
     QLabel* noticeLabel_ = nullptr;
     QLabel* statusField_ = nullptr;
+    QPointer<PreferencesDialog> preferences_;
+    QPointer<ProgressDialog> progress_;
 };
 
 }  // namespace quorvel

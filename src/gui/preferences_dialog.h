@@ -1,75 +1,29 @@
 #pragma once
-// The Preferences dialog: nine pages built from the page tables, filled from
-// and stored into AppSettings by one routine per control kind.
+// The Preferences dialog: nine pages built from the page tables, one row
+// object per control (gui/preferences_rows.h) filled from and stored into
+// AppSettings, and the dependency rules bound to the rows they name.
 
 #include "gui/preferences_pages.h"
+#include "gui/preferences_rows.h"
 #include "gui/preferences_values.h"
 
-#include <QColor>
 #include <QDialog>
-#include <QIcon>
-#include <QSpinBox>
+#include <QPointer>
 
-#include <functional>
-#include <optional>
+#include <memory>
+#include <span>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
-class QDateTimeEdit;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QScrollArea;
-class QSlider;
 class QStackedWidget;
 
 namespace quorvel {
 
-struct AppSettings;
-struct FormatTable;
-struct SettingRow;
-
-// What the font requester reports.
-struct FontChoice {
-    QString family;
-    int pointSize = 0;
-    int styleFlags = 0;  // bold 256, italic 512, underline 4, strikeout 8
-};
-
-// The dialog's ways out to requesters and to the window; tests replace them.
-struct PreferencesHooks {
-    std::function<std::optional<QColor>(const QColor& initial, QWidget* parent)> pickColour;
-    std::function<std::optional<FontChoice>(const QString& family, int pointSize, QWidget* parent)> pickFont;
-    std::function<void(QLineEdit* field)> selectImage;
-    std::function<bool(const QString& title, const QString& text)> askQuestion;  // true for Yes
-    std::function<bool(const AppSettings&)> save;                               // SaveSettings by default
-    std::function<void(InterfaceChange)> applyInterfaceChange;
-    QIcon formatIcon;  // the "New" menu icon beside each format
-};
-
 // The requesters Qt offers, and SaveSettings.
 PreferencesHooks DefaultPreferencesHooks();
-
-// A spin box that lets any text be typed and settles it when editing ends:
-// the leading integer clamped to the range, or for gamma hundredths shown
-// with two decimals.
-class SettlingSpinBox : public QSpinBox {
-    Q_OBJECT
-public:
-    SettlingSpinBox(bool gamma, QWidget* parent);
-    bool IsGamma() const { return gamma_; }
-
-protected:
-    QValidator::State validate(QString& input, int& pos) const override;
-    void fixup(QString& input) const override;
-    int valueFromText(const QString& text) const override;
-    QString textFromValue(int value) const override;
-
-private:
-    bool gamma_;
-};
 
 class PreferencesDialog : public QDialog {
     Q_OBJECT
@@ -82,25 +36,12 @@ public:
     void StorePreferences();
     void ShowPreferencesPage(int index);
 
-    // The widgets of one row; tests and the dependency rules reach rows through it.
-    struct RowWidgets {
-        const PageRow* row = nullptr;
-        int page = 0;
-        QWidget* container = nullptr;  // label and controls
-        QLabel* label = nullptr;
-        QWidget* control = nullptr;    // the control tied to the label
-        QComboBox* combo = nullptr;
-        QCheckBox* check = nullptr;
-        QLineEdit* edit = nullptr;
-        QComboBox* unit = nullptr;
-        QSlider* slider = nullptr;
-        SettlingSpinBox* spin = nullptr;
-        QPushButton* button = nullptr;  // colour swatch or "..."
-        QDateTimeEdit* date = nullptr;
-        int32_t filledDate = 0;
-    };
-    const RowWidgets* Row(const QString& group, const QString& key) const;
-    const std::vector<RowWidgets>& Rows() const { return rows_; }
+    // Tests reach the rows through these.
+    const PreferenceRow* Row(const QString& group, const QString& key) const;
+    const std::vector<std::unique_ptr<PreferenceRow>>& Rows() const { return rows_; }
+    // What binding these rules to the rows finds wrong: a missing row, or a
+    // controller without the value its effect reads. Empty for DependencyRules().
+    QStringList RuleProblems(std::span<const DependencyRule> rules) const;
     QWidget* Panel(PageIndex page, const QString& name) const;
     QWidget* PageWidget(int index) const;
     QScrollArea* ScrollerOf(PageIndex page, const QString& panel = {}) const;
@@ -123,25 +64,27 @@ private:
         QScrollArea* scroller;
     };
 
+    // A rule with the rows and panels it reads and changes.
+    struct BoundRule {
+        const DependencyRule* rule = nullptr;
+        const PreferenceRow* source = nullptr;     // the controlling row, as one of these:
+        const RuleValueRow* controller = nullptr;  // Enable and Show
+        const FormatListRow* formats = nullptr;    // ShowFormatPanel
+        std::vector<PreferenceRow*> targets;
+        std::vector<const PanelWidgets*> panels;    // of the rule's page; all of them for ShowFormatPanel
+    };
+
     QWidget* BuildPage(int index);
     int BuildRows(QWidget* parent, std::span<const PageRow> rows, int page, int top);
-    void BuildControl(RowWidgets& w, QWidget* container);
-    void FillRow(RowWidgets& w);
-    void StoreRow(const RowWidgets& w);
+    std::vector<BoundRule> BindRules(std::span<const DependencyRule> rules, QStringList& problems) const;
     void RunDependencyRules();
-    void PickColourForButton(RowWidgets* w);
-    void PickColourForList(RowWidgets* w);
-    void PickFont(RowWidgets* w);
-    void SetSwatch(QPushButton* button, uint32_t colour);
-    void AddColourEntry(QComboBox* combo, uint32_t colour);
-    RowWidgets* MutableRow(const SettingRow* setting);
+    void StoreRows(AppSettings& s) const;
     InterfaceChange ChangeAgainst(const AppSettings& s) const;
 
     AppSettings& s_;
-    const FormatTable& formats_;
     std::vector<ThemeEntry> themes_;
-    bool themesInstalled_;
     PreferencesHooks hooks_;
+    RowContext context_;
     int startPage_;
     int currentPage_ = 0;
     InterfaceChange change_ = InterfaceChange::None;
@@ -151,25 +94,19 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::vector<QWidget*> pageWidgets_;
     std::vector<QScrollArea*> pageScrollers_;
-    std::vector<RowWidgets> rows_;
+    std::vector<std::unique_ptr<PreferenceRow>> rows_;
     std::vector<PanelWidgets> panels_;
+    std::vector<BoundRule> rules_;
     QPushButton* defaultsButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };
 
-// What the main window must rebuild after the dialog stored the settings;
-// none whenever the dialog is not storing.
-InterfaceChange& PendingInterfaceChange();
-
-// The page the next opening shows; reset to 0 once used.
-int& PreferencesStartPage();
-
-// Opens the dialog over `owner` unless one is open already; the open one otherwise.
-PreferencesDialog* OpenPreferencesDialog(QWidget* owner, AppSettings& settings, const FormatTable& formats,
-                                         std::vector<ThemeEntry> themes, PreferencesHooks hooks);
-PreferencesDialog* OpenPreferencesDialogInstance();
-// Hides and destroys the dialog and gives the owner the focus back.
-void ClosePreferences(PreferencesDialog* dialog, QWidget* owner);
+// Opens the dialog over `owner` at startPage, unless `open` holds one: that
+// one is raised. `open` holds the dialog until it closes and must outlive it
+// (the window holds both).
+PreferencesDialog* OpenPreferencesDialog(QPointer<PreferencesDialog>& open, QWidget* owner, AppSettings& settings,
+                                         const FormatTable& formats, std::vector<ThemeEntry> themes,
+                                         PreferencesHooks hooks, int startPage);
 
 }  // namespace quorvel

@@ -12,12 +12,6 @@
 
 namespace quorvel {
 
-InterfaceChange& PendingInterfaceChange()
-{
-    static InterfaceChange change = InterfaceChange::None;
-    return change;
-}
-
 namespace {
 
 std::vector<ThemeEntry> ThemeEntries(const ThemeRegistry& registry)
@@ -32,34 +26,34 @@ std::vector<ThemeEntry> ThemeEntries(const ThemeRegistry& registry)
 void OpenPreferences(MainWindow& window, int startPage)
 {
     WindowRecords& r = window.Records();
-    PreferencesStartPage() = startPage;
     PreferencesHooks hooks = DefaultPreferencesHooks();
-    hooks.askQuestion = [](const QString& title, const QString& text) {
-        return AskQuestion(OpenPreferencesDialogInstance(), title, text);
+    // The dialog's one question is the reset of every setting: No is the default.
+    hooks.askQuestion = [&window](const QString& title, const QString& text) {
+        return AskQuestion(window.Preferences(), title, text, false, QuestionDefault::No);
     };
-    hooks.selectImage = [](QLineEdit* field) { SelectWatermarkImage(OpenPreferencesDialogInstance(), *field); };
+    hooks.selectImage = [&window](QLineEdit* field) { SelectWatermarkImage(window.Preferences(), *field); };
     hooks.formatIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("New"));
-    hooks.applyInterfaceChange = [&window](InterfaceChange change) {
-        PendingInterfaceChange() = change;
-        ApplyInterfaceChange(window);
-    };
-    OpenPreferencesDialog(&window, r.settings, r.formats, ThemeEntries(InstalledThemes()), std::move(hooks));
+    hooks.applyInterfaceChange = [&window](InterfaceChange change) { ApplyInterfaceChange(window, change); };
+    OpenPreferencesDialog(window.PreferencesSlot(), &window, r.settings, r.formats, ThemeEntries(InstalledThemes()),
+                          std::move(hooks), startPage);
 }
 
-void ApplyInterfaceChange(MainWindow& window)
+void ApplyInterfaceChange(MainWindow& window, InterfaceChange change)
 {
-    const InterfaceChange change = PendingInterfaceChange();
     if (change == InterfaceChange::Toolbar) ReloadInterfaceTheme(window, ThemeReload::Toolbar);
     else if (change == InterfaceChange::Theme) ReloadInterfaceTheme(window, ThemeReload::Theme);
-    PendingInterfaceChange() = InterfaceChange::None;
 
     const AppSettings& s = window.Records().settings;
     if (QComboBox* formats = window.OutputFormatList()) {
         const int at = static_cast<int>(SupportedOutputFormats().indexOf(s.outputFormat));
         if (at >= 0) formats->setCurrentIndex(at);
     }
-    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber)
+    if (QComboBox* folders = window.OutputFolderList(); folders && folders->count() != s.outFoldersNumber) {
+        // The refill is for the number of entries; a folder typed in the field stays as typed.
+        const QString shown = folders->currentText();
         FillOutputFolderList(window);
+        if (!shown.isEmpty()) folders->setEditText(shown);
+    }
 }
 
 }  // namespace quorvel

@@ -21,7 +21,7 @@ const PageRow kGeneral[] = {
 
 const PageRow kInterface[] = {
     {.label = "UI Theme", .kind = K::ThemeList, .group = "Interface", .key = "UI Theme"},
-    {.label = "UI Size", .kind = K::Choice, .group = "Interface", .key = "UI Size", .entries = "Small|Medium|Large"},
+    {.label = "UI Size", .kind = K::Choice, .group = "Interface", .key = "UI Size", .entries = "Small|Medium|Large|Extra Large|Huge"},
 };
 
 const PageRow kInput[] = {
@@ -192,7 +192,8 @@ const PageRow kWatermark[] = {
 };
 const PageRow kWatermarkText[] = {
     {.label = "Text", .kind = K::Text, .group = "Watermark", .key = "Text"},
-    {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts"},
+    {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+     .sizeKey = "Font Size", .styleKey = "Font Style"},
     {.label = "Font Size", .kind = K::Number, .group = "Watermark", .key = "Font Size", .unit = "Points"},
     {.label = "Font Leading", .kind = K::Number, .group = "Watermark", .key = "Font Leading", .unit = "Pixels"},
     {.label = "Font Color", .kind = K::ColourList, .group = "Watermark", .key = "Font Color", .listKey = "Font Colors"},

@@ -42,6 +42,8 @@ struct PageRow {
     const char* unit = nullptr;        // a unit list with this one entry
     const char* unitKey = nullptr;     // a "Pixels"/"Percent" unit list editing this setting (same group)
     const char* listKey = nullptr;     // list setting of a colour or font list (same group)
+    const char* sizeKey = nullptr;     // font list: the number row its requester sets to the size
+    const char* styleKey = nullptr;    // font list: the choice row its requester sets to the style
     const char* format = nullptr;      // bit-depth list: the format
     bool hidden = false;               // built, never shown
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace quorvel {
 
@@ -110,6 +111,12 @@ int8_t ColourCorrectionFlag(int brightness, int contrast, int gammaHundredths, b
     return (brightness != 0 || contrast != 0 || gammaHundredths != 100 || invert) ? 1 : 0;
 }
 
+int8_t ColourCorrectionFlag(const AppSettings& s)
+{
+    return ColourCorrectionFlag(s.imageBrightness, s.imageContrast, GammaHundredthsFromSetting(s.imageGamma),
+                                s.imageInvert != 0);
+}
+
 QStringList SplitListSetting(const QString& list)
 {
     QStringList out;
@@ -145,6 +152,109 @@ int FindFontEntryIgnoringCase(const QStringList& entries, const QString& name)
 QString AppendListEntry(const QString& list, const QString& entry)
 {
     return list + QStringLiteral(",") + entry;
+}
+
+namespace {
+
+// Calls f with each trimmed entry of a list setting until it returns false.
+template <class F>
+void ForEachListEntry(const QString& list, F&& f)
+{
+    if (list.isEmpty()) return;
+    for (QStringView entry : QStringView(list).tokenize(u',')) {
+        if (!f(entry.trimmed())) return;
+    }
+}
+
+uint32_t EntryColour(QStringView entry)
+{
+    // A view of the list's own characters: no copy per entry.
+    return HexToColour(QString::fromRawData(entry.data(), entry.size()));
+}
+
+struct ViewHash {
+    size_t operator()(QStringView v) const { return qHash(v); }
+};
+
+}  // namespace
+
+ShownColours ShownColourEntries(const QString& list, uint32_t wanted, int max)
+{
+    ShownColours out;
+    std::unordered_set<uint32_t> seen;
+    ForEachListEntry(list, [&](QStringView entry) {
+        const uint32_t colour = EntryColour(entry);
+        const bool full = static_cast<int>(out.colours.size()) >= max;
+        if (!full && seen.insert(colour).second) {
+            if (colour == wanted) out.selected = static_cast<int>(out.colours.size());
+            out.colours.push_back(colour);
+        } else if (full && out.selected < 0 && colour == wanted) {
+            out.selected = static_cast<int>(out.colours.size());
+            out.colours.push_back(colour);
+        }
+        return !full || out.selected < 0;
+    });
+    return out;
+}
+
+ShownFonts ShownFontEntries(const QString& list, const QString& wanted, int max)
+{
+    ShownFonts out;
+    const QString loose = wanted.trimmed();
+    std::unordered_set<QStringView, ViewHash> seen;
+    int exact = -1;
+    int caseless = -1;
+    QStringView exactLater;  // found past the shown names
+    QStringView caselessLater;
+    ForEachListEntry(list, [&](QStringView entry) {
+        const bool full = static_cast<int>(out.names.size()) >= max;
+        if (!full) {
+            if (!seen.insert(entry).second) return true;
+            if (exact < 0 && entry == wanted) exact = static_cast<int>(out.names.size());
+            if (caseless < 0 && entry.compare(loose, Qt::CaseInsensitive) == 0) caseless = static_cast<int>(out.names.size());
+            out.names.append(entry.toString());
+            return true;
+        }
+        if (exact >= 0) return false;
+        if (entry == wanted) {
+            exactLater = entry;
+            return false;
+        }
+        if (caseless < 0 && caselessLater.isNull() && entry.compare(loose, Qt::CaseInsensitive) == 0) caselessLater = entry;
+        return true;
+    });
+    if (exact >= 0) {
+        out.selected = exact;
+    } else if (!exactLater.isNull()) {
+        out.selected = static_cast<int>(out.names.size());
+        out.names.append(exactLater.toString());
+    } else if (caseless >= 0) {
+        out.selected = caseless;
+    } else if (!caselessLater.isNull()) {
+        out.selected = static_cast<int>(out.names.size());
+        out.names.append(caselessLater.toString());
+    }
+    return out;
+}
+
+bool ListHoldsColour(const QString& list, uint32_t colour)
+{
+    bool found = false;
+    ForEachListEntry(list, [&](QStringView entry) {
+        found = EntryColour(entry) == colour;
+        return !found;
+    });
+    return found;
+}
+
+bool ListHoldsFont(const QString& list, const QString& name)
+{
+    bool found = false;
+    ForEachListEntry(list, [&](QStringView entry) {
+        found = entry == name;
+        return !found;
+    });
+    return found;
 }
 
 int FontStyleIndexFromFlags(int flags)

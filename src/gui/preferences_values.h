@@ -10,6 +10,8 @@
 
 namespace quorvel {
 
+struct AppSettings;
+
 // Leading and trailing spaces go, then every TAB, CR and LF.
 QString CleanText(const QString& text);
 
@@ -34,6 +36,8 @@ float GammaFromHundredths(int hundredths);
 
 // 1 when any of the colour adjustments does something.
 int8_t ColourCorrectionFlag(int brightness, int contrast, int gammaHundredths, bool invert);
+// The flag the stored adjustments call for ("Do Image Color Correction").
+int8_t ColourCorrectionFlag(const AppSettings& s);
 
 // The entries of a list setting joined by ",", trimmed.
 QStringList SplitListSetting(const QString& list);
@@ -45,6 +49,25 @@ int FindFontEntry(const QStringList& entries, const QString& name);
 int FindFontEntryIgnoringCase(const QStringList& entries, const QString& name);
 // The list setting with one more entry after a ",".
 QString AppendListEntry(const QString& list, const QString& entry);
+
+// A colour or font list offers at most this many distinct entries; the list
+// setting keeps every entry it holds. The lists are walked, never split, so a
+// long one costs no memory.
+inline constexpr int ShownListMax = 256;
+struct ShownColours {
+    std::vector<uint32_t> colours;  // the first distinct colours, in list order
+    int selected = -1;              // the entry with the wanted colour, or -1
+};
+// A wanted colour listed only past the first `max` is offered after them.
+ShownColours ShownColourEntries(const QString& list, uint32_t wanted, int max = ShownListMax);
+struct ShownFonts {
+    QStringList names;  // the first distinct names (trimmed, exact), in list order
+    int selected = -1;  // the name equal to the wanted one, else one equal with letter case ignored, or -1
+};
+ShownFonts ShownFontEntries(const QString& list, const QString& wanted, int max = ShownListMax);
+// Whether any entry of the list has this colour, or is this name (trimmed, exact).
+bool ListHoldsColour(const QString& list, uint32_t colour);
+bool ListHoldsFont(const QString& list, const QString& name);
 
 // Style flags of the font requester: regular 0, bold 256, italic 512, bold italic 768;
 // underline 4 and strikeout 8 match no entry. The style list index, or -1.

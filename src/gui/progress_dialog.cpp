@@ -19,15 +19,13 @@ ProgressDialogObserver& Observer()
     return observer;
 }
 
-WorkerLauncher workerLauncher = nullptr;
-ProgressDialog* openDialog = nullptr;
-
 }  // namespace
 
 bool AskBreakConversion(QWidget* parent)
 {
     return AskQuestion(parent, CatalogueText(QStringLiteral("Msg"), QStringLiteral("Warning")),
-                       CatalogueText(QStringLiteral("Msg"), QStringLiteral("Ask break conversion")), true);
+                       CatalogueText(QStringLiteral("Msg"), QStringLiteral("Ask break conversion")), true,
+                       QuestionDefault::No);
 }
 
 ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job)
@@ -35,19 +33,35 @@ ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJ
                          Qt::WindowCloseButtonHint),
       settings_(s), job_(job)
 {
-    setFixedSize(300, 110);
+    setFixedSize(300, 135);
     label_ = new QLabel(this);
     label_->setGeometry(10, 13, ProgressLabelWidth, 20);
     label_->setTextFormat(Qt::PlainText);  // file names are never markup
     bar_ = new QProgressBar(this);
     bar_->setGeometry(10, 40, ProgressLabelWidth, 20);
     bar_->setTextVisible(false);
+    output_ = new QLabel(this);
+    output_->setGeometry(10, 66, ProgressLabelWidth, 20);
+    output_->setTextFormat(Qt::PlainText);
+    output_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ok_ = new QPushButton(CatalogueText(QStringLiteral("Dialog"), QStringLiteral("OK")), this);
-    ok_->setGeometry(110, 75, 80, 25);
+    ok_->setGeometry(160, 100, 80, 25);
     ok_->setDefault(true);
     ok_->setEnabled(false);
     connect(ok_, &QPushButton::clicked, this, [this] {
         if (!view_.workerHeld) accept();
+    });
+    // Stop and Open Folder share a place: one belongs to the run, the other to its end.
+    stop_ = new QPushButton(CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Stop")), this);
+    stop_->setGeometry(60, 100, 95, 25);
+    stop_->setAutoDefault(false);
+    connect(stop_, &QPushButton::clicked, this, &ProgressDialog::RequestClose);
+    openFolder_ = new QPushButton(CatalogueText(QStringLiteral("Dialog"), QStringLiteral("Open Folder")), this);
+    openFolder_->setGeometry(60, 100, 95, 25);
+    openFolder_->setAutoDefault(false);
+    openFolder_->hide();
+    connect(openFolder_, &QPushButton::clicked, this, [this] {
+        if (!view_.outputFolder.isEmpty()) OpenWithShell(view_.outputFolder);
     });
 
     const int sampleWidth = QFontMetrics(font()).horizontalAdvance(QString::fromUtf16(AverageWidthSample));
@@ -57,18 +71,13 @@ ProgressDialog::ProgressDialog(QWidget* owner, const AppSettings& s, ConversionJ
 
     poll_.setInterval(PollInterval);
     connect(&poll_, &QTimer::timeout, this, &ProgressDialog::Poll);
-    openDialog = this;
 }
 
 ProgressDialog::~ProgressDialog()
 {
-    if (openDialog == this) openDialog = nullptr;
-    // Never leave a running thread behind: ask it to stop and wait for it.
+    // Never leave a running thread behind: stop it, the file in hand too, and wait for it.
     if (worker_.joinable()) {
-        {
-            std::lock_guard<std::mutex> guard(progress_.progressLock);
-            progress_.running.store(0);
-        }
+        CancelConversion(progress_);
         ResumeConversionWorker(progress_);
         worker_.join();
     }
@@ -101,6 +110,10 @@ void ProgressDialog::Show(const ProgressView& view)
     label_->setText(view.label);
     bar_->setRange(0, view.barMaximum);
     bar_->setValue(view.barValue);
+    output_->setText(view.outputLine);
+    stop_->setEnabled(view.stopEnabled);
+    stop_->setVisible(view.workerHeld || view.outputFolder.isEmpty());
+    openFolder_->setVisible(!view.outputFolder.isEmpty() && !view.workerHeld);
     ok_->setEnabled(view.okEnabled);
     if (view.okEnabled) ok_->setFocus();
 }
@@ -135,11 +148,9 @@ void ProgressDialog::RequestClose()
         asking_ = false;
         if (ending_) return;  // the session ended while the question was open
         view_.stopped = yes;
+        // Yes stops the file in hand as well: it is not written.
+        if (yes) CancelConversion(progress_);
         ResumeConversionWorker(progress_);
-        if (yes) {
-            std::lock_guard<std::mutex> guard(progress_.progressLock);
-            progress_.running.store(0);
-        }
         return;
     }
     // An end not yet polled still gets its final texts and status.
@@ -167,15 +178,11 @@ void ProgressDialog::EndForShutdown()
     done(QDialog::Accepted);
 }
 
-void EndConversionForShutdown()
-{
-    if (openDialog) openDialog->EndForShutdown();
-}
-
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
-                       const std::function<void(const QString&)>& setStatus)
+                       const std::function<void(const QString&)>& setStatus, const ProgressRun& run)
 {
     ProgressDialog dialog(owner, s, job);
+    if (run.open) *run.open = &dialog;
     QObject::connect(&dialog, &ProgressDialog::statusChanged, &dialog, [&setStatus](const QString& text) {
         if (setStatus) setStatus(text);
     });
@@ -186,7 +193,7 @@ void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
     dialog.activateWindow();
     dialog.setFocus();
     if (Observer()) Observer()(dialog);
-    dialog.StartWorker(workerLauncher);
+    dialog.StartWorker(run.launch);
     dialog.exec();
     if (owner) {
         owner->setEnabled(true);
@@ -198,11 +205,6 @@ void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
 void SetProgressDialogObserver(ProgressDialogObserver observer)
 {
     Observer() = std::move(observer);
-}
-
-void SetProgressWorkerLauncher(WorkerLauncher launch)
-{
-    workerLauncher = launch;
 }
 
 }  // namespace quorvel

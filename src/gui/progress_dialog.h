@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <thread>
@@ -18,7 +19,7 @@ class QPushButton;
 
 namespace quorvel {
 
-// Msg "Ask break conversion" with a warning icon; true when Yes.
+// Msg "Ask break conversion" with a warning icon, No the default; true when Yes.
 bool AskBreakConversion(QWidget* parent);
 
 class ProgressDialog : public QDialog {
@@ -35,11 +36,15 @@ public:
     QLabel* FileLabel() const { return label_; }
     QProgressBar* Bar() const { return bar_; }
     QPushButton* OkButton() const { return ok_; }
+    QPushButton* StopButton() const { return stop_; }
+    QPushButton* OpenFolderButton() const { return openFolder_; }
+    QLabel* OutputLabel() const { return output_; }
     ConversionProgress& Progress() { return progress_; }
     // Milliseconds without a poll before the next one.
     static constexpr int PollInterval = 15;
 
-    // The session ends: stop without asking, finish the file in hand, close.
+    // The session ends (termination signals, before open dialogs are closed):
+    // stop without asking, finish the file in hand, close.
     void EndForShutdown();
 
 signals:
@@ -69,21 +74,24 @@ private:
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* stop_ = nullptr;        // asks the stop question while the worker runs
+    QPushButton* openFolder_ = nullptr;  // in its place at the end, when a file was written
+    QLabel* output_ = nullptr;           // the last file written
+};
+
+// What the window gives a run besides the job.
+struct ProgressRun {
+    WorkerLauncher launch = nullptr;           // starts the worker's thread; nullptr: std::thread
+    QPointer<ProgressDialog>* open = nullptr;  // holds the dialog while it runs, so a session end reaches it
 };
 
 // Runs the dialog for the job's files until it is closed; owner is disabled meanwhile.
 // setStatus receives the final status text.
 void RunProgressDialog(QWidget* owner, const AppSettings& s, ConversionJob& job,
-                       const std::function<void(const QString&)>& setStatus);
-
-// Ends the conversion behind an open progress dialog, if there is one, without
-// the stop question: for termination signals, before open dialogs are closed.
-void EndConversionForShutdown();
+                       const std::function<void(const QString&)>& setStatus, const ProgressRun& run = {});
 
 // Lets tests watch the dialog a run opens (called once it is shown, before the worker starts).
 using ProgressDialogObserver = std::function<void(ProgressDialog&)>;
 void SetProgressDialogObserver(ProgressDialogObserver observer);
-// Lets tests make the worker's thread fail to start.
-void SetProgressWorkerLauncher(WorkerLauncher launch);
 
 }  // namespace quorvel

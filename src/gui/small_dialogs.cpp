@@ -2,18 +2,18 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/dialog_place.h"
+#include "gui/font_fit.h"
 #include "gui/web_targets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 
@@ -32,20 +32,12 @@ void FixInnerSize(QDialog* dialog, int w, int h)
     dialog->setFixedSize(w, h);
 }
 
-void CentreOver(QWidget* window, const QWidget* owner)
-{
-    QRect area;
-    if (owner) area = owner->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-    if (area.isValid()) window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
-}
-
 // Modal to the owner while open; the owner is active again once it closes.
 void OpenOver(QDialog* dialog, QWidget* owner)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    CentreOver(dialog, owner);
+    PlaceOver(dialog, owner);
     if (owner) {
         QObject::connect(dialog, &QDialog::finished, owner, [owner] { owner->activateWindow(); });
     }
@@ -87,6 +79,7 @@ AboutDialog::AboutDialog(const QPixmap& banner, const DialogActions& actions, QW
     auto* bannerLabel = new QLabel(this);
     bannerLabel->setGeometry(0, 0, 360, 40);
     bannerLabel->setPixmap(banner);
+    bannerLabel->setScaledContents(true);  // grows with the dialog for a larger font
 
     auto* frame = new QFrame(this);
     frame->setGeometry(0, 40, 360, 150);
@@ -129,6 +122,7 @@ AboutDialog::AboutDialog(const QPixmap& banner, const DialogActions& actions, QW
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         connect(shortcut, &QShortcut::activated, this, &QDialog::accept);
     }
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidget* owner)
@@ -154,6 +148,7 @@ ConverterSearchDialog::ConverterSearchDialog(const DialogActions& actions, QWidg
 
     connect(search_, &QPushButton::clicked, this, &ConverterSearchDialog::Search);
     from_->setFocus();
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 void ConverterSearchDialog::Search()
@@ -184,6 +179,7 @@ UninstallDialog::UninstallDialog(const DialogActions& actions, QWidget* parent) 
         if (check_->isChecked() && open) open(UninstallPageUrl());
         accept();
     });
+    GrowPlacedWidgets(this, NeededGrowth(this));
 }
 
 AboutDialog* OpenAboutDialog(const QPixmap& banner, const DialogActions& actions, QWidget* owner)
@@ -205,7 +201,7 @@ ConverterSearchDialog* OpenConverterSearchDialog(const DialogActions& actions, Q
 void RunUninstallDialogLoop(const DialogActions& actions)
 {
     UninstallDialog dialog(actions);
-    CentreOver(&dialog, nullptr);
+    PlaceOver(&dialog, nullptr);
     dialog.activateWindow();
     dialog.exec();
 }

@@ -3,10 +3,15 @@
 #include <QFile>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel {
 
@@ -63,6 +68,108 @@ DataResult ReadData(archive* a, size_t cap, QByteArray& out)
     }
 }
 
+uint64_t Le(const unsigned char* p, int bytes)
+{
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+bool ReadFully(int fd, unsigned char* to, size_t bytes, uint64_t offset)
+{
+    while (bytes > 0) {
+        const ssize_t n = ::pread(fd, to, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        to += n;
+        bytes -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+// Reads a file forwards from any offset through a buffer of its own.
+class Cursor {
+public:
+    Cursor(int fd, uint64_t fileSize, uint64_t at) : fd_(fd), size_(fileSize), at_(at) {}
+    bool Read(unsigned char* to, size_t bytes)
+    {
+        while (bytes > 0) {
+            if (at_ < start_ || at_ >= start_ + filled_) {
+                if (at_ >= size_) return false;
+                start_ = at_;
+                filled_ = static_cast<size_t>(std::min<uint64_t>(sizeof buffer_, size_ - at_));
+                if (!ReadFully(fd_, buffer_, filled_, start_)) return false;
+            }
+            const size_t from = static_cast<size_t>(at_ - start_);
+            const size_t n = std::min(bytes, filled_ - from);
+            std::memcpy(to, buffer_ + from, n);
+            to += n, bytes -= n, at_ += n;
+        }
+        return true;
+    }
+    void Skip(uint64_t bytes) { at_ += bytes; }
+
+private:
+    int fd_;
+    uint64_t size_, at_, start_ = 0;
+    size_t filled_ = 0;
+    unsigned char buffer_[64 * 1024];
+};
+
+// Entries of the central directory from `at`, as the zip reader walks it:
+// one after the other while they carry the entry signature. Stops past `cap`.
+uint64_t DirectoryEntries(int fd, uint64_t fileSize, uint64_t at, size_t cap)
+{
+    Cursor c(fd, fileSize, at);
+    uint64_t count = 0;
+    unsigned char h[46];
+    while (count <= cap && c.Read(h, sizeof h) && Le(h, 4) == 0x02014b50) {
+        ++count;
+        c.Skip(Le(h + 28, 2) + Le(h + 30, 2) + Le(h + 32, 2));
+    }
+    return count;
+}
+
+// The seekable zip reader loads the whole central directory before it hands
+// out the first entry, and it walks the directory to its end whatever count
+// the end record states: 600,000 empty entries cost seconds and a hundred MiB
+// before any count of ours. So the directory is walked here first, from where
+// the reader starts, and never further than the cap. Every end record in the
+// tail that the reader could take is tried.
+bool EntryCountWithinCap(int fd, uint64_t fileSize, size_t cap)
+{
+    constexpr uint64_t kEndRecord = 22, kLocator = 20, kEnd64 = 56;
+    const uint64_t tailSize = std::min<uint64_t>(fileSize, 0xFFFF + kEndRecord + kLocator);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
+    const uint64_t tailStart = fileSize - tailSize;
+    if (!ReadFully(fd, tail.data(), tail.size(), tailStart)) return false;
+    int walks = 0;
+    for (size_t at = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; at-- > 0;) {
+        const unsigned char* r = tail.data() + at;
+        if (Le(r, 4) != 0x06054b50) continue;
+        const uint64_t position = tailStart + at;
+        // The reader's own checks of an end record: one disk, the directory before the record.
+        if (Le(r + 4, 2) != 0 || Le(r + 6, 2) != 0 || Le(r + 8, 2) != Le(r + 10, 2)) continue;
+        uint64_t start;
+        if (at >= kLocator && Le(r - kLocator, 4) == 0x07064b50) {
+            // zip64: the directory starts where its own end record says.
+            const uint64_t end64 = Le(r - kLocator + 8, 8);
+            unsigned char e[kEnd64];
+            if (end64 > fileSize || fileSize - end64 < kEnd64 || !ReadFully(fd, e, sizeof e, end64) ||
+                Le(e, 4) != 0x06064b50)
+                continue;
+            start = Le(e + 48, 8);
+        } else {
+            const uint64_t size = Le(r + 12, 4), offset = Le(r + 16, 4);
+            if (offset + size > position) continue;
+            start = position - size;  // also past data put in front of the archive
+        }
+        if (++walks > 16 || DirectoryEntries(fd, fileSize, start, cap) > cap) return false;
+    }
+    return true;
+}
+
 bool Counts(archive_entry* e)
 {
     return archive_entry_filetype(e) == AE_IFREG && archive_entry_size_is_set(e) &&
@@ -80,6 +187,7 @@ ThemeArchive ReadThemeArchive(const QString& path, const ThemeEntryChooser& choo
     if (fd.get() < 0) return result;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return result;
+    if (!EntryCountWithinCap(fd.get(), static_cast<uint64_t>(st.st_size), caps.entries)) return result;
 
     // First pass: the configuration.
     {

@@ -19,8 +19,12 @@ void ChooseFrom(const std::map<QString, int>& registry, const QString& section, 
                 const QString& configText, std::vector<ThemeImageChoice>& out)
 {
     for (const auto& [key, number] : registry) {
-        const QString entry = ThemeImageEntryName(ThemeConfigValue(configText, section, key), pixels);
-        out.push_back({.number = number, .entry = entry.toLatin1().toStdString()});
+        const QString value = ThemeConfigValue(configText, section, key);
+        const QString entry = ThemeImageEntryName(value, pixels);
+        const QString doubled = ThemeImageEntryName(value, pixels * 2);
+        out.push_back({.number = number,
+                       .entry = entry.toLatin1().toStdString(),
+                       .doubledEntry = doubled == entry ? std::string() : doubled.toLatin1().toStdString()});
     }
 }
 
@@ -71,10 +75,12 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
 
 bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
-                     const ThemeArchiveCaps& caps)
+                     const ThemeArchiveCaps& caps, ThemeImages* doubled)
 {
     const auto pathOf = [&](const QString& id) { return folder + id + QStringLiteral(".zip"); };
-    if ((!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) && !themes.empty())
+    // An empty id is the built-in icons, chosen as such.
+    if (!settings.uiTheme.isEmpty() && (!IsThemeId(settings.uiTheme) || FileSize(pathOf(settings.uiTheme)) == -1) &&
+        !themes.empty())
         settings.uiTheme = themes.rbegin()->first;
     if (!IsThemeId(settings.uiTheme)) return false;
 
@@ -83,19 +89,31 @@ bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const Q
     const auto choose = [&](const QByteArray& config) {
         choices = ChooseThemeImages(ThemeConfigText(config), flags, pixels, registries);
         std::set<std::string> names;
-        for (const ThemeImageChoice& c : choices) names.insert(c.entry);
+        for (const ThemeImageChoice& c : choices) {
+            names.insert(c.entry);
+            if (doubled && !c.doubledEntry.empty()) names.insert(c.doubledEntry);
+        }
         return names;
     };
     const ThemeArchive archive = ReadThemeArchive(pathOf(settings.uiTheme), choose, caps);
     if (!archive.opened) return false;
 
     std::map<std::string, QImage> decoded;  // menu and button pictures often share an entry
-    for (const ThemeImageChoice& c : choices) {
-        const auto found = archive.images.find(c.entry);
-        if (found == archive.images.end()) continue;
-        auto [it, fresh] = decoded.try_emplace(c.entry);
+    const auto picture = [&](const std::string& entry) {
+        const auto found = archive.images.find(entry);
+        if (found == archive.images.end()) return QImage();
+        auto [it, fresh] = decoded.try_emplace(entry);
         if (fresh) it->second = DecodeThemePng(found->second);
-        if (!it->second.isNull()) images[c.number] = it->second;
+        return it->second;
+    };
+    for (const ThemeImageChoice& c : choices) {
+        const QImage normal = picture(c.entry);
+        if (normal.isNull()) continue;
+        images[c.number] = normal;
+        // Only a picture of exactly twice the size stands in on a 2x screen.
+        if (!doubled || c.doubledEntry.empty()) continue;
+        const QImage twice = picture(c.doubledEntry);
+        if (!twice.isNull() && twice.size() == normal.size() * 2) (*doubled)[c.number] = twice;
     }
     return true;
 }

@@ -42,6 +42,8 @@ QString ThemeDisplayName(const QString& folder, const QString& id);
 struct ThemeImageChoice {
     int number = 0;     // image number in the registries
     std::string entry;  // archive entry name
+    std::string doubledEntry;  // the same picture at twice the size, for a 2x screen; empty when
+                               // the configuration names one file
 };
 // Which entry replaces which image number, for the chosen registries.
 std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, ThemeFlags flags,
@@ -50,10 +52,12 @@ std::vector<ThemeImageChoice> ChooseThemeImages(const QString& configText, Theme
 // Loads the pictures of the theme "UI Theme" into `images`, only those the
 // archive provides and that decode. An id that names no archive becomes the
 // theme found last (when any is installed), and "UI Theme" says so from then
-// on. False when no archive was read; `images` is then unchanged.
+// on; an empty id stays: the built-in icons. False when no archive was read;
+// `images` is then unchanged. With `doubled`, the twice-size pictures the
+// archive has go there.
 bool LoadThemeImages(AppSettings& settings, const ThemeRegistry& themes, const QString& folder,
                      const ImageRegistries& registries, ThemeImages& images, ThemeFlags flags,
-                     const ThemeArchiveCaps& caps = {});
+                     const ThemeArchiveCaps& caps = {}, ThemeImages* doubled = nullptr);
 
 }  // namespace quorvel
 

@@ -75,14 +75,15 @@ void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob
     SetStatus(g, Text("General", "Preparing"));
     const ConversionCheck check = CheckWindowConversion(s, job, LoadRunFont);
     if (!check.Passed()) {
-        if (!check.keepsPreparing) SetStatus(g, Text("Msg", "Conversion is not complete"));
+        // Nothing ran: the bar says what the check found, not "Conversion stopped".
+        SetStatus(g, ConversionCheckStatus(check));
         ShowWarning(g.window, ConversionCheckMessage(check));
         return;
     }
     SetWindowOutputDepth(s, job);
     if (AddRecentOutFolder(s, job.outputFolder)) FillOutputFolderList(g, s, job);
     SetStatus(g, Text("General", "Converting"));
-    RunProgressDialog(g.window, s, job, g.setStatus);
+    RunProgressDialog(g.window, s, job, g.setStatus, g.progress);
     if (s.doWatermark == WatermarkText && RunFontLoaded()) ReleaseRunFont();
 }
 
@@ -91,7 +92,7 @@ bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, Conversion
 {
     if (!QueueInputFile(job, formats, path, job.inputArgument)) return false;
     if (g.inputField) g.inputField->setText(path);
-    if (g.outputFolderList && g.outputFolderList->currentText().isEmpty()) {
+    if (g.outputFolderList && g.outputFolderList->currentText().trimmed().isEmpty()) {
         const QString folder = OutputFolderForInput(job.inputArgument, path);
         AddRecentOutFolder(s, folder);
         job.outputFolder = folder;
@@ -103,11 +104,25 @@ bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, Conversion
 bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
                     const QMimeData* data)
 {
-    const QString path = FirstDroppedFile(data);
-    if (path.isEmpty()) return false;
-    const bool taken = AddInputFileToWindow(g, s, job, formats, path);
+    const DropPlan plan = PlanDrop(data, formats);
+    QString status = DropStatusText(plan);
+    bool taken = false;
+    if (!plan.path.isEmpty()) {
+        taken = AddInputFileToWindow(g, s, job, formats, plan.path);
+        if (!taken) status = FillPlaceholders(Text("Msg", "Drop empty file"), FilePart(plan.path));
+    }
+    if (!status.isEmpty()) SetStatus(g, status);
     ServiceEvents();
     return taken;
+}
+
+bool TakeTypedInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats)
+{
+    if (g.inputField == nullptr) return false;
+    const QString path = TypedPath(g.inputField->text());
+    // Only a file that is there: a half-typed path must not become a recent folder.
+    if (path.isEmpty() || IsDirectory(path) || FileSize(path) <= 0) return false;
+    return AddInputFileToWindow(g, s, job, formats, path);
 }
 
 bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats)
@@ -172,10 +187,28 @@ ConversionGadgets GadgetsOf(MainWindow& window)
     g.outputFormatList = window.OutputFormatList();
     g.folderIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("FavFolder"));
     g.setStatus = [&window](const QString& text) { window.SetStatusText(text); };
+    g.progress.open = &window.ProgressSlot();
     return g;
 }
 
 }  // namespace
+
+void TakeTypedInputFile(MainWindow& window)
+{
+    WindowRecords& r = window.Records();
+    TakeTypedInputFile(GadgetsOf(window), r.settings, r.job, r.formats);
+}
+
+void OpenStartFile(MainWindow& window, const QString& text)
+{
+    const QString path = AbsoluteTypedPath(text);
+    if (window.ProgressSlot()) {
+        window.SetStatusText(FillPlaceholders(Text("Msg", "Open while converting"), FilePart(path)));
+        return;
+    }
+    window.InputField()->setText(path);
+    TakeTypedInputFile(window);
+}
 
 void ConvertFromWindow(MainWindow& window)
 {

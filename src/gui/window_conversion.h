@@ -3,6 +3,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/format_table.h"
+#include "gui/progress_dialog.h"
 #include "settings/app_settings.h"
 
 #include <QIcon>
@@ -24,6 +25,7 @@ struct ConversionGadgets {
     QComboBox* outputFormatList = nullptr;  // item data: index into SupportedOutputFormats
     QIcon folderIcon;                      // MenuIcons "FavFolder"
     std::function<void(const QString&)> setStatus;
+    ProgressRun progress;                  // the window's slot for the progress dialog
 };
 
 void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
@@ -32,9 +34,15 @@ bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& 
 // QueueInputFile and, when it takes the file, its effect on the fields; false when rejected.
 bool AddInputFileToWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
                           const QString& path);
-// The first local file of a drop goes the same way; false when there is none or it is rejected.
+// The first accepted file of a drop goes the same way; false when there is none
+// or it is rejected. The status bar says why a drop was refused, and which file
+// of several was taken.
 bool DropInputFiles(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats,
                     const QMimeData* data);
+// The input field's text once typing ends: an existing file of an accepted
+// kind goes as a picked one does (its path decoded into the field, its folder
+// offered to an empty output field); false when nothing was taken.
+bool TakeTypedInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);
 void SelectOutputFolder(const ConversionGadgets& g, AppSettings& s, ConversionJob& job);
 void FillOutputFolderList(const ConversionGadgets& g, const AppSettings& s, const ConversionJob& job);
 // Given the watermark image field of the Preferences dialog; true when a file was chosen.

@@ -24,7 +24,7 @@ bool StandardMessage(QWidget* parent, const MessageRequest& request)
     }
     if (request.kind == MessageKind::Question || request.kind == MessageKind::WarningQuestion) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(request.defaultAnswer == QuestionDefault::No ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }
@@ -52,9 +52,10 @@ ShellHandler& CurrentShellHandler()
     return handler;
 }
 
-bool Show(QWidget* parent, MessageKind kind, const QString& caption, const QString& text)
+bool Show(QWidget* parent, MessageKind kind, const QString& caption, const QString& text,
+          QuestionDefault defaultAnswer = QuestionDefault::Yes)
 {
-    return CurrentMessageHandler()(parent, MessageRequest{kind, caption, text});
+    return CurrentMessageHandler()(parent, MessageRequest{kind, caption, text, defaultAnswer});
 }
 
 }  // namespace
@@ -88,9 +89,11 @@ void ShowInformation(QWidget* parent, const QString& caption, const QString& tex
     Show(parent, MessageKind::Information, caption, text);
 }
 
-bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon)
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon,
+                 QuestionDefault defaultAnswer)
 {
-    return Show(parent, warningIcon ? MessageKind::WarningQuestion : MessageKind::Question, caption, text);
+    return Show(parent, warningIcon ? MessageKind::WarningQuestion : MessageKind::Question, caption, text,
+                defaultAnswer);
 }
 
 void OpenWithShell(const QString& target)

@@ -11,10 +11,14 @@ namespace quorvel {
 
 enum class MessageKind { Warning, Error, Information, Question, WarningQuestion };
 
+// Which answer Return gives; a question that throws work away defaults to No.
+enum class QuestionDefault { Yes, No };
+
 struct MessageRequest {
     MessageKind kind;
     QString caption;
     QString text;
+    QuestionDefault defaultAnswer = QuestionDefault::Yes;
 };
 
 // Returns true for OK or Yes.
@@ -29,8 +33,9 @@ ShellHandler SetShellHandler(ShellHandler handler);
 void ShowWarning(QWidget* parent, const QString& text);
 void ShowError(QWidget* parent, const QString& text);
 void ShowInformation(QWidget* parent, const QString& caption, const QString& text);
-// Yes and No, Yes the default and Escape No; true when Yes is chosen.
-bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon = false);
+// Yes and No, Yes the default unless told otherwise, Escape No; true when Yes is chosen.
+bool AskQuestion(QWidget* parent, const QString& caption, const QString& text, bool warningIcon = false,
+                 QuestionDefault defaultAnswer = QuestionDefault::Yes);
 
 // A file path, a web address or a mail link, opened as the desktop opens it; the result is not checked.
 void OpenWithShell(const QString& target);

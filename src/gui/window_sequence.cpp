@@ -2,12 +2,15 @@
 
 #include "core/identity.h"
 #include "core/message_catalogue.h"
+#include "gui/conversion_rules.h"
 #include "gui/entry_points.h"
-#include "gui/progress_dialog.h"
 #include "platform/files.h"
+#include "platform/instance_guard.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
@@ -15,6 +18,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@ namespace {
 int signalPipe[2] = {-1, -1};
 QPointer<MainWindow> signalTarget;
 bool closePending = false;  // a signal that came before there was a window to close
+bool shutdownRequested = false;
 
 void OnTerminationSignal(int)
 {
@@ -53,14 +58,83 @@ void PlaceWindow(MainWindow& window, const AppSettings& s)
     if (place.topLeft() != stored.topLeft()) window.move(place.topLeft());
 }
 
+// A running conversion stops without its question; open dialogs end next, as
+// they would when the session ends; then the window.
+void EndForSignal()
+{
+    shutdownRequested = true;
+    if (signalTarget) signalTarget->EndConversionForShutdown();
+    for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
+        QApplication::activeModalWidget()->close();
+    }
+    if (signalTarget) signalTarget->close();
+    else closePending = true;
+}
+
+// A second start of the window asks this one to come to the front, through
+// the socket beside the lock; the notifier takes each request on this thread.
+// A request may name a file for the input field.
+class ShowRequests {
+public:
+    explicit ShowRequests(MainWindow& window)
+        : path_(ShowRequestSocketPath(BuildTitleText())), fd_(ListenForShowRequests(path_))
+    {
+        if (fd_ < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
+            QByteArray file;
+            if (!TakeShowRequest(fd_, &file)) return;
+            BringToFront(window);
+            // Read as the console reads a name given to it.
+            if (!file.isEmpty()) OpenStartFile(window, DecodeNativeName(file));
+        });
+    }
+    ~ShowRequests()
+    {
+        notifier_.reset();
+        StopListeningForShowRequests(fd_, path_);
+    }
+    ShowRequests(const ShowRequests&) = delete;
+    ShowRequests& operator=(const ShowRequests&) = delete;
+
+private:
+    static void BringToFront(MainWindow& window)
+    {
+        if (window.windowState() & Qt::WindowMinimized) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        // A dialog that is up (a run's progress, a question) stays the one in front.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 }  // namespace
+
+bool ShutdownRequested()
+{
+    return shutdownRequested;
+}
+
+int TerminationSignalDescriptor()
+{
+    return signalPipe[0];
+}
 
 void CloseOnTerminationSignals(MainWindow* window)
 {
     signalTarget = window;
     if (window && closePending) {
         closePending = false;
-        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        // Queued: the window's start may open a question, which this closes too.
+        QMetaObject::invokeMethod(qApp, EndForSignal, Qt::QueuedConnection);
     }
     if (signalPipe[0] >= 0) return;
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -69,14 +143,7 @@ void CloseOnTerminationSignals(MainWindow* window)
         char buffer[16];
         while (::read(signalPipe[0], buffer, sizeof buffer) > 0) {
         }
-        // A running conversion stops without its question; open dialogs end
-        // next, as they would when the session ends; then the window.
-        EndConversionForShutdown();
-        for (int guard = 0; guard < 8 && QApplication::activeModalWidget(); ++guard) {
-            QApplication::activeModalWidget()->close();
-        }
-        if (signalTarget) signalTarget->close();
-        else closePending = true;
+        EndForSignal();
     });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
@@ -96,7 +163,7 @@ QString WindowSettingsFilePath()
            QStringLiteral("config.ini");
 }
 
-int RunWindowSequence(WindowRecords records)
+int RunWindowSequence(WindowRecords records, const QString& inputFile)
 {
     // From here on a termination signal waits for the window and closes it.
     CloseOnTerminationSignals(nullptr);
@@ -113,8 +180,13 @@ int RunWindowSequence(WindowRecords records)
     MainWindow window(records);
     PlaceWindow(window, s);
     CloseOnTerminationSignals(&window);
+    ShowRequests showRequests(window);
     window.InitMainWindow();
-    RunEventLoop();
+    if (!inputFile.isEmpty() && window.isVisible() && !shutdownRequested) OpenStartFile(window, inputFile);
+    // The window's start asks its questions in loops of their own; one of them
+    // may already have closed the window (a signal), and then the last window
+    // closing would never end a loop that starts after it.
+    if (window.isVisible() && !shutdownRequested) RunEventLoop();
     CloseOnTerminationSignals(nullptr);
 
     StoreClosingWindow(s, window.ClosingState());

@@ -5,12 +5,28 @@
 
 namespace quorvel {
 
+namespace {
+
+std::mutex randomLock;
+
+std::mt19937& Generator()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+}  // namespace
+
 int32_t RandomInRange(int32_t low, int32_t high)
 {
-    static std::mutex lock;
-    static std::mt19937 generator{std::random_device{}()};
-    std::lock_guard<std::mutex> guard(lock);
-    return std::uniform_int_distribution<int32_t>(low, high)(generator);
+    std::lock_guard<std::mutex> guard(randomLock);
+    return std::uniform_int_distribution<int32_t>(low, high)(Generator());
+}
+
+void ReseedRandom()
+{
+    std::lock_guard<std::mutex> guard(randomLock);
+    Generator().seed(std::random_device{}());
 }
 
 QDateTime LocalNow()

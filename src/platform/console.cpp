@@ -34,7 +34,50 @@ void WriteRaw(const QByteArray& bytes)
     std::fflush(stdout);
 }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+std::atomic<bool>* stopFlag = nullptr;
+volatile sig_atomic_t caughtStop = 0;
+struct sigaction stopPrevious[std::size(kStopSignals)];
+static_assert(std::atomic<bool>::is_always_lock_free, "raised from a signal handler");
+
+void OnStopSignal(int signal)
+{
+    caughtStop = signal;
+    if (stopFlag) stopFlag->store(true, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+StopSignalScope::StopSignalScope(std::atomic<bool>& flag)
+{
+    stopFlag = &flag;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &stopPrevious[i]);
+}
+
+StopSignalScope::~StopSignalScope()
+{
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &stopPrevious[i], nullptr);
+    stopFlag = nullptr;
+}
+
+int CaughtStopSignal()
+{
+    return caughtStop;
+}
+
+void EndOfCaughtStopSignal()
+{
+    const int signal = caughtStop;
+    if (signal == 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 void OpenConsole() {}
 

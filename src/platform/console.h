@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace quorvel {
 
 void OpenConsole();
@@ -15,5 +17,21 @@ void PrintLine(const QString& text);
 void PrintErrorLine(const QString& text);
 // Waits for one key on a terminal; returns at once when standard input is not one.
 void WaitForKey();
+
+// While one lives, SIGINT, SIGTERM and SIGHUP raise `flag` instead of ending
+// the process, so that the work in hand stops at its next check and leaves
+// nothing half-written. The handlers before it come back at its end.
+class StopSignalScope {
+public:
+    explicit StopSignalScope(std::atomic<bool>& flag);
+    ~StopSignalScope();
+    StopSignalScope(const StopSignalScope&) = delete;
+    StopSignalScope& operator=(const StopSignalScope&) = delete;
+};
+// The stop signal a scope caught in this process, 0 for none.
+int CaughtStopSignal();
+// Ends the process of the caught stop signal, as the shell expects of a
+// program it interrupted; returns when none was caught.
+void EndOfCaughtStopSignal();
 
 }  // namespace quorvel

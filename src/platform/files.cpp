@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,27 @@ QString DecodeNativeName(const QByteArray& bytes)
     return text;
 }
 
+QString TypedPath(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+        QUrl url(t);
+        // Only this machine's files: no host, or "localhost".
+        if (!url.isValid() || !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+            return t;
+        url.setHost(QString());
+        return url.toLocalFile();
+    }
+    if (t == u'~' || t.startsWith(QLatin1String("~/"))) return QDir::homePath() + t.mid(1);
+    return t;
+}
+
+QString AbsoluteTypedPath(const QString& text)
+{
+    const QString path = TypedPath(text);
+    return QDir::isRelativePath(path) && !path.isEmpty() ? QDir::current().absoluteFilePath(path) : path;
+}
+
 int64_t FileSize(const QString& path)
 {
     struct stat st;
@@ -64,6 +86,83 @@ bool DeleteFile(const QString& path)
 bool RenameFile(const QString& from, const QString& to)
 {
     return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+ReplacementFile::ReplacementFile(QString path) : path_(std::move(path)) {}
+
+ReplacementFile::~ReplacementFile()
+{
+    Cancel();
+}
+
+bool ReplacementFile::Open()
+{
+    Cancel();
+    const QByteArray target = Native(path_);
+    struct stat st;
+    // A folder is never replaced; the rename would refuse it only at the end.
+    if (target.isEmpty() || (::lstat(target.constData(), &st) == 0 && S_ISDIR(st.st_mode))) return false;
+    const qsizetype slash = target.lastIndexOf('/');
+    // Hidden and beside the target: the rename stays within one file system.
+    QByteArray pattern = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) return false;
+    temp_ = pattern;
+    failed_ = false;
+    mode_t mode;
+    if (::lstat(target.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    return true;
+}
+
+bool ReplacementFile::Write(const QByteArray& bytes)
+{
+    if (fd_ < 0 || failed_) return false;
+    const char* p = bytes.constData();
+    size_t left = static_cast<size_t>(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed_ = true;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReplacementFile::Commit()
+{
+    if (fd_ < 0) return false;
+    bool ok = !failed_ && ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    ok = ok && ::rename(temp_.constData(), Native(path_).constData()) == 0;
+    if (!ok) ::unlink(temp_.constData());
+    temp_.clear();
+    return ok;
+}
+
+QString ReplacementFile::TemporaryPath() const
+{
+    return DecodeNativeName(temp_);
+}
+
+void ReplacementFile::Cancel()
+{
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.constData());
+    temp_.clear();
 }
 
 // The running executable as an absolute path; empty when it cannot be known.

@@ -2,10 +2,16 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quorvel {
@@ -83,24 +89,206 @@ int OpenLockFile(int folder, const QByteArray& name)
     return fd;
 }
 
+// The folder of the lock last opened, for the socket beside it.
+QByteArray guardFolder;
+
+constexpr char kShowAnswer[] = "ok\n";
+// "show " and the longest length: what a first line may hold.
+constexpr int kLongestRequestLine = 5 + 4;
+
+// The peer of a connected local socket runs as our user.
+bool PeerIsOurUser(int fd)
+{
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && len == sizeof peer &&
+           peer.uid == ::geteuid();
+}
+
+bool FillAddress(const QByteArray& path, sockaddr_un& address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    return true;
+}
+
+// Waits for bytes to read until `deadline` (monotonic ms); false when none came.
+bool WaitToRead(int fd, qint64 deadline)
+{
+    for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const qint64 left = deadline - (qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000);
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        return r > 0;
+    }
+}
+
+qint64 DeadlineIn(int ms)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000 + ms;
+}
+
+// Reads `size` bytes, or up to and with `stop` when that comes first, until
+// the deadline; what was read, or nothing when the peer closed or time ran out.
+QByteArray ReadUntil(int fd, qsizetype size, char stop, qint64 deadline)
+{
+    QByteArray got;
+    while (got.size() < size) {
+        if (!WaitToRead(fd, deadline)) return {};
+        char c[64];
+        // A line is read a byte at a time, so nothing after it is taken.
+        const size_t want = stop ? 1 : static_cast<size_t>(std::min<qsizetype>(size - got.size(), sizeof c));
+        const ssize_t n = ::read(fd, c, want);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return {};
+        got.append(c, n);
+        if (stop && c[0] == stop) break;
+    }
+    return got;
+}
+
+bool WriteAll(int fd, const QByteArray& text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(fd, text.constData() + done, static_cast<size_t>(text.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool AcquireSingleInstance(const QString& name, GuardWait wait)
+QByteArray ShowRequestSocketPath(const QString& name)
+{
+    if (guardFolder.isEmpty()) return {};
+    const QByteArray path = guardFolder + '/' + QFile::encodeName(name + QStringLiteral(".sock"));
+    sockaddr_un address;
+    return FillAddress(path, address) ? path : QByteArray();
+}
+
+int ListenForShowRequests(const QByteArray& path)
+{
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return -1;
+    // Whatever socket stands there is a stale one: the guard is ours.
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return -1;
+        ::unlink(path.constData());
+    }
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.fd < 0) return -1;
+    // Made private from the start, not after a moment of the umask's mode.
+    const mode_t mask = ::umask(0177);
+    const bool bound = ::bind(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::umask(mask);
+    if (!bound) return -1;
+    if (::chmod(path.constData(), 0600) != 0 || ::listen(fd.fd, 4) != 0) {
+        ::unlink(path.constData());
+        return -1;
+    }
+    return fd.release();
+}
+
+QByteArray ShowRequestText(const QByteArray& file)
+{
+    if (file.isEmpty()) return QByteArrayLiteral("show\n");
+    if (!IsShowRequestFile(file)) return {};
+    return "show " + QByteArray::number(file.size()) + '\n' + file;
+}
+
+int ShowRequestFileLength(const QByteArray& line)
+{
+    if (line == "show") return 0;
+    if (!line.startsWith("show ") || line.size() > kLongestRequestLine) return -1;
+    const QByteArray digits = line.mid(5);
+    // Only the plain form: digits, no sign, no leading zero.
+    if (digits.isEmpty() || digits[0] == '0') return -1;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+    }
+    const int length = digits.toInt();
+    return length <= kShowRequestFileLimit ? length : -1;
+}
+
+bool IsShowRequestFile(const QByteArray& file)
+{
+    return file.startsWith('/') && file.size() <= kShowRequestFileLimit && !file.contains('\0');
+}
+
+bool TakeShowRequest(int listenFd, QByteArray* file)
+{
+    Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.fd < 0) return false;
+    if (!PeerIsOurUser(client.fd)) return false;
+    // The whole request within half a second: the window waits for no one.
+    const qint64 deadline = DeadlineIn(500);
+    QByteArray line = ReadUntil(client.fd, kLongestRequestLine + 1, '\n', deadline);
+    if (!line.endsWith('\n')) return false;
+    line.chop(1);
+    const int length = ShowRequestFileLength(line);
+    if (length < 0) return false;
+    const QByteArray name = length > 0 ? ReadUntil(client.fd, length, 0, deadline) : QByteArray();
+    if (name.size() != length || (length > 0 && !IsShowRequestFile(name))) return false;
+    WriteAll(client.fd, QByteArray(kShowAnswer));
+    if (file) *file = name;
+    return true;
+}
+
+void StopListeningForShowRequests(int listenFd, const QByteArray& path)
+{
+    if (listenFd < 0) return;
+    ::close(listenFd);
+    if (!path.isEmpty()) ::unlink(path.constData());
+}
+
+bool SendShowRequest(const QByteArray& path, const QByteArray& file, int timeoutMs)
+{
+    const QByteArray request = ShowRequestText(file);
+    if (request.isEmpty()) return false;
+    sockaddr_un address;
+    if (!FillAddress(path, address)) return false;
+    struct stat st;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.fd < 0) return false;
+    if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    // The other end must be our own user's program too.
+    if (!PeerIsOurUser(fd.fd)) return false;
+    return WriteAll(fd.fd, request) &&
+           ReadUntil(fd.fd, sizeof kShowAnswer - 1, 0, DeadlineIn(timeoutMs)) == kShowAnswer;
+}
+
+bool AcquireSingleInstance(const QString& name, GuardWait wait, GuardShare share)
 {
     const QByteArray file = QFile::encodeName(name + QStringLiteral(".lock"));
     int fd = -1;
     {
         Fd runtime(OpenRuntimeFolder());
         fd = OpenLockFile(runtime.fd, file);
+        if (fd >= 0) guardFolder = qgetenv("XDG_RUNTIME_DIR");
     }
     if (fd < 0) {
         Fd fallback(OpenFallbackFolder());
         fd = OpenLockFile(fallback.fd, file);
+        if (fd >= 0) guardFolder = FallbackPath();
     }
     // Nowhere to keep a lock: a start without the guard beats no start at all.
     if (fd < 0) return true;
     for (;;) {
-        if (::flock(fd, wait == GuardWait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return true;  // fd stays open
+        const int kind = share == GuardShare::Shared ? LOCK_SH : LOCK_EX;
+        if (::flock(fd, wait == GuardWait::Yes ? kind : kind | LOCK_NB) == 0) return true;  // fd stays open
         if (errno == EINTR) continue;
         const bool heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);

@@ -10,10 +10,47 @@
 namespace quorvel {
 
 enum class GuardWait { No, Yes };
+// Exclusive: one holder at a time (the console and the window). Shared: any
+// number of holders at once, none while an exclusive one holds it (batches).
+enum class GuardShare { Exclusive, Shared };
 
 // True when this process may go on: it now holds the guard (kept until the
 // process ends), or no usable place for the lock exists. False only when
 // another process holds it (with GuardWait::Yes: never; it waits its turn).
-bool AcquireSingleInstance(const QString& name, GuardWait wait = GuardWait::No);
+bool AcquireSingleInstance(const QString& name, GuardWait wait = GuardWait::No,
+                           GuardShare share = GuardShare::Exclusive);
+
+// Beside the lock, "<name>.sock": where the running window hears a second
+// start and comes to the front. Only our own user may ask: the socket is mode
+// 0600 in our private folder, and the peer's credentials are checked on both ends.
+
+// The socket's path beside the lock last acquired or found held; empty when
+// there was no folder for the lock or the path does not fit a socket address.
+QByteArray ShowRequestSocketPath(const QString& name);
+// A listening socket at `path` (a stale one of ours is replaced), non-blocking;
+// -1 when none can be made.
+int ListenForShowRequests(const QByteArray& path);
+// A request is "show\n", or with a file to open "show <length>\n" and the
+// file's absolute name in bytes, at most kShowRequestFileLimit of them (the
+// longest name the system opens) and no NUL.
+inline constexpr int kShowRequestFileLimit = 4095;
+// The bytes of a request; empty when the file cannot be carried.
+QByteArray ShowRequestText(const QByteArray& file);
+// A request's first line without its "\n": the length of the file that
+// follows (0: none), or -1 when the line is no request.
+int ShowRequestFileLength(const QByteArray& line);
+// Whether the bytes can be the file of a request.
+bool IsShowRequestFile(const QByteArray& file);
+
+// One waiting request on the listening socket: true for a whole request from
+// our own user (which is answered), its file in `file` (empty for none);
+// false for nothing, another user, or anything else.
+bool TakeShowRequest(int listenFd, QByteArray* file = nullptr);
+// Closes the listening socket and removes its name.
+void StopListeningForShowRequests(int listenFd, const QByteArray& path);
+// Asks the copy listening at `path` to show its window and open `file` (none
+// when empty); true once it answered, within timeoutMs. False, without asking,
+// for a file a request cannot carry.
+bool SendShowRequest(const QByteArray& path, const QByteArray& file = {}, int timeoutMs = 3000);
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 // AppSettings: the one record of every setting, and the table that describes it.
-// Reset, load, save, the option parser and the debug dump all walk the table.
+// Reset, load and save walk the table; the option table and the Preferences
+// pages name its rows by group and key.
 
 #include "settings/choices.h"
 
@@ -171,12 +172,14 @@ enum class SettingDefault {
 using SettingField = std::variant<int8_t AppSettings::*, int32_t AppSettings::*,
                                   float AppSettings::*, QString AppSettings::*>;
 
+// Rows are written with designated initializers and name what differs from the
+// defaults here; group, key, type and field have none and are always named.
 struct SettingRow {
     const char* group;
     const char* key;
     SettingType type;
     SettingField field;
-    const char* defaultText;
+    const char* defaultText = "";
     SettingDefault defaultKind = SettingDefault::Literal;
     bool written = true;               // false: read and reset, never saved
     const char* inputFormat = nullptr;  // per-format key of an input format

@@ -1,7 +1,8 @@
 #include "settings/preferences_file.h"
 
+#include "platform/files.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,8 +131,8 @@ bool PreferencesFile::Create(const QString& path)
     // The old file is only replaced by Close, so a save that fails half-way
     // never leaves the user without settings. Opening the replacement now tells
     // whether a file can be created there at all.
-    auto target = std::make_unique<QSaveFile>(path);
-    if (!target->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    auto target = std::make_unique<ReplacementFile>(path);
+    if (!target->Open()) return false;
     target_ = std::move(target);
     path_ = path;
     open_ = true;
@@ -144,15 +145,14 @@ bool PreferencesFile::Close()
     bool ok = true;
     if (open_ && modified_) {
         if (!target_) {
-            target_ = std::make_unique<QSaveFile>(path_);
-            if (!target_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) ok = false;
+            target_ = std::make_unique<ReplacementFile>(path_);
+            if (!target_->Open()) ok = false;
         }
         if (ok) {
             const QByteArray bytes = Serialise();
-            // A short write is not always flagged as an error; count the bytes.
-            ok = target_->write(bytes) == bytes.size() && target_->commit();
+            ok = !bytes.isEmpty() && target_->Write(bytes) && target_->Commit();
         }
-        if (!ok && target_) target_->cancelWriting();
+        if (!ok) target_->Cancel();
     }
     target_.reset();
     open_ = false;
@@ -210,10 +210,54 @@ void PreferencesFile::Parse(const QString& text)
     }
 }
 
+namespace {
+
+// At most `cap` bytes of UTF-8, never half a character.
+QByteArrayView CutUtf8(const QByteArray& bytes, size_t cap)
+{
+    if (static_cast<size_t>(bytes.size()) <= cap) return bytes;
+    size_t end = cap;
+    while (end > 0 && (static_cast<unsigned char>(bytes[static_cast<qsizetype>(end)]) & 0xC0) == 0x80) --end;
+    return QByteArrayView(bytes).first(static_cast<qsizetype>(end));
+}
+
+}  // namespace
+
 QByteArray PreferencesFile::Serialise() const
 {
-    QByteArray out("\xEF\xBB\xBF\r\n");
+    // Text can grow on its way out (a byte that was no UTF-8 comes back as three),
+    // and a file over MaxFileBytes would be refused whole by the next read. So
+    // when the lines would not fit, the longest values are cut to one length
+    // that fits; every other setting stays.
+    std::vector<QByteArray> values;
+    values.reserve(entries_.size());
+    uint64_t fixed = 5, total = 5;
     for (const Entry& e : entries_) {
+        const QByteArray name = LineBytes(e.name);
+        fixed += static_cast<uint64_t>(name.size()) + 5;
+        values.push_back(e.kind == Kind::Key ? LineBytes(e.value) : QByteArray());
+        total += static_cast<uint64_t>(name.size()) + 5 + static_cast<uint64_t>(values.back().size());
+    }
+    size_t cap = std::numeric_limits<size_t>::max();
+    if (total > MaxFileBytes) {
+        if (fixed > MaxFileBytes) return {};
+        const auto sizeWith = [&](size_t limit) {
+            uint64_t sum = fixed;
+            for (const QByteArray& v : values) sum += std::min<uint64_t>(static_cast<uint64_t>(v.size()), limit);
+            return sum;
+        };
+        size_t low = 0, high = static_cast<size_t>(MaxFileBytes);  // sizeWith(low) fits
+        while (low < high) {
+            const size_t mid = low + (high - low + 1) / 2;
+            if (sizeWith(mid) <= MaxFileBytes) low = mid;
+            else high = mid - 1;
+        }
+        cap = low;
+    }
+
+    QByteArray out("\xEF\xBB\xBF\r\n");
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
         switch (e.kind) {
         case Kind::Section:
             out += '[';
@@ -227,7 +271,7 @@ QByteArray PreferencesFile::Serialise() const
         case Kind::Key:
             out += LineBytes(e.name);
             out += " = ";
-            out += LineBytes(e.value);
+            out += CutUtf8(values[i], cap);
             break;
         }
         out += "\r\n";
@@ -327,7 +371,11 @@ QString PreferencesFile::FormatFloat(float value)
 {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("+Infinity") : QStringLiteral("-Infinity");
-    return QString::number(static_cast<double>(value), 'f', 6);
+    const QString fixed = QString::number(static_cast<double>(value), 'f', 6);
+    // Six decimals lose small values (a gamma of 1e-7 read back as 0); nine
+    // significant digits give every float back (a zero's sign is not kept).
+    if (ParseFloat(fixed) == value) return fixed;
+    return QString::number(static_cast<double>(value), 'g', 9);
 }
 
 int32_t PreferencesFile::ReadInteger(const QString& key, int32_t defaultValue) const

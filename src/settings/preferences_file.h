@@ -1,16 +1,17 @@
 #pragma once
 // PreferencesFile: reader and writer of the small INI dialect that the settings
 // file and the profile files share. The whole file is held in memory; a save
-// replaces the old file in one rename, so a failed save never loses it.
+// replaces the old file in one rename, so a failed save never loses it, and a
+// link at its name is replaced, never written through.
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QSaveFile;
-
 namespace quorvel {
+
+class ReplacementFile;
 
 class PreferencesFile {
 public:
@@ -30,7 +31,8 @@ public:
     // false when no file can be created there.
     bool Create(const QString& path);
     // Writes the list back when anything was written, then frees everything.
-    // False when that write failed (the old file is then untouched).
+    // False when that write failed (the old file is then untouched). What is
+    // written never exceeds MaxFileBytes: the longest values are cut to fit.
     bool Close();
 
     // Case-insensitive. An empty name selects the entries before the first section.
@@ -87,7 +89,7 @@ private:
     size_t readPos_ = 0;
     ptrdiff_t keyAt_ = -1;
     bool modified_ = false;
-    std::unique_ptr<QSaveFile> target_;  // held from Create to Close
+    std::unique_ptr<ReplacementFile> target_;  // held from Create to Close
 };
 
 }  // namespace quorvel

@@ -34,6 +34,16 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+class SocketSource : public ReplySource {
+public:
+    explicit SocketSource(TcpClient& socket) : socket_(socket) {}
+    bool WaitReadable(int pollMs) override { return socket_.WaitReadable(pollMs); }
+    long ReadSome(char* buffer, std::size_t size) override { return socket_.ReadSome(buffer, size); }
+
+private:
+    TcpClient& socket_;
+};
+
 }  // namespace
 
 std::string BuildHttpRequest(const QString& host, const QString& path, const QString& agent)
@@ -42,7 +52,11 @@ std::string BuildHttpRequest(const QString& host, const QString& path, const QSt
     request += path.toLocal8Bit().toStdString();
     request += " HTTP/1.0\r\n";
     request += "Host: ";
+    // An IPv6 literal is bracketed here as in the address, or its colons read as a port.
+    const bool literalV6 = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+    if (literalV6) request += '[';
     request += host.toLocal8Bit().toStdString();
+    if (literalV6) request += ']';
     request += "\r\n";
     request += "Accept: */*\r\n";
     request += "User-Agent: ";
@@ -58,11 +72,25 @@ QString HttpGetBodyStart(const QString& url, const QString& agent, const HttpLim
     const QUrl parsed(url, QUrl::StrictMode);
     const QString host = parsed.host(QUrl::FullyEncoded);
     if (!parsed.isValid() || host.isEmpty()) return {};
+    // The request below is plain HTTP; any other scheme would be answered in the wrong tongue.
+    if (parsed.scheme() != QLatin1String("http")) return {};
     QString path = parsed.path(QUrl::FullyEncoded);
     while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
     path.prepend(QLatin1Char('/'));
     const int port = parsed.port(80);
 
+    using Clock = TcpClient::Clock;
+    TcpClient socket;
+    const auto connectDeadline = Clock::now() + std::chrono::milliseconds(limits.connectMs);
+    if (!socket.Connect(host.toStdString(), port, connectDeadline, limits.cancelFd)) return {};
+    if (!socket.SendAll(BuildHttpRequest(host, path, agent), connectDeadline)) return {};
+
+    SocketSource source(socket);
+    return ReadReplyBodyStart(source, limits);
+}
+
+QString ReadReplyBodyStart(ReplySource& source, const HttpLimits& limits)
+{
     std::vector<char> buffer;
     try {
         buffer.assign(ReplyBufferSize, '\0');
@@ -70,21 +98,16 @@ QString HttpGetBodyStart(const QString& url, const QString& agent, const HttpLim
         return {};
     }
 
-    using Clock = TcpClient::Clock;
-    TcpClient socket;
-    const auto connectDeadline = Clock::now() + std::chrono::milliseconds(limits.connectMs);
-    if (!socket.Connect(host.toStdString(), port, connectDeadline)) return {};
-    if (!socket.SendAll(BuildHttpRequest(host, path, agent), connectDeadline)) return {};
-
     // Pieces are joined up to the buffer's size; the wait ends at one deadline
     // whatever the server does.
+    using Clock = TcpClient::Clock;
     const auto replyDeadline = Clock::now() + std::chrono::milliseconds(limits.replyMs);
     std::size_t filled = 0;
     bool finished = false;
     while (!finished) {
-        if (socket.WaitReadable(limits.pollMs)) {
+        if (source.WaitReadable(limits.pollMs)) {
             for (;;) {
-                const long n = socket.ReadSome(buffer.data() + filled, ReplyBufferSize - filled);
+                const long n = source.ReadSome(buffer.data() + filled, ReplyBufferSize - filled);
                 if (n == -2) break;
                 if (n <= 0) {
                     finished = true;
@@ -98,8 +121,8 @@ QString HttpGetBodyStart(const QString& url, const QString& agent, const HttpLim
             }
         }
         if (!finished && Clock::now() > replyDeadline) finished = true;
+        if (TcpClient::Readable(limits.cancelFd)) return {};
     }
-    socket.Close();
 
     std::size_t length = 0;
     while (length < filled && buffer[length] != '\0') ++length;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,11 +14,26 @@ struct HttpLimits {
     int connectMs = 10000;  // ours: the connection attempt itself
     int replyMs = 10000;    // after the request is sent
     int pollMs = 20;
+    int cancelFd = -1;  // when it turns readable (a termination signal's pipe), the check ends at once
 };
 
 // The first three characters of the reply's body, trimmed of blanks; empty on
 // any failure, including a status line that is not 2xx.
 QString HttpGetBodyStart(const QString& url, const QString& agent, const HttpLimits& limits = {});
+
+// Where the reply's bytes come from: the socket, or bytes in memory (tests, fuzzing).
+class ReplySource {
+public:
+    virtual ~ReplySource() = default;
+    // Waits up to pollMs for data; true when a read would not block.
+    virtual bool WaitReadable(int pollMs) = 0;
+    // Bytes read, 0 at the end, -1 on error, -2 when nothing is there yet.
+    virtual long ReadSome(char* buffer, std::size_t size) = 0;
+};
+
+// Reads a reply from the source up to its buffer's size or the reply deadline,
+// and gives what HttpGetBodyStart gives for it.
+QString ReadReplyBodyStart(ReplySource& source, const HttpLimits& limits);
 
 // The request exactly as it goes over the wire.
 std::string BuildHttpRequest(const QString& host, const QString& path, const QString& agent);

@@ -24,6 +24,11 @@ std::vector<Expected> EveryName()
     for (const std::string& key : ImageKeys()) {
         all.push_back({key + "_16", 16, 16});
         all.push_back({key + "_16@2x", 32, 32});
+        for (int edge : {24, 32, 48, 64}) {
+            const std::string name = "toolbar/" + key + "_" + std::to_string(edge);
+            all.push_back({name, edge, edge});
+            all.push_back({name + "@2x", edge * 2, edge * 2});
+        }
     }
     all.push_back({"Convert_64", 64, 64});
     all.push_back({"Convert_64@2x", 128, 128});

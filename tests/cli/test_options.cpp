@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 
 #include <cmath>
@@ -163,6 +165,72 @@ TEST(OptionParsing, RunOptionsAndOrder)
     EXPECT_TRUE(p.state.quiet);
     EXPECT_EQ(p.s.imageWidth, 20);
     EXPECT_EQ(p.s.solidOpacity, 60);  // the profile-only key is ignored on the command line
+}
+
+TEST(OptionParsing, WindowTakesTheFileAfterIt)
+{
+    struct Case {
+        QStringList args;
+        const char* file;
+        bool console;
+    };
+    const Case cases[] = {
+        {{"--window", "/art/a b.png"}, "/art/a b.png", false},
+        {{"--WINDOW", "rel.png", "-d"}, "rel.png", false},
+        {{"--window"}, "", false},
+        {{"--window", "-d"}, "", false},  // an option is no file name
+        {{"--window", ""}, "", false},
+        {{"--window", "/a.png", "-i", "/b.png"}, "/a.png", true},  // -i still makes it a console run
+        {{"/a.png"}, "", false},  // a bare name alone names nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Parsed p = Parse(c.args);
+        EXPECT_TRUE(p.state.error.isEmpty());
+        EXPECT_EQ(p.state.windowFile, QString::fromUtf8(c.file));
+        EXPECT_EQ(p.job.consoleRun, c.console ? 1 : 0);
+    }
+    EXPECT_EQ(Parse({QStringLiteral("--window"), QStringLiteral("-d")}).job.runMode, QStringLiteral("DEBUG"));
+}
+
+// What a start hands to a window already open: only a start that opens the
+// window and nothing else, its file as an absolute name in bytes.
+TEST(OptionParsing, AWindowOnlyStartNamesItsFileAbsolutely)
+{
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/artist");
+    struct Case {
+        QList<QByteArray> args;
+        bool windowOnly;
+        QByteArray file;
+    };
+    const Case cases[] = {
+        {{}, true, ""},
+        {{"--window"}, true, ""},
+        {{"--Window", ""}, true, ""},
+        {{"--window", "/art/a b.png"}, true, "/art/a b.png"},
+        {{"--window", "\"/art/q.png\" "}, true, "/art/q.png"},  // cleaned as every parameter is
+        {{"--window", "sub/r.png"}, true, here + "/sub/r.png"},
+        {{"--window", "~/s.png"}, true, "/home/artist/s.png"},
+        {{"--window", "file:///art/%C3%A9t%C3%A9.png"}, true, "/art/\xc3\xa9t\xc3\xa9.png"},
+        {{"--window", "/art/caf\xc3\xa9.png"}, true, "/art/caf\xc3\xa9.png"},
+        // No UTF-8: the bytes as they came, below the current folder.
+        {{"--window", "/art/\xff.png"}, true, "/art/\xff.png"},
+        {{"--window", "\xfe.png"}, true, here + "/\xfe.png"},
+        {{"--window", "-d"}, false, ""},
+        {{"--window", "/a.png", "-d"}, false, ""},
+        {{"-i", "/a.png"}, false, ""},
+        {{"/a.png"}, false, ""},
+        {{"-v"}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QByteArray file = "left over";
+        EXPECT_EQ(WindowOnlyStart(c.args, file), c.windowOnly);
+        EXPECT_EQ(file, c.file);
+    }
+    qputenv("HOME", oldHome);
 }
 
 TEST(OptionParsing, EveryParameterIsAddressedBeyond128)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <dirent.h>
@@ -90,6 +91,25 @@ TEST_F(Batch, EveryFileConvertsInOneRunWithRelativeNames)
     }
 }
 
+TEST_F(Batch, RunsWithoutDrawingStepsNeverLoadTheDrawingModule)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("b.png"));
+    // The dynamic loader names every library it maps, in the parent and in each worker.
+    const QStringList runs[] = {
+        {QStringLiteral("-q"), QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png")},
+        {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), out, QStringLiteral("a.png")},
+        {QStringLiteral("-q"), QStringLiteral("--dry-run"), QStringLiteral("-o"), out, QStringLiteral("a.png")},
+    };
+    for (const QStringList& args : runs) {
+        const RunResult r = RunBatch(args, home.path(), work.path(), 300000, {QStringLiteral("LD_DEBUG=libs")});
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
+        ASSERT_TRUE(r.err.contains(QLatin1String("libQt6Core"))) << "LD_DEBUG gave no list";
+        for (const char* library : {"libQt6Gui", "libquorvel_draw"})
+            EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " for " << args.join(u' ').toStdString();
+    }
+}
+
 TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
 {
     Good(QStringLiteral("good1.png"));
@@ -99,13 +119,30 @@ TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
     const RunResult r = RunIn({QStringLiteral("-o"), out, QStringLiteral("good1.png"), QStringLiteral("text.png"), QStringLiteral("crc.png"),
                                QStringLiteral("good2.png"), QStringLiteral("gone.png")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Lines(r.err), (QStringList{
+    // Files convert side by side: the lines come as the files fail.
+    QStringList lines = Lines(r.err);
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{
                                 QStringLiteral("quorvel-batch: %1: IDAT: CRC error").arg(work.file(QStringLiteral("crc.png"))),
                                 QStringLiteral("quorvel-batch: %1: No such file or directory").arg(work.file(QStringLiteral("gone.png"))),
                                 QStringLiteral("quorvel-batch: %1: not a PNG").arg(work.file(QStringLiteral("text.png"))),
                             }));
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("good1.dds"), QStringLiteral("good2.dds")}));
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/good2.dds")), 16, 16), QString());
+}
+
+TEST_F(Batch, ASpecialFileAmongInputsFailsAndTheRunGoesOn)
+{
+    Good(QStringLiteral("a.png"));
+    Good(QStringLiteral("c.png"));
+    const QString fifo = work.file(QStringLiteral("b.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Nobody ever writes into the FIFO: a batch that opens it waits for ever.
+    const RunResult r = RunBatch({QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")},
+                                 home.path(), work.path(), 30000);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(Lines(r.err), QStringList{QStringLiteral("quorvel-batch: %1: not a regular file").arg(fifo)});
+    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("c.dds")}));
 }
 
 TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
@@ -286,9 +323,10 @@ TEST_F(Batch, ParallelXargsRunsLoseNoFile)
 
 TEST_F(Batch, ShowsAProgressLineOnATerminal)
 {
-    // A texture that takes long enough for the line to be drawn at least once.
+    // Textures that take long enough for the line to be drawn for each: a small
+    // second file could finish in the same wait as the first and never be shown.
     Good(QStringLiteral("a.png"), 2048);
-    Good(QStringLiteral("b.png"));
+    Good(QStringLiteral("b.png"), 2048);
     QProcessEnvironment env = QuorvelEnvironment(home.path());
     env.insert(QStringLiteral("QVB"), BatchBinaryPath());
     env.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
@@ -297,11 +335,14 @@ TEST_F(Batch, ShowsAProgressLineOnATerminal)
     p.setWorkingDirectory(work.path());
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("script"), {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("-c"),
-                                       QStringLiteral("\"$QVB\" -o out a.png b.png"), QStringLiteral("/dev/null")});
+                                       QStringLiteral("\"$QVB\" -j 1 -o out a.png b.png"), QStringLiteral("/dev/null")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     const QString shown = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[K[1/2] a.png"))) << shown.toStdString();
+    // Once a file is done: the rate and the time left.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\[2/2\\] b\\.png  [0-9.]+ files/s, 0:[0-9]{2} left")).match(shown).hasMatch())
+        << shown.toStdString();
     // The line is cleared before the summary.
     EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[Kquorvel-batch: 2 of 2 files converted"))) << shown.toStdString();
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));

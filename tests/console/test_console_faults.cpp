@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
 
 using namespace quorvel::test;
 
@@ -67,6 +71,63 @@ TEST(ConsoleFaults, FullDiskIsAFailedSaveWithNothingLeft)
     EXPECT_EQ(ok.out, QString());
     EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("fits.dds")});
     EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/fits.dds")), 64, 64), QString());
+}
+
+// Leaves `room` bytes free on the disk holding `filler`.
+bool LeaveFree(const QString& filler, qint64 room)
+{
+    QFile f(filler);
+    if (!f.open(QIODevice::ReadWrite) || !f.resize(0)) return false;
+    struct statvfs st;
+    if (::statvfs(QFile::encodeName(filler).constData(), &st) != 0) return false;
+    const qint64 free = static_cast<qint64>(st.f_bavail) * static_cast<qint64>(st.f_frsize);
+    if (free < room) return false;
+    // Written, not only sized: tmpfs gives sparse files no blocks.
+    const QByteArray block(4096, 'x');
+    for (qint64 left = free - room; left > 0; left -= block.size())
+        if (f.write(block.constData(), std::min<qint64>(left, block.size())) <= 0) return false;
+    return f.flush();
+}
+
+TEST(ConsoleFaults, ScreenshotPairIsReplacedWholeOrNotAtAll)
+{
+    TempDir home, work;
+    const QString shots = work.file(QStringLiteral("shots"));
+    SmallMount disk(shots, "size=512k");
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const QString big = shots + QStringLiteral("/quorvel1.jpg");
+    const QString small = shots + QStringLiteral("/quorvel1x.jpg");
+    const QString filler = shots + QStringLiteral("/filler");
+    const QByteArray oldBig = "the old picture", oldSmall = "the old small picture";
+    auto shoot = [&](qint64 room) {
+        WriteFile(big, oldBig);
+        WriteFile(small, oldSmall);
+        if (!LeaveFree(filler, room)) return false;
+        const RunResult r = RunQuorvel({QStringLiteral("-T"), shots}, home.path(), 60000, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+        EXPECT_EQ(r.exitCode, 0);
+        // No temporary picture is left behind, whatever happened.
+        EXPECT_EQ(FilesIn(shots), (QStringList{QStringLiteral("filler"), QStringLiteral("quorvel1.jpg"), QStringLiteral("quorvel1x.jpg")}));
+        return true;
+    };
+    // With room to spare the pair is replaced; its sizes show where the edge is.
+    ASSERT_TRUE(shoot(256 * 1024));
+    ASSERT_GE(QImage(big).width(), 510);
+    ASSERT_EQ(QImage(small).width(), 180);
+    const qint64 bigSize = QFileInfo(big).size();
+    const qint64 smallSize = QFileInfo(small).size();
+    // Around the room where the big picture fits and the small one does not,
+    // in steps smaller than the small one: never one new picture beside an old one.
+    int replaced = 0, kept = 0;
+    for (qint64 room = bigSize - 4096; room <= bigSize + smallSize + 8192; room += 2048) {
+        SCOPED_TRACE(room);
+        ASSERT_TRUE(shoot(room));
+        const bool bigNew = ReadFile(big) != oldBig;
+        const bool smallNew = ReadFile(small) != oldSmall;
+        ASSERT_EQ(bigNew, smallNew) << "a mismatched pair";
+        (bigNew ? replaced : kept)++;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(replaced, 0);
 }
 
 TEST(ConsoleFaults, ReadOnlyOutputFolderConvertsNothing)

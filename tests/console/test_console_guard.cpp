@@ -122,14 +122,14 @@ TEST_F(Guard, LockGoesToAPrivateRuntimeFolderElseToOurFallback)
                       0);
         }
         {
-            // Where the lock really is, a holder ends every start silently.
+            // Where the lock really is, a holder ends every start at once, in one line on stderr.
             HeldLock other(lockFolder + u'/' + kLockName);
             ASSERT_TRUE(other.held());
             for (const QStringList& args : {QStringList{QStringLiteral("-v")}, QStringList{QStringLiteral("-h")}}) {
                 const RunResult r = RunWith(value, args);
                 EXPECT_EQ(r.exitCode, 0);
                 EXPECT_EQ(r.out, QString());
-                EXPECT_EQ(r.err, QString());
+                EXPECT_EQ(r.err, QStringLiteral("quorvel: Another copy of Tavrolin PNG to DDS is running.\n"));
             }
         }
         EXPECT_EQ(RunWith(value).out, kVersion);

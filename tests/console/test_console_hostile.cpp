@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <iostream>
 #include <utility>
@@ -228,11 +229,57 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
     }
 }
 
+// A module cut short maps pages the file does not hold; touching them was a
+// SIGBUS with nothing said. Each must be one line, the run going on without it.
+TEST(ConsoleHostile, DamagedModuleIsOneLineNeverASignal)
+{
+    TempDir home, work;
+    const QString input = SmallPng(work.file(QStringLiteral("a.png")));
+    const QString built = QFileInfo(BinaryPath()).absolutePath();
+    struct Case { const char* module; QStringList args; qint64 keep; };
+    const QStringList drawing = {QStringLiteral("-i"), input, QStringLiteral("-o"), work.path(), QStringLiteral("--wm-text=Mark")};
+    const Case cases[] = {
+        {"libquorvel_draw.so", drawing, 4096},
+        {"libquorvel_draw.so", drawing, -1},  // all but the last byte
+        {"libquorvel_draw.so", drawing, 64},  // the ELF header alone
+        {"libquorvel_gui.so", {}, 4096},     // the window start
+        {"libquorvel_gui.so", {}, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + std::to_string(c.keep));
+        const QString folder = work.file(QStringLiteral("copy%1").arg(n++));
+        QDir().mkpath(folder);
+        const QString exe = folder + QStringLiteral("/quorvel");
+        ASSERT_TRUE(QFile::copy(BinaryPath(), exe));
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+        const QByteArray whole = ReadFile(built + u'/' + QLatin1String(c.module));
+        ASSERT_GT(whole.size(), 8192);
+        WriteFile(folder + u'/' + QLatin1String(c.module), whole.first(c.keep < 0 ? whole.size() - 1 : c.keep));
+
+        QProcess process;
+        process.setProcessEnvironment(QuorvelEnvironment(home.path(), {QStringLiteral("QT_QPA_PLATFORM=offscreen")}));
+        process.start(exe, c.args);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(QStringLiteral("quorvel: cannot load ") + QLatin1String(c.module) + QStringLiteral(": ")))
+            << err.toStdString();
+        EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
+        if (!c.args.isEmpty()) {
+            EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).trimmed().endsWith(
+                QStringLiteral("Error: Frame and watermark drawing unavailable")));
+        }
+    }
+}
+
 TEST(ConsoleHostile, ThreadLimitEndsTheDrawingEitherWay)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as an unprivileged user with a thread limit";
     TempDir home, work;
-    // The unprivileged user must reach every folder the run uses.
+    // The unprivileged user must reach every folder the run uses, the program's too.
+    const ReachableBuild build;
+    ASSERT_TRUE(build.ok());
     for (const QString& d : {home.path(), work.path()}) ::chmod(QFile::encodeName(d).constData(), 0777);
     const QString runtime = home.file(QStringLiteral("nobody-runtime"));
     QDir().mkpath(runtime);
@@ -255,7 +302,7 @@ TEST(ConsoleHostile, ThreadLimitEndsTheDrawingEitherWay)
                  QStringLiteral("prlimit"), QStringLiteral("--nproc=") + QString::number(threads), QStringLiteral("--")},
                 QStringList{QStringLiteral("-i"), input, QStringLiteral("-o"), work.path()} + drawing, home.path(), 60000,
                 // LeakSanitizer needs a thread of its own at exit, which the limit may refuse.
-                {QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("ASAN_OPTIONS=detect_leaks=0")});
+                {QStringLiteral("XDG_RUNTIME_DIR=") + runtime, QStringLiteral("ASAN_OPTIONS=detect_leaks=0")}, build.binary());
             ASSERT_NE(r.exitCode, -1) << "setpriv did not start";
             ASSERT_NE(r.exitCode, -2) << "hung: " << r.out.toStdString();
             EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();

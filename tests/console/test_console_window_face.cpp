@@ -15,6 +15,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel::test;
 
@@ -94,6 +96,34 @@ TEST_F(WindowFace, ScreenshotModeWritesTwoPicturesOrNothing)
     EXPECT_EQ(small.height(), qRound(180.0 / (double(big.width()) / big.height())));
     // Nothing but the two pictures: the temporary files are gone.
     EXPECT_EQ(QDir(shots).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(WindowFace, ScreenshotFolderThatIsNoUtf8NeverReachesALookAlike)
+{
+    const QByteArray dir = QFile::encodeName(work.path());
+    // QTemporaryDir decodes names lossily and cannot remove these itself.
+    struct RemoveRawNames {
+        QByteArray real, lookAlike;
+        void Empty(const QByteArray& folder)
+        {
+            for (const char* name : {"/quorvel1.jpg", "/quorvel1x.jpg"}) ::unlink(folder + name);
+            ::rmdir(folder.constData());
+        }
+        ~RemoveRawNames() { Empty(real); Empty(lookAlike); }
+    } cleanup{dir + "/caf\xE9", dir + "/caf\xEF\xBF\xBD"};
+    // "\xe9" is no UTF-8; decoded lossily it becomes U+FFFD, whose UTF-8 is EF BF BD.
+    ASSERT_EQ(::mkdir(cleanup.real.constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(cleanup.lookAlike.constData(), 0755), 0);
+    // The shell's printf builds the raw bytes; QProcess would encode them as UTF-8.
+    const RunResult r = RunQuorvelUnder(QStringLiteral("/bin/sh"),
+                                        {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -T \"$QV_DIR/$(printf 'caf\\351')\"")},
+                                        {}, home.path(), 60000,
+                                        {QStringLiteral("QV_DIR=") + work.path(), QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(FilesIn(QFile::decodeName(cleanup.lookAlike)), QStringList());
+    EXPECT_EQ(FilesIn(QFile::decodeName(cleanup.real)), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(ConfigFile())) << "no settings are written";
 }
 
 TEST_F(WindowFace, ConsoleStartsNeverLoadTheWindowLibraries)

@@ -22,6 +22,9 @@ if command -v desktop-file-validate >/dev/null; then
     [ -z "$out" ] || fail "desktop-file-validate: $out"
 fi
 grep -qx 'Icon=quorvel' "$prefix/share/applications/quorvel.desktop" || fail "the entry names another icon"
+# "Open With" for PNG files hands the file to the window.
+grep -qx 'MimeType=image/png;' "$prefix/share/applications/quorvel.desktop" || fail "the entry offers itself for no PNG file"
+grep -qx 'Exec=quorvel --window %f' "$prefix/share/applications/quorvel.desktop" || fail "the entry passes no file to the window"
 
 home="$2/home"
 mkdir -p "$home/runtime"

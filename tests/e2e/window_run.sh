@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real binary on a real (virtual) display: a fresh start opens centred,
 # Alt+X quits with exit code 0 and stores the geometry, the next start opens
-# where the window was, a second start while it is open ends silently, and a
+# where the window was, a second start while it is open ends with 0, and a
 # stored rectangle off every screen is centred again.
 # Usage (under xvfb-run with a 1280x1024 screen): window_run.sh path/to/quorvel
 set -euo pipefail
@@ -36,11 +36,17 @@ window_value() { tr -d '\r' <"$config" | awk -v k="$1" '/^\[/{s=$0} s=="[Window]
 start
 geometry_is "$wid" "385 382 510 260" || fail "fresh window at $(geometry "$wid")"
 
-# While it is open, every further start prints nothing and ends with 0.
-for args in "" "-v" "-h"; do
+# While it is open, every further start ends with 0: a window start prints
+# nothing (it brings this window to the front), a console start says in one
+# line on standard error that another copy runs.
+second="$("$bin" 2>&1)" || fail "second window start failed"
+[ -z "$second" ] || fail "second window start printed: $second"
+for args in "-v" "-h"; do
     # shellcheck disable=SC2086
-    second="$("$bin" $args 2>&1)" || fail "second start '$args' failed"
+    second="$("$bin" $args 2>"$root/err2")" || fail "second start '$args' failed"
     [ -z "$second" ] || fail "second start '$args' printed: $second"
+    [ "$(cat "$root/err2")" = "quorvel: Another copy of Tavrolin PNG to DDS is running." ] ||
+        fail "second start '$args' said: $(cat "$root/err2")"
 done
 
 # Moved and widened by the user, then Alt+X.
@@ -74,7 +80,8 @@ kill -TERM "$pid"
 finish
 # The conversion path on a fresh account: F5 with nothing typed warns; a typed
 # PNG path, a folder from the requester and F5 write the DDS; closing the
-# progress dialog mid-run asks, and Yes stops; the folder is remembered.
+# progress dialog mid-run asks (No the default), and Yes stops the file in
+# hand: nothing is written; the folder is remembered.
 rm -f "$config"
 mkdir -p "$root/converted"
 python3 - "$root/big.png" <<'PY'
@@ -152,12 +159,12 @@ xdotool windowfocus --sync "$(named '^Converting')"
 xdotool key Escape
 wait_for 10 has_named '^Warning$' || fail "closing the progress dialog asked nothing"
 xdotool windowfocus --sync "$(named '^Warning$')"
-xdotool key Return
+xdotool key alt+y
 wait_for 60 has_named '^Conversion stopped \(1/1\)$' || fail "no 'Conversion stopped (1/1)'"
 xdotool windowfocus --sync "$(named '^Conversion stopped')"
 xdotool key Return
 wait_for 10 gone '^Conversion stopped' || fail "OK did not close the stopped dialog"
-[ -s "$root/converted/big.dds" ] || fail "the file in hand was not finished"
+[ -z "$(ls -A "$root/converted")" ] || fail "a stopped file left: $(ls -A "$root/converted")"
 focus_input
 xdotool key --clearmodifiers alt+x
 finish

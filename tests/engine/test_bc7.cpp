@@ -347,6 +347,35 @@ TEST(Bc7Encode, OneColourBlocksComeBackExact)
     }
 }
 
+// Alpha of only 0 and 255 (cut-outs, punch-through sprites) comes back
+// exactly at every effort, whatever the colour under it: a cut-out edge of
+// 254 or 1 shows as a fringe in alpha testing.
+TEST(Bc7Encode, HardAlphaComesBackExact)
+{
+    std::mt19937 rng(21);
+    for (Bc7Effort effort : {Bc7Effort::Fast, Bc7Effort::Normal, Bc7Effort::Best}) {
+        int wrong = 0;
+        for (int n = 0; n < 600; ++n) {
+            uint8_t px[64], block[16], back[64];
+            const uint32_t holes = n % 7 == 0 ? 0xFFFFu : rng() & 0xFFFFu;  // some blocks wholly clear
+            const int x0 = int(rng() % 256), step = int(rng() % 40) - 20;
+            for (int i = 0; i < 16; ++i) {
+                for (int c = 0; c < 3; ++c)
+                    px[4 * i + c] = n % 3 == 0 ? uint8_t(rng() >> 24) : Clamp(x0 + step * (i % 4) + 9 * c * (i / 4));
+                px[4 * i + 3] = (holes >> i) & 1 ? 0 : 255;
+            }
+            EncodeBc7Block(px, effort, block);
+            DecodeBc7Block(block, back);
+            for (int i = 0; i < 16; ++i) wrong += back[4 * i + 3] != px[4 * i + 3];
+        }
+        EXPECT_EQ(wrong, 0) << "effort " << int(effort);
+    }
+    for (Bc7Effort effort : {Bc7Effort::Fast, Bc7Effort::Normal, Bc7Effort::Best}) {
+        const Picture in = MakePicture(Kind::HardAlpha, 64, 64, 12);
+        EXPECT_EQ(Psnr(in, RoundTrip(in, effort), 3, 1), 99.0) << "effort " << int(effort);
+    }
+}
+
 // Blocks encoded on many threads at once are the blocks encoded one by one.
 TEST(Bc7Encode, ManyThreadsWriteTheSameBlocksAsOne)
 {

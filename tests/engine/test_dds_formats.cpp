@@ -4,6 +4,7 @@
 // ImageMagick where they know the form.
 
 #include "cli/command_line.h"
+#include "engine/block_encoders.h"
 #include "engine/dds_formats.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
@@ -20,7 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <squish.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -388,6 +391,110 @@ TEST_F(DdsFormats, DevilKeepsItsBytesAndAnUnknownCodeWritesNothing)
     EXPECT_EQ(ConvertOneFile(s, job), 0);
     EXPECT_FALSE(job.failure.isEmpty());
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("odd.dds"))));
+}
+
+// PSNR of a level's colour after `encode`, decoded by our reader of the format.
+double LevelColourPsnr(const DxtLevel& level, DdsFormatChoice format, BlockRowEncoder encode, DdsQualityChoice q)
+{
+    const DdsFormatInfo& f = *FindDdsFormat(format);
+    const uint32_t across = (level.width + 3) / 4, down = (level.height + 3) / 4;
+    std::vector<uint8_t> out(size_t{across} * down * f.blockBytes);
+    encode(level, 0, down, EncodeOptions{.quality = q}, out.data());
+    double sum = 0;
+    for (uint32_t b = 0; b < across * down; ++b) {
+        uint8_t source[64], decoded[64];
+        GatherBlock(level, b % across * 4, b / across * 4, source);
+        DecodeFormatBlock(format, &out[size_t{b} * f.blockBytes], decoded);
+        for (int i = 0; i < 64; ++i)
+            if (i % 4 != 3) sum += (double(decoded[i]) - source[i]) * (double(decoded[i]) - source[i]);
+    }
+    return 10 * std::log10(255.0 * 255.0 / (sum / (across * down * 48.0)));
+}
+
+// libsquish's own fit of every block of the level, as a yardstick.
+void SquishFitRows(int fit, const DxtLevel& level, uint32_t first, uint32_t end, uint8_t* out)
+{
+    const uint32_t across = (level.width + 3) / 4;
+    for (uint32_t by = first; by < end; ++by)
+        for (uint32_t bx = 0; bx < across; ++bx) {
+            uint8_t rgba[64];
+            GatherBlock(level, bx * 4, by * 4, rgba);
+            for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = 255;
+            squish::Compress(rgba, out + (size_t{by} * across + bx) * 8, squish::kDxt1 | fit);
+        }
+}
+
+// Our BC1 "normal" beats libsquish's cluster fit, and "best" its iterative
+// cluster fit, on a photo-like picture: smooth ramps under mild noise.
+TEST(BlockEncoders, Bc1QualitiesBeatLibsquishFits)
+{
+    constexpr uint32_t kSide = 96;
+    std::vector<uint8_t> bgra(kSide * kSide * 4);
+    uint32_t seed = 7;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        const double u = double(i % kSide) / kSide, v = double(i / kSide) / kSide;
+        const double base[3] = {60 + 150 * u * v, 200 - 120 * v + 30 * std::sin(9 * u), 90 + 100 * std::cos(5 * u + 3 * v)};
+        for (int c = 0; c < 3; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            bgra[4 * i + 2 - c] = static_cast<uint8_t>(std::clamp(base[c] + int(seed >> 29) - 4, 0.0, 255.0));
+        }
+        bgra[4 * i + 3] = 255;
+    }
+    const DxtLevel level{bgra.data(), kSide, kSide, true, false};
+    auto squishPsnr = [&](int fit) {
+        return LevelColourPsnr(level, DdsFormatChoice::Bc1,
+                               fit == squish::kColourClusterFit
+                                   ? BlockRowEncoder([](const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions&,
+                                                        uint8_t* o) { SquishFitRows(squish::kColourClusterFit, l, a, b, o); })
+                                   : BlockRowEncoder([](const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions&,
+                                                        uint8_t* o) { SquishFitRows(squish::kColourIterativeClusterFit, l, a, b, o); }),
+                               DdsQualityChoice::Normal);
+    };
+    const double normal = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, DdsQualityChoice::Normal);
+    const double best = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, DdsQualityChoice::Best);
+    EXPECT_GT(normal, squishPsnr(squish::kColourClusterFit));
+    EXPECT_GT(best, squishPsnr(squish::kColourIterativeClusterFit));
+}
+
+// Every encoder spread over the work pool writes the bytes it writes on one
+// thread, level by level: block rows are independent and nothing is shared.
+// (Also the threads' test under ThreadSanitizer.)
+TEST(DdsFormatsOnPool, EveryEncoderWritesTheBytesOfOneThread)
+{
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<DxtLevel> levels;
+    uint32_t seed = 3;
+    for (uint32_t w = 256, h = 264; ; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+        std::vector<uint8_t>& bgra = pixels.emplace_back(size_t{w} * h * 4);
+        for (size_t i = 0; i < bgra.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            const size_t px = i / 4;
+            // Smooth with some noise, and alpha soft, hard and opaque by region.
+            const int smooth = int((px % w) * 200 / w + (px / w) * 50 / h);
+            bgra[i] = static_cast<uint8_t>(i % 4 == 3 ? (px % w < w / 3 ? 255 : px % w < 2 * w / 3 ? (seed >> 31) * 255 : smooth)
+                                                      : smooth + int(seed >> 29));
+        }
+        levels.push_back({bgra.data(), w, h, true, true});
+        if (w == 1 && h == 1) break;
+    }
+    for (const DdsFormatInfo& f : quorvel::DdsFormats())
+        // "best" runs the same rows on the pool as "normal", only slower.
+        for (DdsQualityChoice q : {DdsQualityChoice::Fast, DdsQualityChoice::Normal}) {
+            SCOPED_TRACE(std::string(f.name) + " quality " + std::to_string(int(q)));
+            const DdsPlan plan{.format = &f, .dx10 = f.fourCc == nullptr, .srgb = true, .quality = q};
+            const DdsBytes pooled = EncodeDds(plan, levels, nullptr);
+            ASSERT_TRUE(pooled.data);
+            std::vector<uint8_t> alone;
+            for (const DxtLevel& level : levels) {
+                const size_t at = alone.size();
+                alone.resize(at + DdsLevelBytes(f, level.width, level.height));
+                const uint32_t rows = (level.height + 3) / 4;  // whole 4-row bands, blocks or not
+                f.encode(level, 0, rows, EncodeOptions{.quality = q, .rgbaOrder = plan.dx10}, alone.data() + at);
+            }
+            const size_t header = DdsHeaderBytes(plan);
+            ASSERT_EQ(pooled.size, header + alone.size());
+            EXPECT_TRUE(std::equal(alone.begin(), alone.end(), pooled.data.get() + header));
+        }
 }
 
 TEST(DdsFormatTable, EveryKeywordButDevilAndAutoHasOneRow)

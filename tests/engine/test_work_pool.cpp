@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -82,4 +83,42 @@ TEST(WorkPool, SharedPoolHasAHelperPerCoreBesideTheCaller)
     if (cores == 0) GTEST_SKIP() << "the machine does not say how many cores it has";
     EXPECT_EQ(WorkPool::Shared().Helpers(), std::min(cores - 1, 63u));
     ExpectEachTaskOnce(WorkPool::Shared(), 333);
+}
+
+TEST(WorkPool, SharedCoresBoundTheHelpersThatJoinAndComeBack)
+{
+    WorkPool pool(8);
+    std::atomic<int> freeCores{2};
+    pool.ShareCores(&freeCores);
+    std::mutex lock;
+    std::condition_variable met;
+    std::set<std::thread::id> threads;
+    int inside = 0, most = 0;
+    bool gathered = true;
+    // Every task waits until three threads have taken one: the caller and the
+    // two helpers the free cores allow; never more at once.
+    pool.Run(64, [&](size_t) {
+        std::unique_lock<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+        most = std::max(most, ++inside);
+        met.notify_all();
+        if (!met.wait_for(hold, std::chrono::seconds(60), [&] { return threads.size() >= 3; })) gathered = false;
+        --inside;
+    });
+    EXPECT_TRUE(gathered);
+    EXPECT_EQ(threads.size(), 3u);
+    EXPECT_LE(most, 3);
+    EXPECT_EQ(freeCores.load(), 2) << "the cores a run took are given back";
+
+    // No core free: the caller works alone.
+    freeCores = 0;
+    threads.clear();
+    pool.Run(64, [&](size_t) {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    EXPECT_EQ(freeCores.load(), 0);
+    pool.ShareCores(nullptr);
+    ExpectEachTaskOnce(pool, 333);
 }

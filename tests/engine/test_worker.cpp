@@ -1,4 +1,5 @@
 #include "engine/drawing.h"
+#include "engine/failure_reason.h"
 #include "engine/format_table.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
@@ -11,7 +12,10 @@
 #include <IL/ilu.h>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <malloc.h>
 #include <stdexcept>
 #include <system_error>
@@ -297,4 +301,99 @@ TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)
                           {"png", 64, 48}, {"bmp", 2, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(ChooseAutoBitDepth(t, QLatin1String(c.format), c.source), c.chosen) << c.format << " " << c.source;
+}
+
+// A stop may come at any check of the pipeline or the encoder: wherever it
+// comes, the file is not written, no temporary name is left and the previous
+// output of that name stays as it was. The checks are counted through the
+// pause hook, which every check passes while a pause is asked for.
+TEST_F(Worker, AStopAtAnyCheckLeavesThePreviousOutputAndNoTemporary)
+{
+    const QString input = MakePng(QStringLiteral("big.png"), 512);
+    const QString previous = out.file(QStringLiteral("big.dds"));
+    const QByteArray before("previous output, not a DDS");
+    int checks = 0;
+    for (int stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE(testing::Message() << "stop at check " << stopAt);
+        ASSERT_LT(stopAt, 500) << "the file never converted";
+        quorvel::test::WriteFile(previous, before);
+        FileControl control;
+        std::atomic<int> seen{0};
+        control.holdRequested.store(true);
+        control.hold = [&] {
+            if (++seen == stopAt) control.cancel.store(true);
+        };
+        job.currentInput = input;
+        job.control = &control;
+        const int result = ConvertOneFile(s, job);
+        job.control = nullptr;
+        if (seen < stopAt) {
+            // Fewer checks than the stop's place: the file converted, and replaced the old one.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(control.permille.load(), 1000);
+            EXPECT_NE(quorvel::test::ReadFile(previous), before);
+            checks = seen;
+            break;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(job.failure, StoppedReason());
+        EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
+        EXPECT_EQ(quorvel::test::ReadFile(previous), before);
+        EXPECT_LE(control.permille.load(), EncodedPermille);
+    }
+    // The pipeline's steps and the encoder's block rows: more than the four stages.
+    EXPECT_GT(checks, 6);
+}
+
+TEST_F(Worker, ProgressMovesThroughTheStagesOfOneFile)
+{
+    const QString input = MakePng(QStringLiteral("s.png"), 512);
+    FileControl control;
+    std::vector<int32_t> seen;
+    std::mutex lock;
+    control.holdRequested.store(true);
+    control.hold = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        seen.push_back(control.permille.load());
+    };
+    job.currentInput = input;
+    job.control = &control;
+    ASSERT_EQ(ConvertOneFile(s, job), 1);
+    job.control = nullptr;
+    EXPECT_EQ(control.permille.load(), 1000);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    for (int32_t stage : {LoadedPermille, StepsDonePermille, MipmapsDonePermille})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), stage), seen.end()) << stage;
+    // The encoder moves the bar between its block rows.
+    const auto inEncoding = std::count_if(seen.begin(), seen.end(), [](int32_t p) {
+        return p > MipmapsDonePermille && p <= EncodedPermille;
+    });
+    EXPECT_GE(inEncoding, 2);
+
+    // A run keeps where the last file went.
+    job.files[input].queued = 1;
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    EXPECT_EQ(progress.convertedCount, 1);
+    EXPECT_EQ(progress.lastOutput, out.file(QStringLiteral("s.dds")));
+    EXPECT_EQ(job.control, nullptr);
+}
+
+TEST_F(Worker, CancelStopsTheRunAndTheFileInHand)
+{
+    for (int i = 1; i <= 3; ++i) job.files[MakePng(QStringLiteral("c%1.png").arg(i), 512)].queued = 1;
+    ConversionProgress progress;
+    pauseAtLaunch = &progress;
+    std::thread t;
+    // Parked before the first file: the cancel comes while it is the file in hand's turn.
+    ASSERT_TRUE(TryStartConversionWorker(progress, s, job, t, LaunchPaused));
+    ASSERT_TRUE(WaitFor([&] { return ConversionWorkerParked(progress); }));
+    CancelConversion(progress);
+    ResumeConversionWorker(progress);
+    t.join();
+    EXPECT_EQ(progress.convertedCount, 0);
+    EXPECT_TRUE(progress.lastOutput.isEmpty());
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
 }

@@ -9,6 +9,12 @@
 
 #include <QApplication>
 
+#include <cstring>
+
+namespace quorvel::test {
+int PreferencesPeakChild(const QString& configPath);
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -16,5 +22,8 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     quorvel::BuildMessageCatalogue();
     quorvel::FillImageRegistryKeys(quorvel::Registries());
+    // A memory test starts this binary again to measure one dialog alone.
+    if (argc == 3 && std::strcmp(argv[1], "--preferences-peak") == 0)
+        return quorvel::test::PreferencesPeakChild(QString::fromLocal8Bit(argv[2]));
     return RUN_ALL_TESTS();
 }

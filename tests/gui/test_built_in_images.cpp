@@ -1,6 +1,10 @@
 #include "gui/built_in_images.h"
 
+#include "gui/commands.h"
+
 #include <gtest/gtest.h>
+
+#include <QPixmap>
 
 using namespace quorvel;
 
@@ -30,5 +34,42 @@ TEST(BuiltInImages, EveryKeyAtItsSizeWithASharpDoubleForm)
               images.Find(r.toolbarIcons.at(QStringLiteral("Help")))->normal);
     EXPECT_FALSE(images.Icon(r.menuIcons, QStringLiteral("Web")).isNull());
     EXPECT_TRUE(images.Icon(r.menuIcons, QStringLiteral("NoSuchKey")).isNull());
+#endif
+}
+
+// Each "UI Size" and screen scale gets a picture drawn at its own pixel size,
+// never a small one in a large slot nor a scaled one.
+TEST(BuiltInImages, ToolbarPicturesFillEverySlotAtEveryScale)
+{
+#if !QUORVEL_HAVE_EMBEDDED_IMAGES
+    GTEST_SKIP() << "this build has no embedded artwork";
+#else
+    ImageRegistries r;
+    FillImageRegistryKeys(r);
+    InterfaceImages images;
+    ASSERT_EQ(LoadBuiltInImages(r, images), 0);
+    for (const auto& [key, n] : r.toolbarIcons) {
+        const InterfaceImage& stored = *images.Find(n);
+        std::vector<QImage> forms{stored.normal, stored.doubled};
+        forms.insert(forms.end(), stored.larger.begin(), stored.larger.end());
+        const QIcon icon = images.Icon(r.toolbarIcons, key);
+        for (int uiSize = 0; uiSize <= 4; ++uiSize) {
+            const int edge = UiIconSize(uiSize);
+            for (double dpr : {1.0, 2.0}) {
+                const QImage shown =
+                    icon.pixmap(QSize(edge, edge), dpr).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                const QSize pixels(static_cast<int>(edge * dpr), static_cast<int>(edge * dpr));
+                EXPECT_EQ(shown.size(), pixels) << key.toStdString() << " at " << edge << " x" << dpr;
+                bool drawnAtThatSize = false;
+                for (const QImage& form : forms) {
+                    if (form.size() != pixels) continue;
+                    QImage same = form.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    same.setDevicePixelRatio(shown.devicePixelRatio());
+                    drawnAtThatSize = drawnAtThatSize || same == shown;
+                }
+                EXPECT_TRUE(drawnAtThatSize) << key.toStdString() << " at " << edge << " x" << dpr;
+            }
+        }
+    }
 #endif
 }

@@ -31,24 +31,37 @@ struct ExpectedCommand {
     const char* text;
     const char* icon;
     const char* shortcut;  // "" when none
+    const char* desktopShortcut;  // "" when none
+    const char* mnemonicText;     // the menu item with its letter for Alt+letter
 };
 
 // Menu texts as the window shows them, from the catalogue.
 const ExpectedCommand kExpected[] = {
-    {0, "New", "New", "Ctrl+N"},
-    {3, "Exit", "Exit", "Alt+X"},
-    {5, "Add Input File...", "Add", ""},
-    {7, "Select Output Folder...", "OutFolder", ""},
-    {8, "Options...", "OutFormat", ""},
-    {14, "Convert", "Convert", "F5"},
-    {16, "Find a File Converter...", "CustomConverter", ""},
-    {17, "Preferences...", "Preferences", ""},
-    {18, "User Manual...", "Help", "F1"},
-    {21, "Send Feedback", "Email", ""},
-    {22, "Visit the Program's Homepage", "Web", ""},
-    {23, "Check For a New Version", "Updates", ""},
-    {24, "About...", "About", ""},
+    {0, "New", "New", "Ctrl+N", "", "&New"},
+    {3, "Exit", "Exit", "Alt+X", "Ctrl+Q", "&Exit"},
+    {5, "Add Input File...", "Add", "", "Ctrl+O", "&Add Input File..."},
+    {7, "Select Output Folder...", "OutFolder", "", "", "&Select Output Folder..."},
+    {8, "Options...", "OutFormat", "", "", ""},
+    {14, "Convert", "Convert", "F5", "", "&Convert"},
+    {16, "Find a File Converter...", "CustomConverter", "", "", "&Find a File Converter..."},
+    {17, "Preferences...", "Preferences", "", "Ctrl+,", "&Preferences..."},
+    {18, "User Manual...", "Help", "F1", "", "&User Manual..."},
+    {21, "Send Feedback", "Email", "", "", "&Send Feedback"},
+    {22, "Visit the Program's Homepage", "Web", "", "", "&Visit the Program's Homepage"},
+    {23, "Check For a New Version", "Updates", "", "", "&Check For a New Version"},
+    {24, "About...", "About", "", "", "&About..."},
 };
+
+// A menu text as it shows: the catalogue's, its "&" marks taken away.
+QString Shown(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
 
 QRgb MenuColour(const ImageRegistries& r, const char* key)
 {
@@ -64,7 +77,7 @@ QRgb ToolbarColour(const ImageRegistries& r, const char* key)
 QStringList MenuEntries(QMenu* menu)
 {
     QStringList entries;
-    for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("-") : Shown(a->text()));
     return entries;
 }
 
@@ -79,6 +92,7 @@ TEST(CommandTable, EveryCommandWithItsTextIconAndShortcut)
         EXPECT_EQ(CatalogueText(QStringLiteral("Menu"), QLatin1String(row->menuKey)), QLatin1String(e.text)) << e.number;
         EXPECT_STREQ(row->icon, e.icon) << e.number;
         EXPECT_STREQ(row->shortcut ? row->shortcut : "", e.shortcut) << e.number;
+        EXPECT_STREQ(row->desktopShortcut ? row->desktopShortcut : "", e.desktopShortcut) << e.number;
     }
     for (int unknown : {-1, 1, 2, 4, 6, 9, 15, 19, 20, 25, 100}) EXPECT_EQ(FindCommand(unknown), nullptr) << unknown;
 }
@@ -89,9 +103,9 @@ TEST(MainWindowMenus, TitlesItemsSeparatorsShortcutsAndIcons)
     MainWindow& w = f.Build();
     const QList<QAction*> titles = w.menuBar()->actions();
     ASSERT_EQ(titles.size(), 3);
-    EXPECT_EQ(titles[0]->text(), QStringLiteral("File"));
-    EXPECT_EQ(titles[1]->text(), QStringLiteral("Converter"));
-    EXPECT_EQ(titles[2]->text(), QStringLiteral("Help"));
+    EXPECT_EQ(titles[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(titles[1]->text(), QStringLiteral("&Converter"));
+    EXPECT_EQ(titles[2]->text(), QStringLiteral("&Help"));
     EXPECT_EQ(MenuEntries(titles[0]->menu()),
               (QStringList{"New", "-", "Add Input File...", "Select Output Folder...", "-", "Exit"}));
     EXPECT_EQ(MenuEntries(titles[1]->menu()),
@@ -106,7 +120,13 @@ TEST(MainWindowMenus, TitlesItemsSeparatorsShortcutsAndIcons)
             continue;
         }
         ASSERT_NE(a, nullptr) << e.number;
-        EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), QLatin1String(e.shortcut)) << e.number;
+        QStringList keys;
+        for (const char* k : {e.shortcut, e.desktopShortcut})
+            if (*k) keys << QLatin1String(k);
+        QStringList bound;
+        for (const QKeySequence& k : a->shortcuts()) bound << k.toString(QKeySequence::PortableText);
+        EXPECT_EQ(bound, keys) << e.number;
+        EXPECT_EQ(a->text(), QLatin1String(e.mnemonicText)) << e.number;
         EXPECT_EQ(IconColour(a->icon()), MenuColour(f.registries, e.icon)) << e.number;
     }
 }

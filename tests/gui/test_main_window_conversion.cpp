@@ -8,6 +8,7 @@
 #include "gui/commands.h"
 #include "gui/main_window.h"
 #include "gui/preferences_dialog.h"
+#include "gui/preferences_rows.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
 #include "settings/choices.h"
@@ -98,7 +99,8 @@ TEST_F(MainWindowConversion, F5WithAnEmptyFieldWarns)
     ASSERT_EQ(messages.requests.size(), 1u);
     EXPECT_EQ(messages.requests[0].caption, QStringLiteral("Warning"));
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
-    EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
+    // Nothing ran: the bar says what the check found.
+    EXPECT_EQ(window->StatusText(), QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"));
     EXPECT_EQ(dialogs, 0);
 }
 
@@ -133,9 +135,11 @@ TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
     TempDir config;
     settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
     window->RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = window->PreferencesSlot();
     ASSERT_NE(d, nullptr);
-    QComboBox* format = d->Row(QStringLiteral("Output"), QStringLiteral("DDS Format"))->combo;
+    const auto* row = dynamic_cast<const ListRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("DDS Format")));
+    ASSERT_NE(row, nullptr);
+    QComboBox* format = row->Combo();
     ASSERT_NE(format, nullptr);
     format->setCurrentIndex(static_cast<int>(DdsFormatChoice::Bc3));
     d->OkButton()->click();
@@ -161,15 +165,15 @@ TEST_F(MainWindowConversion, PreferencesMipmapRowsReachTheNextConversion)
     TempDir config;
     settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
     window->RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = window->PreferencesSlot();
     ASSERT_NE(d, nullptr);
-    const auto* filter = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Filter"));
-    const auto* levels = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Levels"));
-    const auto* alpha = d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Alpha"));
-    ASSERT_TRUE(filter && filter->combo && levels && levels->spin && alpha && alpha->check);
-    filter->combo->setCurrentIndex(MipmapKaiser);
-    levels->spin->setValue(3);
-    alpha->check->setChecked(true);
+    const auto* filter = dynamic_cast<const ListRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Filter")));
+    const auto* levels = dynamic_cast<const SpinRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Levels")));
+    const auto* alpha = dynamic_cast<const CheckRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Alpha")));
+    ASSERT_TRUE(filter && filter->Combo() && levels && levels->Spin() && alpha && alpha->Check());
+    filter->Combo()->setCurrentIndex(MipmapKaiser);
+    levels->Spin()->setValue(3);
+    alpha->Check()->setChecked(true);
     d->OkButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(settings.mipmapFilter, MipmapKaiser);
@@ -227,7 +231,33 @@ TEST_F(MainWindowConversion, ClosingTheDialogMidRunAndYesStops)
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("Do you want to break the conversion?"));
     EXPECT_EQ(shownCaption, QStringLiteral("Conversion stopped (1/1)"));
     EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
-    // The file in hand is finished.
+    // The file in hand is stopped too: nothing is written.
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+}
+
+TEST_F(MainWindowConversion, ASessionEndStopsTheRunWithoutTheQuestion)
+{
+    const QString big = quorvel::test::MakeNoisyPng(in.file(QStringLiteral("big.png")), 2048);
+    MessageRecorder messages(true);
+    bool held = false;
+    SetProgressDialogObserver([&](ProgressDialog& d) {
+        auto* timer = new QTimer(&d);
+        QObject::connect(timer, &QTimer::timeout, &d, [&d, &held, this] {
+            if (d.View().lastShown < 1) return;
+            held = window->ProgressSlot() == &d;
+            window->EndConversionForShutdown();  // what a termination signal does first
+        });
+        timer->start(5);
+    });
+    window->InputField()->setText(big);
+    window->RunCommand(CmdSelectOutputFolder);
+    PressF5();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion stopped"));
+    EXPECT_EQ(window->ProgressSlot(), nullptr);
+    // Nothing runs now: a second end finds nothing to stop.
+    window->EndConversionForShutdown();
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
 }
 

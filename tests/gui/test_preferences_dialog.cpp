@@ -5,6 +5,7 @@
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -29,6 +33,13 @@
 
 namespace quorvel {
 namespace {
+
+// A "RRGGBB" text as the requester would answer it.
+QColor ToQColorForTest(const QString& hex)
+{
+    const uint32_t c = HexToColour(hex);
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 // Every setting as "group/key=value", one a line.
 std::string Snapshot(const AppSettings& s)
@@ -80,8 +91,7 @@ protected:
 
     void TearDown() override
     {
-        if (PreferencesDialog* open = OpenPreferencesDialogInstance()) delete open;
-        PreferencesStartPage() = 0;
+        delete open.data();
     }
 
     std::unique_ptr<PreferencesDialog> Make(int startPage = 0)
@@ -91,14 +101,19 @@ protected:
         return d;
     }
 
-    const PreferencesDialog::RowWidgets& R(PreferencesDialog& d, const char* group, const char* key)
+    // The row of a setting, as the row class of its kind.
+    template <class T = PreferenceRow>
+    const T& R(PreferencesDialog& d, const char* group, const char* key)
     {
-        const PreferencesDialog::RowWidgets* w = d.Row(QString::fromLatin1(group), QString::fromLatin1(key));
+        const PreferenceRow* w = d.Row(QString::fromLatin1(group), QString::fromLatin1(key));
         EXPECT_NE(w, nullptr) << group << "/" << key;
-        return *w;
+        const T* row = dynamic_cast<const T*>(w);
+        EXPECT_NE(row, nullptr) << group << "/" << key << ": another kind of row";
+        return *row;
     }
 
     static inline FormatTable formats;
+    QPointer<PreferencesDialog> open;
     test::TempDir dir;
     AppSettings s;
     PreferencesHooks hooks;
@@ -179,14 +194,14 @@ TEST_F(PreferencesDialogTest, FillThenStoreKeepsEditedValuesToo)
 TEST_F(PreferencesDialogTest, EveryControlIsTiedToItsLabel)
 {
     auto d = Make();
-    for (const PreferencesDialog::RowWidgets& w : d->Rows()) {
-        ASSERT_NE(w.control, nullptr) << w.row->label;
-        EXPECT_EQ(w.label->buddy(), w.control) << w.row->label;
-        QString name = w.label->text();
+    for (const auto& w : d->Rows()) {
+        ASSERT_NE(w->Control(), nullptr) << w->Row().label;
+        EXPECT_EQ(w->Label()->buddy(), w->Control()) << w->Row().label;
+        QString name = w->Label()->text();
         if (name.endsWith(u':')) name.chop(1);
-        EXPECT_EQ(w.control->accessibleName(), name) << w.row->label;
+        EXPECT_EQ(w->Control()->accessibleName(), name) << w->Row().label;
         // Labels read in full at the default font.
-        EXPECT_LE(w.label->sizeHint().width(), w.label->width()) << w.label->text().toStdString();
+        EXPECT_LE(w->Label()->sizeHint().width(), w->Label()->width()) << w->Label()->text().toStdString();
     }
 }
 
@@ -195,13 +210,13 @@ TEST_F(PreferencesDialogTest, EveryControlLiesInsideItsRowAndItsPage)
     auto d = Make();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    for (const PreferencesDialog::RowWidgets& w : d->Rows()) {
-        const QRect row = w.container->rect();
-        for (QWidget* child : w.container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            EXPECT_TRUE(row.contains(child->geometry())) << w.row->label << ": " << child->metaObject()->className();
+    for (const auto& w : d->Rows()) {
+        const QRect row = w->Container()->rect();
+        for (QWidget* child : w->Container()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(row.contains(child->geometry())) << w->Row().label << ": " << child->metaObject()->className();
         // The row fits the page area (450 wide, less a scroll bar where it scrolls).
-        EXPECT_LE(w.container->width(), 450) << w.row->label;
-        EXPECT_GE(w.container->width(), 420) << w.row->label;
+        EXPECT_LE(w->Container()->width(), 450) << w->Row().label;
+        EXPECT_GE(w->Container()->width(), 420) << w->Row().label;
     }
 }
 
@@ -220,10 +235,10 @@ TEST_F(PreferencesDialogTest, TabReachesEveryControlOfEveryPage)
             w = w->nextInFocusChain();
             reached.insert(w);
         }
-        for (const PreferencesDialog::RowWidgets& row : d->Rows()) {
-            if (row.page != page || !row.control->isVisibleTo(d.get())) continue;
-            EXPECT_TRUE(reached.count(row.control)) << row.row->label;
-            EXPECT_NE(row.control->focusPolicy() & Qt::TabFocus, 0) << row.row->label;
+        for (const auto& row : d->Rows()) {
+            if (row->Page() != page || !row->Control()->isVisibleTo(d.get())) continue;
+            EXPECT_TRUE(reached.count(row->Control())) << row->Row().label;
+            EXPECT_NE(row->Control()->focusPolicy() & Qt::TabFocus, 0) << row->Row().label;
         }
     }
     for (QPushButton* b : {d->OkButton(), d->CancelButton(), d->DefaultsButton()})
@@ -269,7 +284,7 @@ TEST_F(PreferencesDialogTest, DependencyRulesOnFillAndOnChange)
         SetSettingNumber(s, *FindSetting(QString::fromLatin1(c.group), QString::fromLatin1(c.key)), c.value);
         auto d = Make();
         const auto& target = R(*d, c.targetGroup, c.target);
-        auto state = [&] { return c.visibility ? !target.container->isHidden() : target.container->isEnabled(); };
+        auto state = [&] { return c.visibility ? !target.Container()->isHidden() : target.Container()->isEnabled(); };
         EXPECT_EQ(state(), c.enabledOrShown) << c.key << "=" << c.value << " fill: " << c.target;
 
         // ... and on a change of the control, from the opposite state.
@@ -277,16 +292,139 @@ TEST_F(PreferencesDialogTest, DependencyRulesOnFillAndOnChange)
         auto e = Make();
         const auto& controller = R(*e, c.group, c.key);
         const auto& target2 = R(*e, c.targetGroup, c.target);
-        if (controller.check) {
-            controller.check->setChecked(c.value == 0);
-            controller.check->setChecked(c.value == 1);
+        if (const auto* check = dynamic_cast<const CheckRow*>(&controller)) {
+            check->Check()->setChecked(c.value == 0);
+            check->Check()->setChecked(c.value == 1);
         } else {
-            controller.combo->setCurrentIndex(c.value == 0 ? 1 : 0);
-            controller.combo->setCurrentIndex(c.value);
+            R<ListRow>(*e, c.group, c.key).Combo()->setCurrentIndex(c.value == 0 ? 1 : 0);
+            R<ListRow>(*e, c.group, c.key).Combo()->setCurrentIndex(c.value);
         }
-        const bool after = c.visibility ? !target2.container->isHidden() : target2.container->isEnabled();
+        const bool after = c.visibility ? !target2.Container()->isHidden() : target2.Container()->isEnabled();
         EXPECT_EQ(after, c.enabledOrShown) << c.key << "=" << c.value << " change: " << c.target;
     }
+}
+
+TEST_F(PreferencesDialogTest, RulesCanOnlyBeReadFromRowsWithARuleValue)
+{
+    auto d = Make();
+    EXPECT_EQ(d->RuleProblems(DependencyRules()), QStringList());
+    struct Case {
+        const char* name;
+        DependencyRule rule;
+    };
+    const Case cases[] = {
+        {"a text row as controller",
+         {.group = "Watermark", .key = "Text", .effect = RuleEffect::Enable, .values = {1}, .rows = {"Font"}}},
+        {"a number row as controller",
+         {.group = "Transform", .key = "Image Width", .effect = RuleEffect::Show, .values = {1}, .rows = {"Image Height"}}},
+        {"a colour list as controller",
+         {.group = "Watermark", .key = "Font Color", .effect = RuleEffect::Enable, .values = {0}, .rows = {"Font"}}},
+        {"a choice row for a format panel",
+         {.group = "Watermark", .key = "Do Watermark", .effect = RuleEffect::ShowFormatPanel, .page = PageIndex::Watermark}},
+        {"a controller no row edits",
+         {.group = "Watermark", .key = "Fonts", .effect = RuleEffect::Enable, .values = {1}, .rows = {"Font"}}},
+        {"a missing target row",
+         {.group = "Frame", .key = "Do Frame", .effect = RuleEffect::Enable, .values = {1}, .rows = {"Fonts"}}},
+        {"a missing panel",
+         {.group = "Frame", .key = "Do Frame", .effect = RuleEffect::Show, .values = {1}, .panels = {"dotted"},
+          .page = PageIndex::Frame}},
+    };
+    for (const Case& c : cases) {
+        const QStringList problems = d->RuleProblems(std::span<const DependencyRule>(&c.rule, 1));
+        EXPECT_EQ(problems.size(), 1) << c.name << ": " << problems.join(u';').toStdString();
+    }
+}
+
+TEST_F(PreferencesDialogTest, RowsNamingWhatIsNotThereAreFoundWhenBound)
+{
+    using K = ControlKind;
+    const PageRow size{.label = "Font Size", .kind = K::Number, .group = "Watermark", .key = "Font Size", .unit = "Points"};
+    const PageRow style{.label = "Font Style", .kind = K::Choice, .group = "Watermark", .key = "Font Style",
+                        .entries = "Regular|Bold"};
+    struct Case {
+        const char* name;
+        PageRow row;
+        int problems;
+    };
+    const Case cases[] = {
+        {"a text row of no setting", {.label = "Text", .kind = K::Text, .group = "Watermark", .key = "Nope"}, 1},
+        {"a choice that stores nothing", {.label = "Compression", .kind = K::Choice, .entries = "RLE"}, 0},
+        {"a choice of no setting",
+         {.label = "Compression", .kind = K::Choice, .group = "Output", .key = "Nope", .entries = "RLE"}, 1},
+        {"a colour list without its list",
+         {.label = "Font Color", .kind = K::ColourList, .group = "Watermark", .key = "Font Color"}, 1},
+        {"a font list whose size row is no number row",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .sizeKey = "Font Style"}, 1},
+        {"a font list whose style row is missing",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .styleKey = "Font Effect"}, 1},
+        {"a sound font list",
+         {.label = "Font", .kind = K::FontList, .group = "Watermark", .key = "Font", .listKey = "Fonts",
+          .sizeKey = "Font Size", .styleKey = "Font Style"}, 0},
+    };
+    const std::vector<ThemeEntry> noThemes;
+    const RowContext context{s, formats, hooks, noThemes, nullptr};
+    for (const Case& c : cases) {
+        QWidget page;
+        page.resize(450, 255);
+        std::vector<std::unique_ptr<PreferenceRow>> rows;
+        for (const PageRow* row : {&c.row, &size, &style}) {
+            rows.push_back(MakePreferenceRow(*row, 0, context));
+            rows.back()->Build(&page, 0);
+        }
+        const QStringList problems = rows.front()->Link(RowFinder(rows));
+        EXPECT_EQ(problems.size(), c.problems) << c.name << ": " << problems.join(u';').toStdString();
+    }
+}
+
+TEST_F(PreferencesDialogTest, LongListsShowTheirFirstEntriesAndKeepEveryStoredOne)
+{
+    // 1,000 distinct colours; the selected one is listed past the first 256.
+    QStringList colours;
+    for (int i = 0; i < 1000; ++i) colours.append(ColourToHex(static_cast<uint32_t>(i * 4099)));
+    s.fontColors = colours.join(u',');
+    s.fontColor = colours[900];
+    QStringList fonts;
+    for (int i = 0; i < 600; ++i) fonts.append(QStringLiteral("Face %1").arg(i));
+    s.fonts = fonts.join(u',');
+    s.font = fonts[500];
+    const AppSettings before = s;
+    auto d = Make();
+    const auto& colour = R<ColourListRow>(*d, "Watermark", "Font Color");
+    ASSERT_EQ(colour.Combo()->count(), ShownListMax + 1);
+    EXPECT_EQ(colour.Combo()->currentIndex(), ShownListMax);
+    EXPECT_EQ(colour.Combo()->currentData().toUInt(), HexToColour(colours[900]));
+    const auto& font = R<FontListRow>(*d, "Watermark", "Font");
+    ASSERT_EQ(font.Combo()->count(), ShownListMax + 1);
+    EXPECT_EQ(font.Combo()->currentText(), fonts[500]);
+    d->StorePreferences();
+    EXPECT_EQ(Snapshot(s), Snapshot(before));
+
+    // A colour and a font listed but not shown are shown once chosen; the lists stay as they are.
+    nextColour = ToQColorForTest(colours[700]);
+    colour.Button()->click();
+    EXPECT_EQ(colour.Combo()->count(), ShownListMax + 2);
+    EXPECT_EQ(colour.Combo()->currentData().toUInt(), HexToColour(colours[700]));
+    nextFont = FontChoice{fonts[400], 14, 0};
+    font.Button()->click();
+    EXPECT_EQ(font.Combo()->count(), ShownListMax + 2);
+    EXPECT_EQ(font.Combo()->currentText(), fonts[400]);
+    EXPECT_EQ(s.fontColors, before.fontColors);
+    EXPECT_EQ(s.fonts, before.fonts);
+    // A new one is appended after every stored entry.
+    nextColour = QColor(0x12, 0x34, 0x57);
+    colour.Button()->click();
+    EXPECT_EQ(s.fontColors, before.fontColors + QStringLiteral(",123457"));
+    d->OkButton()->click();
+    EXPECT_EQ(s.fontColor, QStringLiteral("123457"));
+    EXPECT_EQ(s.font, fonts[400]);
+    EXPECT_EQ(s.fonts, before.fonts);
+    AppSettings reread;
+    reread.settingsFilePath = s.settingsFilePath;
+    ASSERT_TRUE(LoadSettings(reread, {1920, 1080}));
+    EXPECT_EQ(reread.fontColors, before.fontColors + QStringLiteral(",123457"));
+    EXPECT_EQ(reread.fonts, before.fonts);
 }
 
 TEST_F(PreferencesDialogTest, PanelsFollowTheirLists)
@@ -310,22 +448,22 @@ TEST_F(PreferencesDialogTest, PanelsFollowTheirLists)
     QWidget* page7 = d->PageWidget(7);
     auto text = [&] { return d->Panel(PageIndex::Watermark, QStringLiteral("text"))->isVisibleTo(page7); };
     auto picture = [&] { return d->Panel(PageIndex::Watermark, QStringLiteral("picture"))->isVisibleTo(page7); };
-    const auto& type = R(*d, "Watermark", "Do Watermark");
+    const auto& type = R<ListRow>(*d, "Watermark", "Do Watermark");
     EXPECT_FALSE(text());
     EXPECT_FALSE(picture());
-    type.combo->setCurrentIndex(1);
+    type.Combo()->setCurrentIndex(1);
     EXPECT_TRUE(text());
     EXPECT_FALSE(picture());
-    type.combo->setCurrentIndex(2);
+    type.Combo()->setCurrentIndex(2);
     EXPECT_FALSE(text());
     EXPECT_TRUE(picture());
-    type.combo->setCurrentIndex(0);
+    type.Combo()->setCurrentIndex(0);
     EXPECT_FALSE(text() || picture());
 
     QWidget* page6 = d->PageWidget(6);
-    const auto& frame = R(*d, "Frame", "Do Frame");
+    const auto& frame = R<ListRow>(*d, "Frame", "Do Frame");
     EXPECT_FALSE(d->Panel(PageIndex::Frame, QStringLiteral("solid"))->isVisibleTo(page6));
-    frame.combo->setCurrentIndex(1);
+    frame.Combo()->setCurrentIndex(1);
     EXPECT_TRUE(d->Panel(PageIndex::Frame, QStringLiteral("solid"))->isVisibleTo(page6));
 
     // Scrolling pages and panels, with their content heights.
@@ -337,27 +475,27 @@ TEST_F(PreferencesDialogTest, PanelsFollowTheirLists)
     EXPECT_EQ(d->ScrollerOf(PageIndex::General), nullptr);
 
     // The hidden rows stay hidden.
-    EXPECT_TRUE(R(*d, "Advanced", "Keep Subfolders").container->isHidden());
-    EXPECT_TRUE(R(*d, "Watermark", "Text Scale").container->isHidden());
-    EXPECT_TRUE(R(*d, "Watermark", "Image Scale").container->isHidden());
-    EXPECT_EQ(R(*d, "Watermark", "Text Size").combo->count(), 1);
+    EXPECT_TRUE(R(*d, "Advanced", "Keep Subfolders").Container()->isHidden());
+    EXPECT_TRUE(R(*d, "Watermark", "Text Scale").Container()->isHidden());
+    EXPECT_TRUE(R(*d, "Watermark", "Image Scale").Container()->isHidden());
+    EXPECT_EQ(R<ListRow>(*d, "Watermark", "Text Size").Combo()->count(), 1);
 }
 
 TEST_F(PreferencesDialogTest, BitDepthOutsideTheListShowsNothingAndStoresZero)
 {
     s.ddsBpp = 24;
     auto d = Make();
-    const auto& bpp = R(*d, "Output", "DDS BPP");
-    ASSERT_EQ(bpp.combo->count(), 2);  // "Auto" and 32
-    EXPECT_EQ(bpp.combo->itemText(0), QStringLiteral("Auto"));
-    EXPECT_EQ(bpp.combo->itemText(1), QStringLiteral("32"));
-    EXPECT_EQ(bpp.combo->currentIndex(), -1);
+    const auto& bpp = R<ListRow>(*d, "Output", "DDS BPP");
+    ASSERT_EQ(bpp.Combo()->count(), 2);  // "Auto" and 32
+    EXPECT_EQ(bpp.Combo()->itemText(0), QStringLiteral("Auto"));
+    EXPECT_EQ(bpp.Combo()->itemText(1), QStringLiteral("32"));
+    EXPECT_EQ(bpp.Combo()->currentIndex(), -1);
     d->StorePreferences();
     EXPECT_EQ(s.ddsBpp, 0);
 
     s.ddsBpp = 32;
     auto e = Make();
-    EXPECT_EQ(R(*e, "Output", "DDS BPP").combo->currentIndex(), 1);
+    EXPECT_EQ(R<ListRow>(*e, "Output", "DDS BPP").Combo()->currentIndex(), 1);
     e->StorePreferences();
     EXPECT_EQ(s.ddsBpp, 32);
 }
@@ -380,23 +518,23 @@ TEST_F(PreferencesDialogTest, TypedSpinValuesSettleClampedWithTheirSliders)
         {"Advanced", "Out Folders Number", "77", 50, 50, "50"},
     };
     for (const Case& c : cases) {
-        const auto& w = R(*d, c.group, c.key);
-        w.spin->setFocus();
-        w.spin->clear();
-        QTest::keyClicks(w.spin, QString::fromLatin1(c.typed));
-        QTest::keyClick(w.spin, Qt::Key_Return);
-        EXPECT_EQ(w.spin->value(), c.value) << c.key << " " << c.typed;
-        EXPECT_EQ(w.slider->value(), c.slider) << c.key << " " << c.typed;
-        EXPECT_EQ(w.spin->text(), QString::fromLatin1(c.shown)) << c.key << " " << c.typed;
+        const auto& w = R<SpinRow>(*d, c.group, c.key);
+        w.Spin()->setFocus();
+        w.Spin()->clear();
+        QTest::keyClicks(w.Spin(), QString::fromLatin1(c.typed));
+        QTest::keyClick(w.Spin(), Qt::Key_Return);
+        EXPECT_EQ(w.Spin()->value(), c.value) << c.key << " " << c.typed;
+        EXPECT_EQ(w.Slider()->value(), c.slider) << c.key << " " << c.typed;
+        EXPECT_EQ(w.Spin()->text(), QString::fromLatin1(c.shown)) << c.key << " " << c.typed;
     }
 
     // Moving a slider sets its spin box, less the offset.
-    const auto& brightness = R(*d, "Adjustment", "Image Brightness");
-    brightness.slider->setValue(130);
-    EXPECT_EQ(brightness.spin->value(), 30);
-    const auto& gamma = R(*d, "Adjustment", "Image Gamma");
-    gamma.slider->setValue(237);
-    EXPECT_EQ(gamma.spin->text(), QStringLiteral("2.37"));
+    const auto& brightness = R<SpinRow>(*d, "Adjustment", "Image Brightness");
+    brightness.Slider()->setValue(130);
+    EXPECT_EQ(brightness.Spin()->value(), 30);
+    const auto& gamma = R<SpinRow>(*d, "Adjustment", "Image Gamma");
+    gamma.Slider()->setValue(237);
+    EXPECT_EQ(gamma.Spin()->text(), QStringLiteral("2.37"));
     d->StorePreferences();
     EXPECT_FLOAT_EQ(s.imageGamma, 2.37f);
     EXPECT_EQ(s.imageBrightness, 30);
@@ -410,11 +548,11 @@ TEST_F(PreferencesDialogTest, GammaArrowsStepInHundredthsWithinTheRange)
     for (const Case& c : cases) {
         s.imageGamma = c.gamma;
         auto d = Make();
-        const auto& g = R(*d, "Adjustment", "Image Gamma");
-        g.spin->stepBy(c.steps);
-        EXPECT_EQ(g.spin->value(), c.value) << c.gamma;
-        EXPECT_EQ(g.spin->text(), QString::fromLatin1(c.shown)) << c.gamma;
-        EXPECT_EQ(g.slider->value(), c.value) << c.gamma;
+        const auto& g = R<SpinRow>(*d, "Adjustment", "Image Gamma");
+        g.Spin()->stepBy(c.steps);
+        EXPECT_EQ(g.Spin()->value(), c.value) << c.gamma;
+        EXPECT_EQ(g.Spin()->text(), QString::fromLatin1(c.shown)) << c.gamma;
+        EXPECT_EQ(g.Slider()->value(), c.value) << c.gamma;
     }
 }
 
@@ -428,8 +566,8 @@ TEST_F(PreferencesDialogTest, GammaFromTheFileIsClampedBeforeItReachesTheControl
     for (const Case& c : cases) {
         s.imageGamma = c.gamma;
         auto d = Make();
-        EXPECT_EQ(R(*d, "Adjustment", "Image Gamma").spin->value(), c.spin) << c.gamma;
-        EXPECT_EQ(R(*d, "Adjustment", "Image Gamma").slider->value(), c.spin) << c.gamma;
+        EXPECT_EQ(R<SpinRow>(*d, "Adjustment", "Image Gamma").Spin()->value(), c.spin) << c.gamma;
+        EXPECT_EQ(R<SpinRow>(*d, "Adjustment", "Image Gamma").Slider()->value(), c.spin) << c.gamma;
     }
 }
 
@@ -459,12 +597,12 @@ TEST_F(PreferencesDialogTest, ColourAndFontListsFallBackToTheirFirstEntry)
     s.fontColor = QStringLiteral("123456");
     s.font = QStringLiteral("Nope Sans");
     auto d = Make();
-    const auto& colour = R(*d, "Watermark", "Font Color");
-    EXPECT_EQ(colour.combo->count(), 9);
-    EXPECT_EQ(colour.combo->currentIndex(), 0);
-    EXPECT_EQ(colour.combo->itemText(0), QStringLiteral("Black"));
-    EXPECT_EQ(colour.combo->itemText(3), QStringLiteral("Orange"));
-    EXPECT_EQ(R(*d, "Watermark", "Font").combo->currentText(), QStringLiteral("Arial"));
+    const auto& colour = R<ColourListRow>(*d, "Watermark", "Font Color");
+    EXPECT_EQ(colour.Combo()->count(), 9);
+    EXPECT_EQ(colour.Combo()->currentIndex(), 0);
+    EXPECT_EQ(colour.Combo()->itemText(0), QStringLiteral("Black"));
+    EXPECT_EQ(colour.Combo()->itemText(3), QStringLiteral("Orange"));
+    EXPECT_EQ(R<FontListRow>(*d, "Watermark", "Font").Combo()->currentText(), QStringLiteral("Arial"));
     d->StorePreferences();
     EXPECT_EQ(s.fontColor, QStringLiteral("000000"));
     EXPECT_EQ(s.font, QStringLiteral("Arial"));
@@ -473,35 +611,35 @@ TEST_F(PreferencesDialogTest, ColourAndFontListsFallBackToTheirFirstEntry)
     s.font = QStringLiteral("Liberation Serif");
     auto e = Make();
     EXPECT_EQ(s.fonts, QStringLiteral("Liberation Serif"));
-    EXPECT_EQ(R(*e, "Watermark", "Font").combo->count(), 1);
-    EXPECT_EQ(R(*e, "Watermark", "Font").combo->currentText(), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(R<FontListRow>(*e, "Watermark", "Font").Combo()->count(), 1);
+    EXPECT_EQ(R<FontListRow>(*e, "Watermark", "Font").Combo()->currentText(), QStringLiteral("Liberation Serif"));
 }
 
 TEST_F(PreferencesDialogTest, ANewListColourReachesTheSettingAtOnceEvenOnCancel)
 {
     const QString before = s.fontColors;
     auto d = Make();
-    const auto& colour = R(*d, "Watermark", "Font Color");
-    colour.combo->setCurrentIndex(3);
+    const auto& colour = R<ColourListRow>(*d, "Watermark", "Font Color");
+    colour.Combo()->setCurrentIndex(3);
     nextColour = QColor(0x12, 0x34, 0x56);
-    colour.button->click();
+    colour.Button()->click();
     ASSERT_EQ(colourPresets.size(), 1u);
     EXPECT_EQ(colourPresets[0], QColor(0xFF, 0x80, 0x00));  // preset to the selected entry
     EXPECT_EQ(s.fontColors, before + QStringLiteral(",123456"));
-    EXPECT_EQ(colour.combo->count(), 10);
-    EXPECT_EQ(colour.combo->currentText(), QStringLiteral("Color #123456"));
+    EXPECT_EQ(colour.Combo()->count(), 10);
+    EXPECT_EQ(colour.Combo()->currentText(), QStringLiteral("Color #123456"));
 
     // A colour already listed is only selected.
     nextColour = QColor(0xFF, 0xFF, 0x00);
-    colour.button->click();
-    EXPECT_EQ(colour.combo->count(), 10);
-    EXPECT_EQ(colour.combo->currentText(), QStringLiteral("Yellow"));
+    colour.Button()->click();
+    EXPECT_EQ(colour.Combo()->count(), 10);
+    EXPECT_EQ(colour.Combo()->currentText(), QStringLiteral("Yellow"));
     EXPECT_EQ(s.fontColors, before + QStringLiteral(",123456"));
 
     // A cancelled requester changes nothing.
     nextColour.reset();
-    colour.button->click();
-    EXPECT_EQ(colour.combo->currentText(), QStringLiteral("Yellow"));
+    colour.Button()->click();
+    EXPECT_EQ(colour.Combo()->currentText(), QStringLiteral("Yellow"));
 
     d->CancelButton()->click();
     EXPECT_EQ(d->result(), QDialog::Rejected);
@@ -514,7 +652,7 @@ TEST_F(PreferencesDialogTest, ANewListColourReachesTheSettingAtOnceEvenOnCancel)
     // The background list grows its own setting.
     auto e = Make();
     nextColour = QColor(0xAB, 0xCD, 0xEF);
-    R(*e, "Watermark", "Back Color").button->click();
+    R<ColourListRow>(*e, "Watermark", "Back Color").Button()->click();
     EXPECT_TRUE(s.backColors.endsWith(QStringLiteral(",ABCDEF")));
     EXPECT_FALSE(s.fontColors.contains(QStringLiteral("ABCDEF")));
 }
@@ -523,15 +661,15 @@ TEST_F(PreferencesDialogTest, ColourButtonTakesOnlyAConfirmedNewColour)
 {
     s.solidLeftColor = QStringLiteral("abc");  // not six digits: black
     auto d = Make();
-    const auto& left = R(*d, "Frame", "Solid Left Color");
-    EXPECT_EQ(left.edit->text(), QStringLiteral("000000"));
-    EXPECT_TRUE(left.edit->isReadOnly());
+    const auto& left = R<ColourButtonRow>(*d, "Frame", "Solid Left Color");
+    EXPECT_EQ(left.Edit()->text(), QStringLiteral("000000"));
+    EXPECT_TRUE(left.Edit()->isReadOnly());
     nextColour.reset();
-    left.button->click();
-    EXPECT_EQ(left.edit->text(), QStringLiteral("000000"));
+    left.Button()->click();
+    EXPECT_EQ(left.Edit()->text(), QStringLiteral("000000"));
     nextColour = QColor(0x0A, 0x00, 0xFF);
-    left.button->click();
-    EXPECT_EQ(left.edit->text(), QStringLiteral("0A00FF"));
+    left.Button()->click();
+    EXPECT_EQ(left.Edit()->text(), QStringLiteral("0A00FF"));
     EXPECT_EQ(colourPresets.back(), QColor(0, 0, 0));
     d->StorePreferences();
     EXPECT_EQ(s.solidLeftColor, QStringLiteral("0A00FF"));
@@ -540,11 +678,11 @@ TEST_F(PreferencesDialogTest, ColourButtonTakesOnlyAConfirmedNewColour)
 TEST_F(PreferencesDialogTest, FontRequesterAddsTheNameAndSetsSizeAndStyle)
 {
     auto d = Make();
-    const auto& font = R(*d, "Watermark", "Font");
-    const auto& style = R(*d, "Watermark", "Font Style");
-    const auto& size = R(*d, "Watermark", "Font Size");
-    const auto& effect = R(*d, "Watermark", "Font Effect");
-    effect.combo->setCurrentIndex(1);
+    const auto& font = R<FontListRow>(*d, "Watermark", "Font");
+    const auto& style = R<ListRow>(*d, "Watermark", "Font Style");
+    const auto& size = R<NumberRow>(*d, "Watermark", "Font Size");
+    const auto& effect = R<ListRow>(*d, "Watermark", "Font Effect");
+    effect.Combo()->setCurrentIndex(1);
 
     struct Case { const char* family; int size; int flags; const char* selected; int style; const char* fonts; };
     const Case cases[] = {
@@ -554,28 +692,28 @@ TEST_F(PreferencesDialogTest, FontRequesterAddsTheNameAndSetsSizeAndStyle)
     };
     for (const Case& c : cases) {
         nextFont = FontChoice{QString::fromLatin1(c.family), c.size, c.flags};
-        font.button->click();
-        EXPECT_EQ(font.combo->currentText(), QString::fromLatin1(c.selected)) << c.family;
-        EXPECT_EQ(size.edit->text(), QString::number(c.size)) << c.family;
-        EXPECT_EQ(style.combo->currentIndex(), c.style) << c.family;
+        font.Button()->click();
+        EXPECT_EQ(font.Combo()->currentText(), QString::fromLatin1(c.selected)) << c.family;
+        EXPECT_EQ(size.Edit()->text(), QString::number(c.size)) << c.family;
+        EXPECT_EQ(style.Combo()->currentIndex(), c.style) << c.family;
         EXPECT_EQ(s.fonts, QString::fromLatin1(c.fonts)) << c.family;
     }
     EXPECT_EQ(fontPresets.first(), QStringLiteral("Arial/14"));
-    EXPECT_EQ(effect.combo->currentIndex(), 1);  // the effect list is left alone
+    EXPECT_EQ(effect.Combo()->currentIndex(), 1);  // the effect list is left alone
 
     nextFont.reset();
-    font.button->click();
-    EXPECT_EQ(font.combo->currentText(), QStringLiteral("Tahoma"));
+    font.Button()->click();
+    EXPECT_EQ(font.Combo()->currentText(), QStringLiteral("Tahoma"));
 }
 
 TEST_F(PreferencesDialogTest, PictureButtonAndTextFields)
 {
     auto d = Make();
-    const auto& image = R(*d, "Watermark", "Image");
-    image.button->click();
-    EXPECT_EQ(image.edit->text(), QStringLiteral("/tmp/mark.png"));
-    R(*d, "Watermark", "Text").edit->setText(QStringLiteral("  two\tparts\r\n "));
-    R(*d, "Advanced", "Filename Mask").edit->setText(QStringLiteral(" %filename%_x.%ext% "));
+    const auto& image = R<PictureTextRow>(*d, "Watermark", "Image");
+    image.Button()->click();
+    EXPECT_EQ(image.Edit()->text(), QStringLiteral("/tmp/mark.png"));
+    R<TextRow>(*d, "Watermark", "Text").Edit()->setText(QStringLiteral("  two\tparts\r\n "));
+    R<TextRow>(*d, "Advanced", "Filename Mask").Edit()->setText(QStringLiteral(" %filename%_x.%ext% "));
     d->StorePreferences();
     EXPECT_EQ(s.image, QStringLiteral("/tmp/mark.png"));
     EXPECT_EQ(s.text, QStringLiteral("twoparts"));
@@ -589,17 +727,17 @@ TEST_F(PreferencesDialogTest, NumberFieldsTakeDigitsAndStoreTheLeadingInteger)
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     d->ShowPreferencesPage(4);
-    const auto& width = R(*d, "Transform", "Image Width");
-    width.edit->setFocus();
-    ASSERT_EQ(width.unit->count(), 2);
-    EXPECT_EQ(width.unit->itemText(1), QStringLiteral("percent"));
-    EXPECT_EQ(R(*d, "Watermark", "Font Size").unit->itemText(0), QStringLiteral("points"));
-    EXPECT_EQ(R(*d, "Input", "RAW Header Size").unit->itemText(0), QStringLiteral("bytes"));
-    width.edit->clear();
-    QTest::keyClicks(width.edit, QStringLiteral("12a-3"));
-    EXPECT_EQ(width.edit->text(), QStringLiteral("123"));
-    width.unit->setCurrentIndex(1);
-    R(*d, "Frame", "Solid Top").edit->clear();  // an emptied field stores 0
+    const auto& width = R<NumberRow>(*d, "Transform", "Image Width");
+    width.Edit()->setFocus();
+    ASSERT_EQ(width.Unit()->count(), 2);
+    EXPECT_EQ(width.Unit()->itemText(1), QStringLiteral("percent"));
+    EXPECT_EQ(R<NumberRow>(*d, "Watermark", "Font Size").Unit()->itemText(0), QStringLiteral("points"));
+    EXPECT_EQ(R<NumberRow>(*d, "Input", "RAW Header Size").Unit()->itemText(0), QStringLiteral("bytes"));
+    width.Edit()->clear();
+    QTest::keyClicks(width.Edit(), QStringLiteral("12a-3"));
+    EXPECT_EQ(width.Edit()->text(), QStringLiteral("123"));
+    width.Unit()->setCurrentIndex(1);
+    R<NumberRow>(*d, "Frame", "Solid Top").Edit()->clear();  // an emptied field stores 0
     s.solidTop = 9;
     d->StorePreferences();
     EXPECT_EQ(s.imageWidth, 123);
@@ -611,11 +749,11 @@ TEST_F(PreferencesDialogTest, DateFieldShowsTheMaskAndKeepsItsValue)
 {
     s.customTimestamp = 1700000059;  // 2023/11/14 22:14:19 as local fields
     auto d = Make();
-    const auto& date = R(*d, "Advanced", "Custom Timestamp");
-    EXPECT_EQ(date.date->text(), QStringLiteral("2023/11/14 22:14"));
+    const auto& date = R<DateRow>(*d, "Advanced", "Custom Timestamp");
+    EXPECT_EQ(date.Date()->text(), QStringLiteral("2023/11/14 22:14"));
     d->StorePreferences();
     EXPECT_EQ(s.customTimestamp, 1700000059);
-    date.date->setDateTime(QDateTime(QDate(2024, 2, 29), QTime(8, 5), Qt::UTC));
+    date.Date()->setDateTime(QDateTime(QDate(2024, 2, 29), QTime(8, 5), Qt::UTC));
     d->StorePreferences();
     EXPECT_EQ(s.customTimestamp, QDateTime(QDate(2024, 2, 29), QTime(8, 5), Qt::UTC).toSecsSinceEpoch());
 }
@@ -624,25 +762,44 @@ TEST_F(PreferencesDialogTest, GeneralAndInterfacePages)
 {
     s.language = QStringLiteral("de");
     auto d = Make();
-    const auto& language = R(*d, "General", "Language");
-    ASSERT_EQ(language.combo->count(), 1);
-    EXPECT_EQ(language.combo->currentText(), QStringLiteral("English"));
-    const auto& theme = R(*d, "Interface", "UI Theme");
-    ASSERT_EQ(theme.combo->count(), 2);
-    EXPECT_EQ(theme.combo->itemText(0), QStringLiteral("Flat"));
-    EXPECT_EQ(theme.combo->currentText(), QStringLiteral("Hand Drawn"));
-    EXPECT_EQ(R(*d, "Interface", "UI Size").combo->currentIndex(), 2);
-    theme.combo->setCurrentIndex(0);
+    const auto& language = R<ListRow>(*d, "General", "Language");
+    ASSERT_EQ(language.Combo()->count(), 1);
+    EXPECT_EQ(language.Combo()->currentText(), QStringLiteral("English"));
+    const auto& theme = R<ListRow>(*d, "Interface", "UI Theme");
+    // The built-in icons first, then the named themes by id.
+    ASSERT_EQ(theme.Combo()->count(), 3);
+    EXPECT_EQ(theme.Combo()->itemText(0), QStringLiteral("None"));
+    EXPECT_EQ(theme.Combo()->itemData(0).toString(), QString());
+    EXPECT_EQ(theme.Combo()->itemText(1), QStringLiteral("Flat"));
+    EXPECT_EQ(theme.Combo()->currentText(), QStringLiteral("Hand Drawn"));
+    const auto& size = R<ListRow>(*d, "Interface", "UI Size");
+    EXPECT_EQ(size.Combo()->currentIndex(), 2);
+    // Every "UI Size" the setting has, 48 and 64 pixels too.
+    QStringList sizes;
+    for (int i = 0; i < size.Combo()->count(); ++i) sizes << size.Combo()->itemText(i);
+    EXPECT_EQ(sizes, (QStringList{"Small", "Medium", "Large", "Extra Large", "Huge"}));
+    theme.Combo()->setCurrentIndex(1);
+    size.Combo()->setCurrentIndex(4);
     d->StorePreferences();
     EXPECT_EQ(s.language, QStringLiteral("en"));
     EXPECT_EQ(s.uiTheme, QStringLiteral("Flat"));
+    EXPECT_EQ(s.uiSize, 4);
     EXPECT_EQ(d->PendingChange(), InterfaceChange::Theme);
+
+    // The built-in icons chosen: an empty "UI Theme".
+    auto b = Make();
+    R<ListRow>(*b, "Interface", "UI Theme").Combo()->setCurrentIndex(0);
+    b->StorePreferences();
+    EXPECT_EQ(s.uiTheme, QString());
+    EXPECT_EQ(b->PendingChange(), InterfaceChange::Theme);
+    auto c = Make();
+    EXPECT_EQ(R<ListRow>(*c, "Interface", "UI Theme").Combo()->currentIndex(), 0);
 
     themes.clear();
     auto e = Make();
-    const auto& none = R(*e, "Interface", "UI Theme");
-    ASSERT_EQ(none.combo->count(), 1);
-    EXPECT_EQ(none.combo->currentText(), QStringLiteral("None"));
+    const auto& none = R<ListRow>(*e, "Interface", "UI Theme");
+    ASSERT_EQ(none.Combo()->count(), 1);
+    EXPECT_EQ(none.Combo()->currentText(), QStringLiteral("None"));
     e->StorePreferences();
     EXPECT_EQ(s.uiTheme, QString());
 
@@ -657,7 +814,7 @@ TEST_F(PreferencesDialogTest, GeneralAndInterfacePages)
 TEST_F(PreferencesDialogTest, OkStoresSavesAndAppliesTheIconSize)
 {
     auto d = Make();
-    R(*d, "Interface", "UI Size").combo->setCurrentIndex(0);
+    R<ListRow>(*d, "Interface", "UI Size").Combo()->setCurrentIndex(0);
     d->OkButton()->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(saves, 1);
@@ -680,6 +837,16 @@ TEST_F(PreferencesDialogTest, OkWithNothingChangedWritesAnIdenticalFile)
              a.imageGamma = 0.37f; a.doImageColorCorrection = 1; a.fontColors += QStringLiteral(",ABCDEF");
              a.fontColor = QStringLiteral("ABCDEF"); a.doWatermark = 1; a.textXOffset = -4; a.uiSize = 1;
              a.recentOutFolders = QStringLiteral("/a/\t/b/"); a.outFoldersNumber = 9; a.customTimestamp = 1600000007;
+         }},
+        {"long lists", [](AppSettings& a) {
+             for (int i = 0; i < 3000; ++i) {
+                 a.fontColors += u',' + ColourToHex(static_cast<uint32_t>(i * 5557));
+                 a.backColors += u',' + ColourToHex(static_cast<uint32_t>(i * 7919));
+                 a.fonts += QStringLiteral(",Face %1").arg(i);
+             }
+             a.fontColor = ColourToHex(2999 * 5557);
+             a.backColor = ColourToHex(1500 * 7919);
+             a.font = QStringLiteral("Face 2999");
          }},
     };
     for (const Case& c : cases) {
@@ -708,13 +875,13 @@ TEST_F(PreferencesDialogTest, DefaultsAsksAndOnlyYesResets)
     s.uiSize = 0;
     s.imageContrast = 20;
     auto d = Make();
-    R(*d, "Adjustment", "Image Contrast").spin->setValue(55);
+    R<SpinRow>(*d, "Adjustment", "Image Contrast").Spin()->setValue(55);
     answerYes = false;
     d->DefaultsButton()->click();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("Reset to Defaults|Are you sure you want to reset all your settings to the default values?"));
     EXPECT_EQ(d->result(), 0);
-    EXPECT_EQ(R(*d, "Adjustment", "Image Contrast").spin->value(), 55);  // edits kept
+    EXPECT_EQ(R<SpinRow>(*d, "Adjustment", "Image Contrast").Spin()->value(), 55);  // edits kept
     EXPECT_EQ(s.imageContrast, 20);
     EXPECT_EQ(saves, 0);
 
@@ -753,7 +920,7 @@ TEST_F(PreferencesDialogTest, EscapeAndCloseDiscard)
     auto d = Make();
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
-    R(*d, "Adjustment", "Image Contrast").spin->setValue(50);
+    R<SpinRow>(*d, "Adjustment", "Image Contrast").Spin()->setValue(50);
     QTest::keyClick(d.get(), Qt::Key_Escape);
     EXPECT_EQ(d->result(), QDialog::Rejected);
     EXPECT_FALSE(d->isVisible());
@@ -762,30 +929,33 @@ TEST_F(PreferencesDialogTest, EscapeAndCloseDiscard)
     EXPECT_TRUE(applied.empty());
 }
 
-TEST_F(PreferencesDialogTest, StartPageIsUsedOnceAndOneDialogAtATime)
+TEST_F(PreferencesDialogTest, StartPageOfEachOpeningAndOneDialogAtATime)
 {
     QWidget owner;
     owner.resize(510, 260);
+    // Mid-screen, where the dialog centred over it stays on the screen.
+    owner.move(QGuiApplication::primaryScreen()->availableGeometry().center() - QPoint(255, 130));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
 
-    PreferencesStartPage() = 3;
-    PreferencesDialog* first = OpenPreferencesDialog(&owner, s, formats, themes, hooks);
+    PreferencesDialog* first = OpenPreferencesDialog(open, &owner, s, formats, themes, hooks, 3);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->CurrentPage(), 3);
     EXPECT_EQ(first->Header()->text(), QStringLiteral("Output"));
     EXPECT_EQ(first->PageList()->currentRow(), 3);
-    EXPECT_EQ(PreferencesStartPage(), 0);
+    EXPECT_EQ(open, first);
     EXPECT_TRUE(first->isModal() || first->windowModality() != Qt::NonModal);
-    EXPECT_EQ(OpenPreferencesDialog(&owner, s, formats, themes, hooks), first);
+    EXPECT_EQ(OpenPreferencesDialog(open, &owner, s, formats, themes, hooks, 0), first);
+    EXPECT_EQ(first->CurrentPage(), 3);
 
     QSignalSpy destroyed(first, &QObject::destroyed);
     first->CancelButton()->click();
+    EXPECT_EQ(open, nullptr);  // at once, before the dialog is gone
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(destroyed.count(), 1);
-    EXPECT_EQ(OpenPreferencesDialogInstance(), nullptr);
+    EXPECT_EQ(open, nullptr);
 
-    PreferencesDialog* second = OpenPreferencesDialog(&owner, s, formats, themes, hooks);
+    PreferencesDialog* second = OpenPreferencesDialog(open, &owner, s, formats, themes, hooks, 0);
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(second->CurrentPage(), 0);
     EXPECT_EQ(second->Header()->text(), QStringLiteral("General"));
@@ -793,6 +963,109 @@ TEST_F(PreferencesDialogTest, StartPageIsUsedOnceAndOneDialogAtATime)
                 second->PageList() == second->focusWidget());
     const QPoint centre = owner.frameGeometry().center();
     EXPECT_LE((second->frameGeometry().center() - centre).manhattanLength(), 40);
+}
+
+TEST_F(PreferencesDialogTest, EveryPageIsReachedByTabInReadingOrder)
+{
+    s.doImageResize = 1;
+    s.doImageRotation = 1;
+    s.doImageThreshold = 1;
+    s.doFrame = 1;
+    for (int watermark : {1, 2}) {
+        s.doWatermark = watermark;
+        auto d = Make();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        for (int page = 0; page < PageCount; ++page) {
+            SCOPED_TRACE(page);
+            d->ShowPreferencesPage(page);
+            const auto chain = test::TabChain(d.get(), d->PageList());
+            ASSERT_GE(chain.size(), 5u);
+            EXPECT_EQ(chain.front().widget, d->PageList());
+            EXPECT_EQ(chain[chain.size() - 3].widget, d->DefaultsButton());
+            EXPECT_EQ(chain[chain.size() - 2].widget, d->OkButton());
+            EXPECT_EQ(chain.back().widget, d->CancelButton());
+            // The page's own controls, between the page list and the buttons.
+            EXPECT_EQ(test::ReadingOrderBreak({chain.begin() + 1, chain.end() - 3}), "");
+            // Every shown row's control is in the chain.
+            for (const auto& row : d->Rows()) {
+                if (!row->Control()->isVisibleTo(d.get()) || !row->Control()->isEnabled() || row->Page() != page) continue;
+                const bool reached = std::any_of(chain.begin(), chain.end(), [&](const test::TabStop& t) {
+                    return t.widget == row->Control() || row->Control()->isAncestorOf(t.widget);
+                });
+                EXPECT_TRUE(reached) << row->Row().label;
+            }
+        }
+    }
+}
+
+TEST_F(PreferencesDialogTest, TheWheelScrollsThePageUnlessTheListHasTheFocus)
+{
+    s.doImageResize = 1;
+    auto d = Make(static_cast<int>(PageIndex::Transform));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QScrollArea* page = d->ScrollerOf(PageIndex::Transform);
+    ASSERT_NE(page, nullptr);
+    QComboBox* list = R<ListRow>(*d, "Transform", "Image Resize Algorithm").Combo();
+    const int index = list->currentIndex();
+    // As the application hands a wheel event from the screen on: to each
+    // parent in turn while the one below leaves it unaccepted.
+    const auto wheel = [&](QWidget* target) {
+        const QPoint global = target->mapToGlobal(QPoint(target->width() / 2, target->height() / 2));
+        for (QWidget* w = target; w; w = w->parentWidget()) {
+            const QPointF at = w->mapFromGlobal(QPointF(global));
+            QWheelEvent event(at, QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &event);
+            if (event.isAccepted()) return;
+        }
+    };
+    d->PageList()->setFocus();
+    ASSERT_EQ(page->verticalScrollBar()->value(), 0);
+    wheel(list);
+    EXPECT_EQ(list->currentIndex(), index);
+    EXPECT_GT(page->verticalScrollBar()->value(), 0);
+    // A spin box without the focus passes the wheel on too.
+    const int scrolled = page->verticalScrollBar()->value();
+    page->verticalScrollBar()->setValue(0);
+    SettlingSpinBox* spin = R<SpinRow>(*d, "Adjustment", "Image Brightness").Spin();
+    const int brightness = spin->value();
+    wheel(spin);
+    EXPECT_EQ(spin->value(), brightness);
+
+    // Focused, the list takes the wheel; and a click alone does not give the focus by wheel.
+    EXPECT_EQ(list->focusPolicy(), Qt::StrongFocus);
+    list->setFocus();
+    ASSERT_TRUE(test::WaitUntil([&] { return list->hasFocus(); }));
+    page->verticalScrollBar()->setValue(scrolled);
+    wheel(list);
+    EXPECT_EQ(list->currentIndex(), index + 1);
+}
+
+// Return anywhere in the dialog is OK, the desktop's way with a default
+// button; a focused button takes Return for itself.
+TEST_F(PreferencesDialogTest, ReturnActsAsOkUnlessAButtonHasTheFocus)
+{
+    auto d = Make(static_cast<int>(PageIndex::Advanced));
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    QLineEdit* mask = R<TextRow>(*d, "Advanced", "Filename Mask").Edit();
+    mask->setFocus();
+    mask->selectAll();
+    QTest::keyClicks(mask, QStringLiteral("%filename%_x.%ext%"));
+    QTest::keyClick(mask, Qt::Key_Return);
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(s.filenameMask, QStringLiteral("%filename%_x.%ext%"));
+
+    auto e = Make();
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    e->CancelButton()->setFocus();
+    QTest::keyClick(e->CancelButton(), Qt::Key_Return);
+    EXPECT_EQ(e->result(), QDialog::Rejected);
+    EXPECT_EQ(saves, 1);
 }
 
 }  // namespace

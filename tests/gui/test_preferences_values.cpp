@@ -112,6 +112,76 @@ TEST_F(PreferencesValues, ListEntriesCompareByTheirLeadingCharacters)
     EXPECT_EQ(AppendListEntry(QStringLiteral("A,B"), QStringLiteral("C")), QStringLiteral("A,B,C"));
 }
 
+TEST_F(PreferencesValues, LongListsShowTheirFirstDistinctEntriesAndTheWantedOne)
+{
+    struct Case {
+        const char* list;
+        const char* wanted;
+        int max;
+        std::vector<const char*> shown;
+        int selected;
+    };
+    const Case cases[] = {
+        {"000000,FFFFFF,FF0000", "FFFFFF", 256, {"000000", "FFFFFF", "FF0000"}, 1},
+        {"", "000000", 256, {}, -1},
+        {"000000, ff8000 ,000000,FF8000,FFFFFF", "FFFFFF", 256, {"000000", "FF8000", "FFFFFF"}, 2},  // duplicates once
+        {"000000,111111,222222,333333", "333333", 2, {"000000", "111111", "333333"}, 2},  // listed later: shown last
+        {"000000,111111,222222,333333", "123456", 2, {"000000", "111111"}, -1},
+        {"000000,111111,000000,111111,222222", "222222", 2, {"000000", "111111", "222222"}, 2},
+        {"000000,111111,222222", "111111", 2, {"000000", "111111"}, 1},
+    };
+    for (const Case& c : cases) {
+        const ShownColours shown = ShownColourEntries(QString::fromLatin1(c.list), HexToColour(QString::fromLatin1(c.wanted)), c.max);
+        std::vector<uint32_t> expected;
+        for (const char* hex : c.shown) expected.push_back(HexToColour(QString::fromLatin1(hex)));
+        EXPECT_EQ(shown.colours, expected) << c.list << " " << c.max;
+        EXPECT_EQ(shown.selected, c.selected) << c.list << " " << c.max;
+    }
+
+    struct FontCase {
+        const char* list;
+        const char* wanted;
+        int max;
+        const char* shown;  // joined by ","
+        int selected;
+    };
+    const FontCase fonts[] = {
+        {"Arial,Tahoma,Verdana", "Tahoma", 256, "Arial,Tahoma,Verdana", 1},
+        {"Arial, Tahoma ,Arial", " tahoma ", 256, "Arial,Tahoma", 1},  // letter case ignored when none is equal
+        {"A,B,C,D", "D", 2, "A,B,D", 2},
+        {"A,B,c,C", "C", 2, "A,B,C", 2},       // the equal one beats an earlier one of another case
+        {"A,b,C,B", "B", 3, "A,b,C,B", 3},     // an equal one further on beats a shown one of another case
+        {"A,b,C,D", "B", 3, "A,b,C", 1},
+        {"A,B,C,d", "D", 2, "A,B,d", 2},
+        {"A,B,C", "Z", 2, "A,B", -1},
+    };
+    for (const FontCase& c : fonts) {
+        const ShownFonts shown = ShownFontEntries(QString::fromLatin1(c.list), QString::fromLatin1(c.wanted), c.max);
+        EXPECT_EQ(shown.names.join(u','), QString::fromLatin1(c.shown)) << c.list << " " << c.wanted;
+        EXPECT_EQ(shown.selected, c.selected) << c.list << " " << c.wanted;
+    }
+
+    EXPECT_TRUE(ListHoldsColour(QStringLiteral("000000, ff8000 "), HexToColour(QStringLiteral("FF8000"))));
+    EXPECT_FALSE(ListHoldsColour(QStringLiteral("000000,FF8000"), HexToColour(QStringLiteral("123456"))));
+    EXPECT_FALSE(ListHoldsColour(QString(), 0));
+    EXPECT_TRUE(ListHoldsFont(QStringLiteral("Arial, Tahoma "), QStringLiteral("Tahoma")));
+    EXPECT_FALSE(ListHoldsFont(QStringLiteral("Arial,Tahoma"), QStringLiteral("tahoma")));
+}
+
+TEST_F(PreferencesValues, ColourCorrectionFollowsTheStoredAdjustments)
+{
+    AppSettings s;
+    ResetSettings(s, false, {1920, 1080});
+    EXPECT_EQ(ColourCorrectionFlag(s), 0);
+    for (int hundredths = GammaMin; hundredths <= GammaMax; ++hundredths) {
+        s.imageGamma = GammaFromHundredths(hundredths);
+        ASSERT_EQ(ColourCorrectionFlag(s), hundredths == 100 ? 0 : 1) << hundredths;
+    }
+    s.imageGamma = 1.0f;
+    s.imageInvert = 1;
+    EXPECT_EQ(ColourCorrectionFlag(s), 1);
+}
+
 TEST_F(PreferencesValues, FontStyleFlagsAndBitDepths)
 {
     struct Case { int flags; int index; };

@@ -23,10 +23,10 @@ namespace {
 using test::Answers;
 using test::WindowFixture;
 
-PreferencesDialog* Settle()
+PreferencesDialog* Settle(MainWindow& w)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return OpenPreferencesDialogInstance();
+    return w.Preferences();
 }
 
 TEST(PreferencesFromTheWindow, OptionsButtonOpensOutputThenTheMenuGeneral)
@@ -37,7 +37,7 @@ TEST(PreferencesFromTheWindow, OptionsButtonOpensOutputThenTheMenuGeneral)
     MainWindow& w = f.Open();
 
     w.RunCommand(CmdOutputFormatOptions);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = w.Preferences();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->CurrentPage(), 3);
     EXPECT_EQ(d->Header()->text(), QStringLiteral("Output"));
@@ -49,20 +49,20 @@ TEST(PreferencesFromTheWindow, OptionsButtonOpensOutputThenTheMenuGeneral)
 
     // A second request while it is open opens no second dialog.
     w.RunCommand(CmdPreferences);
-    EXPECT_EQ(OpenPreferencesDialogInstance(), d);
+    EXPECT_EQ(w.Preferences(), d);
     EXPECT_EQ(d->CurrentPage(), 3);
 
     d->CancelButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    EXPECT_EQ(Settle(w), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     w.RunCommand(CmdPreferences);
-    d = OpenPreferencesDialogInstance();
+    d = w.Preferences();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->CurrentPage(), 0);
     EXPECT_EQ(d->Header()->text(), QStringLiteral("General"));
     d->CancelButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    EXPECT_EQ(Settle(w), nullptr);
 }
 
 TEST(PreferencesFromTheWindow, OkWithANewIconSizeRebuildsTheToolbar)
@@ -74,14 +74,13 @@ TEST(PreferencesFromTheWindow, OkWithANewIconSizeRebuildsTheToolbar)
     EXPECT_EQ(w.MainToolbar()->iconSize(), QSize(32, 32));
 
     w.RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = w.Preferences();
     ASSERT_NE(d, nullptr);
-    d->Row(QStringLiteral("Interface"), QStringLiteral("UI Size"))->combo->setCurrentIndex(0);
+    dynamic_cast<const ListRow&>(*d->Row(QStringLiteral("Interface"), QStringLiteral("UI Size"))).Combo()->setCurrentIndex(0);
     d->OkButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    EXPECT_EQ(Settle(w), nullptr);
     EXPECT_EQ(f.settings.uiSize, 0);
     EXPECT_EQ(w.MainToolbar()->iconSize(), QSize(16, 16));
-    EXPECT_EQ(PendingInterfaceChange(), InterfaceChange::None);
     AppSettings saved;
     saved.settingsFilePath = f.settings.settingsFilePath;
     ASSERT_TRUE(LoadSettings(saved));
@@ -99,18 +98,18 @@ TEST(PreferencesFromTheWindow, DefaultsAnsweredYesPutsTheIconSizeBack)
 
     answers.yes = false;
     w.RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = w.Preferences();
     ASSERT_NE(d, nullptr);
     d->DefaultsButton()->click();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].kind, MessageKind::Question);
     EXPECT_EQ(answers.messages[0].caption, QStringLiteral("Reset to Defaults"));
-    EXPECT_EQ(Settle(), d);  // No keeps it open
+    EXPECT_EQ(Settle(w), d);  // No keeps it open
     EXPECT_EQ(w.MainToolbar()->iconSize(), QSize(16, 16));
 
     answers.yes = true;
     d->DefaultsButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    EXPECT_EQ(Settle(w), nullptr);
     EXPECT_EQ(f.settings.uiSize, 2);
     EXPECT_EQ(w.MainToolbar()->iconSize(), QSize(32, 32));
 }
@@ -129,18 +128,18 @@ TEST(PreferencesFromTheWindow, OkRefillsTheFolderListOnlyWhenItsCountDiffers)
     // Same count: the list is left as it is.
     folders->setItemText(0, QStringLiteral("/marked/"));
     w.RunCommand(CmdPreferences);
-    ASSERT_NE(OpenPreferencesDialogInstance(), nullptr);
-    OpenPreferencesDialogInstance()->OkButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    ASSERT_NE(w.Preferences(), nullptr);
+    w.Preferences()->OkButton()->click();
+    EXPECT_EQ(Settle(w), nullptr);
     EXPECT_EQ(folders->itemText(0), QStringLiteral("/marked/"));
 
     // A smaller number: filled again from the settings.
     w.RunCommand(CmdPreferences);
-    PreferencesDialog* d = OpenPreferencesDialogInstance();
+    PreferencesDialog* d = w.Preferences();
     ASSERT_NE(d, nullptr);
-    d->Row(QStringLiteral("Advanced"), QStringLiteral("Out Folders Number"))->spin->setValue(2);
+    dynamic_cast<const SpinRow&>(*d->Row(QStringLiteral("Advanced"), QStringLiteral("Out Folders Number"))).Spin()->setValue(2);
     d->OkButton()->click();
-    EXPECT_EQ(Settle(), nullptr);
+    EXPECT_EQ(Settle(w), nullptr);
     EXPECT_EQ(f.settings.outFoldersNumber, 2);
     ASSERT_EQ(folders->count(), 2);
     EXPECT_EQ(folders->itemText(0), QStringLiteral("/a/"));

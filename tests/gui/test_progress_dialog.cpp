@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <system_error>
 
 using namespace quorvel;
@@ -62,19 +63,27 @@ TEST_F(ProgressDialogTest, GadgetsBeforeTheRun)
     Queue(2, 8);
     QWidget owner;
     ProgressDialog d(&owner, s, job);
-    EXPECT_EQ(d.size(), QSize(300, 110));
+    EXPECT_EQ(d.size(), QSize(300, 135));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Converting"));
     EXPECT_EQ(d.FileLabel()->geometry(), QRect(10, 13, 280, 20));
     EXPECT_TRUE(d.FileLabel()->text().isEmpty());
     EXPECT_EQ(d.FileLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(d.Bar()->geometry(), QRect(10, 40, 280, 20));
     EXPECT_EQ(d.Bar()->minimum(), 0);
-    EXPECT_EQ(d.Bar()->maximum(), 3);
+    EXPECT_EQ(d.Bar()->maximum(), 2 * ProgressStepsPerFile);
     EXPECT_EQ(d.Bar()->value(), 0);
-    EXPECT_EQ(d.OkButton()->geometry(), QRect(110, 75, 80, 25));
+    EXPECT_EQ(d.OkButton()->geometry(), QRect(160, 100, 80, 25));
     EXPECT_EQ(d.OkButton()->text(), QStringLiteral("OK"));
     EXPECT_TRUE(d.OkButton()->isDefault());
     EXPECT_FALSE(d.OkButton()->isEnabled());
+    EXPECT_EQ(d.StopButton()->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(d.StopButton()->isEnabled());
+    EXPECT_FALSE(d.StopButton()->isDefault());
+    EXPECT_FALSE(d.StopButton()->geometry().intersects(d.OkButton()->geometry()));
+    EXPECT_EQ(d.OpenFolderButton()->text(), QStringLiteral("Open Folder"));
+    EXPECT_TRUE(d.OpenFolderButton()->isHidden());
+    EXPECT_TRUE(d.OutputLabel()->text().isEmpty());
+    EXPECT_EQ(d.OutputLabel()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(d.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(d.parentWidget(), &owner);
     // Measured in the dialog's own font.
@@ -94,14 +103,32 @@ TEST_F(ProgressDialogTest, CompletedRunShowsTheFinalTexts)
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return d.windowTitle() == QLatin1String("Converting (1/1)"); }));
     EXPECT_EQ(d.FileLabel()->text(), job.files.begin()->first);
-    EXPECT_EQ(d.Bar()->value(), 1);
+    EXPECT_LE(d.Bar()->value(), ProgressStepsPerFile);
     EXPECT_FALSE(d.OkButton()->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return d.OkButton()->isEnabled(); }));
+    // The bar moves within the one file, never back.
+    std::vector<int> values{d.Bar()->value()};
+    ASSERT_TRUE(WaitUntil([&] {
+        if (d.Bar()->value() != values.back()) values.push_back(d.Bar()->value());
+        return d.OkButton()->isEnabled();
+    }));
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_GE(values.size(), 2u);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Conversion complete (1/1)"));
     EXPECT_EQ(d.FileLabel()->text(), QStringLiteral("Files converted: 1 of 1"));
-    EXPECT_EQ(d.Bar()->value(), 2);
+    EXPECT_EQ(d.Bar()->value(), d.Bar()->maximum());
     EXPECT_EQ(statuses, QStringList{QStringLiteral("Conversion complete")});
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("f1.dds")});
+    // Where the file went, and its folder through the desktop's opener.
+    const QString written = out.path() + QStringLiteral("/f1.dds");
+    EXPECT_EQ(d.OutputLabel()->text(), ShortenToLabel(d.View(), written));
+    EXPECT_FALSE(d.StopButton()->isVisible());
+    ASSERT_TRUE(d.OpenFolderButton()->isVisible());
+    QStringList opened;
+    const ShellHandler previous = SetShellHandler([&](const QString& target) { opened << target; });
+    QTest::mouseClick(d.OpenFolderButton(), Qt::LeftButton);
+    SetShellHandler(previous);
+    EXPECT_EQ(opened, QStringList{out.path() + u'/'});
+    EXPECT_TRUE(d.isVisible());
     // After the end a close request closes without a question.
     QTest::mouseClick(d.OkButton(), Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
@@ -131,15 +158,18 @@ TEST_F(ProgressDialogTest, StopAnsweredYesEndsWithConversionStopped)
     EXPECT_EQ(messages.requests[0].kind, MessageKind::WarningQuestion);
     EXPECT_EQ(messages.requests[0].caption, QStringLiteral("Warning"));
     EXPECT_EQ(messages.requests[0].text, QStringLiteral("Do you want to break the conversion?"));
+    EXPECT_EQ(messages.requests[0].defaultAnswer, QuestionDefault::No);
     EXPECT_TRUE(parkedFreeOfLock);
     EXPECT_TRUE(d.isVisible());  // the question closes nothing by itself
     ASSERT_TRUE(WaitUntil([&] { return d.OkButton()->isEnabled(); }));
     const int shown = d.View().lastShown;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Conversion stopped (%1/5)").arg(shown));
     EXPECT_EQ(d.FileLabel()->text(), QStringLiteral("Conversion stopped"));
-    EXPECT_EQ(d.Bar()->value(), shown);
+    EXPECT_GE(d.Bar()->value(), std::max(0, shown - 1) * ProgressStepsPerFile);
+    EXPECT_LT(d.Bar()->value(), d.Bar()->maximum());
     EXPECT_EQ(statuses, QStringList{QStringLiteral("Conversion stopped")});
-    EXPECT_LT(d.Progress().convertedCount, 5);
+    // The file in hand was held while the question was open, and is not written.
+    EXPECT_EQ(d.Progress().convertedCount, IndexOf(d) - 1);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()).size(), d.Progress().convertedCount);
     d.close();
     EXPECT_FALSE(d.isVisible());
@@ -154,14 +184,20 @@ TEST_F(ProgressDialogTest, StopAnsweredNoLetsTheRunFinish)
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
-    // Escape is a close request like the close box.
+    // Escape is a close request like the close box, and so is the Stop button.
     QTest::keyClick(&d, Qt::Key_Escape);
     ASSERT_EQ(messages.requests.size(), 1u);
     EXPECT_TRUE(d.isVisible());
+    // No poll ran since: the run is still the dialog's, and Stop asks too.
+    ASSERT_TRUE(d.StopButton()->isEnabled());
+    QTest::mouseClick(d.StopButton(), Qt::LeftButton);
+    ASSERT_EQ(messages.requests.size(), 2u);
+    EXPECT_EQ(messages.requests[1].text, QStringLiteral("Do you want to break the conversion?"));
+    EXPECT_EQ(messages.requests[1].defaultAnswer, QuestionDefault::No);
     ASSERT_TRUE(WaitUntil([&] { return d.OkButton()->isEnabled(); }));
     EXPECT_TRUE(d.windowTitle().startsWith(QLatin1String("Conversion complete (")));
     EXPECT_EQ(d.FileLabel()->text(), QStringLiteral("Files converted: 3 of 3"));
-    EXPECT_EQ(d.Bar()->value(), 4);
+    EXPECT_EQ(d.Bar()->value(), d.Bar()->maximum());
     EXPECT_FALSE(d.View().stopped);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()).size(), 3);
 }
@@ -227,7 +263,7 @@ TEST_F(ProgressDialogTest, SessionEndStopsWithoutTheQuestion)
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));
-    EndConversionForShutdown();
+    d.EndForShutdown();
     EXPECT_TRUE(messages.requests.empty());
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(ConversionWorkerEnded(d.Progress()));
@@ -242,7 +278,7 @@ TEST_F(ProgressDialogTest, SessionEndWhileTheQuestionIsOpen)
     ProgressDialog d(nullptr, s, job);
     MessageRecorder messages(false);
     // The session ends while the user still has the question in front of them.
-    messages.during = [](const MessageRequest&) { EndConversionForShutdown(); };
+    messages.during = [&d](const MessageRequest&) { d.EndForShutdown(); };
     d.show();
     ASSERT_TRUE(d.StartWorker());
     ASSERT_TRUE(WaitUntil([&] { return IndexOf(d) >= 1; }));

@@ -3,6 +3,7 @@
 #include "core/message_catalogue.h"
 #include "gui/small_dialogs.h"
 #include "gui/web_targets.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -142,5 +143,38 @@ TEST_F(SmallDialogs, UninstallOpensThePageOnlyWhenChecked)
     }
 }
 
-}  // namespace
+TEST_F(SmallDialogs, EveryControlIsReachedByTabInReadingOrder)
+{
+    QWidget owner;
+    owner.resize(510, 260);
+    owner.show();
+    Recorder r;
+    QPixmap banner(360, 40);
+    banner.fill(Qt::red);
+    QPointer<AboutDialog> about = OpenAboutDialog(banner, r.Actions(), &owner);
+    QPointer<ConverterSearchDialog> search = OpenConverterSearchDialog(r.Actions(), &owner);
+    UninstallDialog uninstall(r.Actions());
+    uninstall.show();
+    for (QDialog* d : {static_cast<QDialog*>(about.data()), static_cast<QDialog*>(search.data()),
+                       static_cast<QDialog*>(&uninstall)}) {
+        ASSERT_NE(d, nullptr);
+        SCOPED_TRACE(d->metaObject()->className());
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        // From the first control in the chain, every focusable shown control, in order.
+        QWidget* first = d->nextInFocusChain();
+        while (first != d && !(first->isVisibleTo(d) && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)))
+            first = first->nextInFocusChain();
+        ASSERT_NE(first, d);
+        const auto chain = quorvel::test::TabChain(d, first);
+        int focusable = 0;
+        for (QWidget* w : d->findChildren<QWidget*>())
+            focusable += w->isVisibleTo(d) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
+        EXPECT_EQ(static_cast<int>(chain.size()), focusable);
+        EXPECT_EQ(quorvel::test::ReadingOrderBreak(chain), "");
+    }
+    if (about) about->close();
+    if (search) search->close();
+}
 
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "loopback_server.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,12 @@ struct ServedBy {
     explicit ServedBy(const LoopbackServer& server) { ::setenv("QUORVEL_UPDATE_URL", server.Url().c_str(), 1); }
     ~ServedBy() { ::unsetenv("QUORVEL_UPDATE_URL"); }
 };
+
+// The check runs off the window thread: its boxes come once it has ended.
+bool WaitForCheckEnd(MainWindow& window)
+{
+    return QTest::qWaitFor([&window] { return !UpdateCheckRunning(window); }, 30000);
+}
 
 struct PromptCase {
     const char* name;
@@ -53,6 +60,7 @@ TEST(UpdatePrompts, EachReplyShowsItsBox)
         Answers answers;
         answers.yes = c.yes;
         CheckForUpdates(window);
+        ASSERT_TRUE(WaitForCheckEnd(window));
         ASSERT_EQ(answers.messages.size(), 1u);
         EXPECT_EQ(answers.messages[0].kind, c.kind);
         if (c.caption) {
@@ -112,9 +120,51 @@ TEST(UpdatePrompts, YesRunsTheCheck)
     MainWindow& window = f.Build();
     Answers answers;
     AutoUpdateCheck(window);
+    ASSERT_TRUE(WaitForCheckEnd(window));
     ASSERT_EQ(answers.messages.size(), 2u);
     EXPECT_EQ(answers.messages[1].caption, QStringLiteral("No Update"));
     EXPECT_NE(server.Request().find("GET /files/quorvel.dat HTTP/1.0\r\n"), std::string::npos);
+}
+
+TEST(UpdatePrompts, ASilentServerLeavesTheWindowFreeAndClosingEndsTheCheck)
+{
+    LoopbackServer server("", LoopbackServer::Behaviour::AcceptAndIdle);
+    ServedBy served(server);
+    Answers answers;
+    {
+        WindowFixture f;
+        MainWindow& window = f.Build();
+        window.SetStatusText(QStringLiteral("Ready"));
+        CheckForUpdates(window);
+        // Back at once, with the check under way and said so.
+        EXPECT_TRUE(UpdateCheckRunning(window));
+        EXPECT_EQ(window.StatusText(), QStringLiteral("Checking for a new version..."));
+        EXPECT_TRUE(answers.messages.empty());
+        // A second start while one runs starts nothing more.
+        CheckForUpdates(window);
+        EXPECT_EQ(window.findChildren<QObject*>(QStringLiteral("UpdateCheckRun")).size(), 1);
+        // The server has the connection; the window goes on handling events meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor([&server] { return server.Served(); }, 10000));
+        QApplication::processEvents();
+        EXPECT_TRUE(UpdateCheckRunning(window));
+    }
+    // The window went first: the check was cancelled and joined, and showed nothing.
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST(UpdatePrompts, TheStatusComesBackWhenTheCheckEnds)
+{
+    LoopbackServer server("HTTP/1.0 200 OK\r\n\r\n250");
+    ServedBy served(server);
+    WindowFixture f;
+    MainWindow& window = f.Build();
+    Answers answers;
+    window.SetStatusText(QStringLiteral("Ready"));
+    CheckForUpdates(window);
+    ASSERT_TRUE(WaitForCheckEnd(window));
+    EXPECT_EQ(window.StatusText(), QStringLiteral("Ready"));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].caption, QStringLiteral("No Update"));
 }
 
 TEST(UpdatePrompts, WindowStartAsksExceptInScreenshotMode)

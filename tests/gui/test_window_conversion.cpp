@@ -98,7 +98,7 @@ TEST_F(WindowConversion, WorkerThatCannotStartLeavesTheDialogToItsCloseBox)
 {
     w.input->setText(png);
     w.folders->setItemText(0, out.path());
-    SetProgressWorkerLauncher(RefuseToLaunch);
+    w.gadgets.progress.launch = RefuseToLaunch;
     bool okStayedDisabled = false;
     SetProgressDialogObserver([&](ProgressDialog& d) {
         auto* timer = new QTimer(&d);
@@ -111,7 +111,6 @@ TEST_F(WindowConversion, WorkerThatCannotStartLeavesTheDialogToItsCloseBox)
     });
     MessageRecorder messages;
     Convert();
-    SetProgressWorkerLauncher(nullptr);
     EXPECT_TRUE(okStayedDisabled);
     EXPECT_TRUE(messages.requests.empty());
     EXPECT_EQ(w.status, QStringLiteral("Converting..."));
@@ -126,27 +125,25 @@ TEST_F(WindowConversion, FailedChecksShowTheirWarningAndStartNothing)
         const char* name;
         std::function<void(GadgetWindow&, AppSettings&)> arrange;
         QString message;
-        QString status;
     };
-    const QString stopped = QStringLiteral("Conversion stopped");
     const Case cases[] = {
         {"empty input", [](GadgetWindow& g, AppSettings&) { g.input->clear(); },
-         QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!"), stopped},
+         QStringLiteral("No input file(s) found. Please, add valid file(s) and try again!")},
         {"empty folder", [](GadgetWindow& g, AppSettings&) { g.folders->setItemText(0, QString()); },
-         QStringLiteral("The output folder's field is empty. Please, select existed output folder and try again!"), stopped},
+         QStringLiteral("The output folder's field is empty. Please, select existed output folder and try again!")},
         {"missing folder", [&](GadgetWindow& g, AppSettings&) { g.folders->setItemText(0, missing); },
          QStringLiteral("The following output folder is invalid or doesn't exist:\r\n") + missing +
-             QStringLiteral("/\r\n\r\nPlease, correct the output path and try again!"), stopped},
+             QStringLiteral("/\r\n\r\nPlease, correct the output path and try again!")},
         {"width 0", [](GadgetWindow&, AppSettings& st) { st.doImageResize = 1; st.imageWidth = 0; st.imageHeight = 0; },
-         QStringLiteral("Invalid resize width value!"), stopped},
+         QStringLiteral("Invalid resize width value!")},
         {"height 0", [](GadgetWindow&, AppSettings& st) { st.doImageResize = 1; st.imageWidth = 5; st.imageHeight = 0; },
-         QStringLiteral("Invalid resize height value!"), stopped},
+         QStringLiteral("Invalid resize height value!")},
         {"bad font", [](GadgetWindow&, AppSettings& st) { st.doWatermark = 1; st.font = QStringLiteral("Qzxv Nonexistent Face"); },
-         QStringLiteral("Unable to load selected font for a watermark: Qzxv Nonexistent Face"), stopped},
+         QStringLiteral("Unable to load selected font for a watermark: Qzxv Nonexistent Face")},
         {"no picture", [](GadgetWindow&, AppSettings& st) { st.doWatermark = 2; st.image.clear(); },
-         QStringLiteral("Selected watermark image is invalid/empty!"), QStringLiteral("Preparing...")},
+         QStringLiteral("Selected watermark image is invalid/empty!")},
         {"bad picture", [&](GadgetWindow&, AppSettings& st) { st.doWatermark = 2; st.image = missing; },
-         QStringLiteral("Unable to load selected file as a watermark image: ") + missing, stopped},
+         QStringLiteral("Unable to load selected file as a watermark image: ") + missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +158,8 @@ TEST_F(WindowConversion, FailedChecksShowTheirWarningAndStartNothing)
         EXPECT_EQ(messages.requests[0].kind, MessageKind::Warning);
         EXPECT_EQ(messages.requests[0].caption, QStringLiteral("Warning"));
         EXPECT_EQ(messages.requests[0].text, c.message);
-        EXPECT_EQ(w.status, c.status);
+        // Nothing ran: the bar holds the warning on one line, never "Conversion stopped".
+        EXPECT_EQ(w.status, QString(c.message).replace(QLatin1String("\r\n"), QLatin1String(" ")).simplified());
         EXPECT_EQ(dialogsOpened, 0);
         EXPECT_TRUE(s.recentOutFolders.isEmpty());  // recorded only once the checks pass
         EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());

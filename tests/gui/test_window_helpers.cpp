@@ -38,7 +38,7 @@ TEST(WindowHelpers, CaptionsKindsAndAnswersThroughTheHandler)
 namespace {
 
 // Answers the standard question box with one key once it is up.
-bool AskAndPress(Qt::Key key)
+bool AskAndPress(Qt::Key key, QuestionDefault defaultAnswer = QuestionDefault::Yes)
 {
     QTimer::singleShot(0, [key] {
         std::function<void()> press;
@@ -51,7 +51,8 @@ bool AskAndPress(Qt::Key key)
         };
         press();
     });
-    return AskQuestion(nullptr, QStringLiteral("Warning"), QStringLiteral("Do you want to break the conversion?"), true);
+    return AskQuestion(nullptr, QStringLiteral("Warning"), QStringLiteral("Do you want to break the conversion?"), true,
+                       defaultAnswer);
 }
 
 }  // namespace
@@ -60,6 +61,12 @@ TEST(WindowHelpers, StandardQuestionYesByDefaultEscapeIsNo)
 {
     EXPECT_TRUE(AskAndPress(Qt::Key_Return));
     EXPECT_FALSE(AskAndPress(Qt::Key_Escape));
+}
+
+TEST(WindowHelpers, AQuestionThatThrowsWorkAwayHasNoAsItsDefault)
+{
+    EXPECT_FALSE(AskAndPress(Qt::Key_Return, QuestionDefault::No));
+    EXPECT_FALSE(AskAndPress(Qt::Key_Escape, QuestionDefault::No));
 }
 
 TEST(PngImage, DecodesWhatItIsGivenAndRefusesTheRest)

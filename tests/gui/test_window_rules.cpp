@@ -32,6 +32,29 @@ TEST(LayoutRules, FieldsButtonsAndContainerFollowTheWidth)
     }
 }
 
+TEST(LayoutRules, RowsFollowTheFontAndGiveTheCoordinatesAtTheDefault)
+{
+    const MainRows d = RowsFor({});
+    EXPECT_EQ(d.fields, (std::array<QRect, 3>{QRect(10, 20, 350, 20), QRect(10, 60, 350, 21), QRect(10, 100, 350, 21)}));
+    EXPECT_EQ(d.fieldButtonY, (std::array<int, 3>{19, 59, 99}));
+    EXPECT_EQ(d.convertY, 20);
+    EXPECT_EQ(d.contentHeight, 124);
+    EXPECT_EQ(d.noticeBand, 40);
+    // A 14-point font: each label ends where its field starts, each row below the last.
+    const MainRows big = RowsFor({.textHeight = 23, .editHeight = 26, .listHeight = 26});
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GE(big.labels[i].height(), 23);
+        EXPECT_EQ(big.labels[i].bottom() + 1, big.fields[i].top());
+        EXPECT_GE(big.fields[i].height(), 26);
+        if (i > 0) {
+            EXPECT_GT(big.labels[i].top(), big.fields[i - 1].bottom());
+        }
+        EXPECT_GE(big.fieldButtonY[i], big.fields[i].top() - 2);
+    }
+    EXPECT_GT(big.contentHeight, big.fields[2].bottom());
+    EXPECT_GT(FixedWindowHeight({.menu = 30, .toolbar = 46, .status = 27}, big), 260);
+}
+
 TEST(LayoutRules, HeightIsFixedUnlessALargeToolbarNeedsMore)
 {
     EXPECT_EQ(FixedWindowHeight({.menu = 22, .toolbar = 40, .status = 20}), 260);
@@ -55,6 +78,32 @@ TEST(GeometryRules, StoredRectangleMeetingNoScreenIsCentred)
         {QRect(-3000, -3000, 510, 260), QRect(705, 410, 510, 260)},
     };
     for (const auto& c : cases) EXPECT_EQ(PlaceStoredWindow(c.stored, screens, primary), c.expected) << c.stored.x();
+}
+
+// A dialog moves only as far as it must to stay on the screen's free area;
+// one larger than that area is cut to it, and its content scrolls.
+TEST(GeometryRules, DialogsMoveOnlyAsFarAsTheScreenNeeds)
+{
+    const QRect screen(0, 30, 853, 653);  // a panel above
+    const struct { QRect wanted; QRect expected; } cases[] = {
+        {QRect(100, 100, 600, 350), QRect(100, 100, 600, 350)},   // inside: where it was asked
+        {QRect(0, 30, 853, 653), QRect(0, 30, 853, 653)},         // exactly the screen
+        {QRect(-45, -45, 600, 350), QRect(0, 30, 600, 350)},      // off the top left
+        {QRect(400, 500, 600, 350), QRect(253, 333, 600, 350)},   // off the bottom right
+        {QRect(-19, 82, 890, 519), QRect(0, 82, 853, 519)},       // wider than the screen
+        {QRect(-100, -100, 1000, 900), QRect(0, 30, 853, 653)},   // larger both ways
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeepInside(c.wanted, screen), c.expected) << c.wanted.x() << "," << c.wanted.y();
+    EXPECT_EQ(KeepInside(QRect(-5, -5, 10, 10), QRect()), QRect(-5, -5, 10, 10));  // no screen known
+
+    const struct { QSize content; QSize room; QSize expected; } sizes[] = {
+        {QSize(600, 350), QSize(853, 653), QSize(600, 350)},    // fits: no scroll bar
+        {QSize(890, 519), QSize(849, 623), QSize(849, 535)},    // too wide: a bar below, room for it
+        {QSize(500, 700), QSize(849, 623), QSize(516, 623)},    // too high: a bar beside
+        {QSize(890, 615), QSize(849, 623), QSize(849, 623)},    // too wide, and the bar below makes it too high
+        {QSize(1000, 900), QSize(849, 623), QSize(849, 623)},
+    };
+    for (const auto& c : sizes) EXPECT_EQ(ScrolledSize(c.content, c.room, 16), c.expected) << c.content.width();
 }
 
 TEST(GeometryRules, ClosingWindowByState)

@@ -75,3 +75,19 @@ struct GadgetWindow {
 };
 
 }  // namespace quorvel::test
+
+namespace quorvel::test {
+
+// The widgets Tab visits from `start` in `window` until it comes back (at most
+// `limit` steps), each with its place in the window as if no scroll area were
+// scrolled, so that places compare in reading order.
+struct TabStop {
+    QWidget* widget;
+    QPoint place;
+};
+std::vector<TabStop> TabChain(QWidget* window, QWidget* start, int limit = 200);
+// The first stop that breaks reading order (top to bottom, left to right
+// within a row band of `band` pixels), as "from -> to"; empty when none does.
+std::string ReadingOrderBreak(const std::vector<TabStop>& chain, int band = 8);
+
+}  // namespace quorvel::test

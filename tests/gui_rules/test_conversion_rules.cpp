@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QUrl>
 
 using namespace quorvel;
 using quorvel::test::TempDir;
@@ -37,6 +38,32 @@ TEST(ShortenMiddle, Table)
     const QString long300 = QString(150, u'a') + QString(150, u'z');
     const QString shown = ShortenMiddle(long300, 40);
     EXPECT_EQ(shown, QString(18, u'a') + QStringLiteral("...") + QString(18, u'z'));
+}
+
+TEST(TypedPath, HomeAndFileUrlsDecoded)
+{
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", "/home/ann");
+    struct Case { const char* typed; const char* path; };
+    const Case cases[] = {
+        {"  /in/a.png \t", "/in/a.png"},
+        {"~", "/home/ann"},
+        {"~/", "/home/ann/"},
+        {"~/art/a b.png", "/home/ann/art/a b.png"},
+        {"~ann/a.png", "~ann/a.png"},  // another account's home is not looked up
+        {"a~/x.png", "a~/x.png"},
+        {"file:///in/a%20b.png", "/in/a b.png"},
+        {"FILE:///in/x.png", "/in/x.png"},
+        {"file:///in/%C3%A4.png", "/in/\u00e4.png"},
+        {"file://localhost/in/a.png", "/in/a.png"},
+        {"file://server/in/a.png", "file://server/in/a.png"},  // another machine's file is no path here
+        {"file:relative.png", "file:relative.png"},
+        {"https://example.org/a.png", "https://example.org/a.png"},
+        {"relative/a.png", "relative/a.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TypedPath(QString::fromUtf8(c.typed)), QString::fromUtf8(c.path)) << c.typed;
+    qputenv("HOME", oldHome);
 }
 
 class WindowChecks : public ::testing::Test {
@@ -84,6 +111,15 @@ TEST_F(WindowChecks, FieldsGoIntoTheJobTrimmed)
     EXPECT_TRUE(job.files.begin()->second.subfolder.isEmpty());
     EXPECT_EQ(job.outputFolder, QStringLiteral("/tmp"));
     EXPECT_EQ(job.outputFormat, QStringLiteral("dds"));
+
+    // Pasted as a URL, and a folder below the home folder.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    TakeWindowFields(job, formats, QUrl::fromLocalFile(png).toString(), QStringLiteral("~/out"), QStringLiteral("dds"));
+    qputenv("HOME", oldHome);
+    EXPECT_EQ(job.currentInput, png);
+    ASSERT_EQ(job.files.size(), 1u);
+    EXPECT_EQ(job.outputFolder, dir.path() + QStringLiteral("/out"));
 }
 
 TEST_F(WindowChecks, WhichFilesAreQueued)
@@ -135,7 +171,6 @@ TEST_F(WindowChecks, ChecksInTheirOrder)
     c = Check(png, dir.path());
     EXPECT_EQ(c.messageKey, QStringLiteral("Invalid watermark font"));
     EXPECT_EQ(c.argument, QStringLiteral("No Such Face"));
-    EXPECT_FALSE(c.keepsPreparing);
     s.font = QStringLiteral("Good Face");
     EXPECT_TRUE(Check(png, dir.path()).Passed());
 
@@ -144,7 +179,6 @@ TEST_F(WindowChecks, ChecksInTheirOrder)
     s.image.clear();
     c = Check(png, dir.path());
     EXPECT_EQ(c.messageKey, QStringLiteral("Empty watermark image"));
-    EXPECT_TRUE(c.keepsPreparing);
     EXPECT_EQ(fontCalls, 0);  // a picture watermark loads no font
     for (const QString& bad : {missing, dir.path(), dir.file(QStringLiteral("zero.png"))}) {
         if (bad.endsWith(QLatin1String("zero.png"))) quorvel::test::WriteFile(bad, {});
@@ -212,10 +246,22 @@ TEST(WindowChecksNoApplication, RulesNeedNoApplication)
 class ProgressSteps : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { BuildMessageCatalogue(); }
-    static ProgressSnapshot Running(int index, const QString& file) { return {.ended = false, .fileIndex = index, .currentFile = file}; }
-    static ProgressSnapshot Ended(int index, int converted)
+    static ProgressSnapshot Running(int index, const QString& file, int permille = 0)
     {
-        return {.ended = true, .fileIndex = index, .currentFile = {}, .convertedCount = converted};
+        ProgressSnapshot snapshot;
+        snapshot.fileIndex = index;
+        snapshot.currentFile = file;
+        snapshot.permille = permille;
+        return snapshot;
+    }
+    static ProgressSnapshot Ended(int index, int converted, const QString& lastOutput = {})
+    {
+        ProgressSnapshot snapshot;
+        snapshot.ended = true;
+        snapshot.fileIndex = index;
+        snapshot.convertedCount = converted;
+        snapshot.lastOutput = lastOutput;
+        return snapshot;
     }
 };
 
@@ -230,9 +276,10 @@ TEST_F(ProgressSteps, AverageWidthAndLabelLimit)
     }
     const ProgressView v = StartProgressView(3, 63);
     EXPECT_EQ(v.caption, QStringLiteral("Converting"));
-    EXPECT_EQ(v.barMaximum, 4);
+    EXPECT_EQ(v.barMaximum, 3 * ProgressStepsPerFile);
     EXPECT_EQ(v.barValue, 0);
     EXPECT_FALSE(v.okEnabled);
+    EXPECT_TRUE(v.stopEnabled);
     EXPECT_TRUE(v.label.isEmpty());
 }
 
@@ -244,14 +291,54 @@ TEST_F(ProgressSteps, RunningShowsOnlyAnAdvancedIndex)
     EXPECT_TRUE(ProgressPollStep(v, Running(1, QStringLiteral("/in/a.png"))));
     EXPECT_EQ(v.caption, QStringLiteral("Converting (1/2)"));
     EXPECT_EQ(v.label, QStringLiteral("/in/a.png"));
-    EXPECT_EQ(v.barValue, 1);
+    EXPECT_EQ(v.barValue, 0);
     EXPECT_FALSE(v.okEnabled);
     // The same index again changes nothing, even with another name.
     EXPECT_FALSE(ProgressPollStep(v, Running(1, QStringLiteral("/in/other.png"))));
     EXPECT_EQ(v.label, QStringLiteral("/in/a.png"));
     EXPECT_TRUE(ProgressPollStep(v, Running(2, QStringLiteral("/in/b.png"))));
     EXPECT_EQ(v.caption, QStringLiteral("Converting (2/2)"));
-    EXPECT_EQ(v.barValue, 2);
+    EXPECT_EQ(v.barValue, ProgressStepsPerFile);
+}
+
+TEST_F(ProgressSteps, TheBarMovesWithinAFileAndNeverBack)
+{
+    ProgressView v = StartProgressView(2, 63);
+    ASSERT_TRUE(ProgressPollStep(v, Running(1, QStringLiteral("/in/a.png"))));
+    struct Step { int index; int permille; bool changes; int bar; };
+    const Step steps[] = {
+        {1, 300, true, 300}, {1, 300, false, 300}, {1, 250, false, 300}, {1, 550, true, 550},
+        {1, 5000, true, 1000},  // beyond the file: held at its end
+        {2, 0, true, 1000}, {2, 450, true, 1450}, {1, 900, false, 1450},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.index << " " << step.permille);
+        EXPECT_EQ(ProgressPollStep(v, Running(step.index, QStringLiteral("/in/x.png"), step.permille)), step.changes);
+        EXPECT_EQ(v.barValue, step.bar);
+    }
+    // The label names the file once, when it is taken.
+    EXPECT_EQ(v.label, QStringLiteral("/in/x.png"));
+    EXPECT_EQ(v.caption, QStringLiteral("Converting (2/2)"));
+}
+
+TEST_F(ProgressSteps, TheEndSaysWhereTheFilesWent)
+{
+    ProgressView v = StartProgressView(2, 63);
+    ProgressPollStep(v, Running(2, QStringLiteral("/in/b.png"), 400));
+    EXPECT_TRUE(ProgressPollStep(v, Ended(2, 2, QStringLiteral("/out/textures/b.dds"))));
+    EXPECT_EQ(v.outputLine, QStringLiteral("/out/textures/b.dds"));
+    EXPECT_EQ(v.outputFolder, QStringLiteral("/out/textures/"));
+    EXPECT_FALSE(v.stopEnabled);
+    const QString deep = QStringLiteral("/out/") + QString(300, u'd') + QStringLiteral("/b.dds");
+    ProgressView w = StartProgressView(1, 63);
+    ProgressPollStep(w, Ended(1, 1, deep));
+    EXPECT_LE(w.outputLine.size() * w.averageCharWidth, ProgressLabelWidth);
+    EXPECT_TRUE(w.outputLine.endsWith(QStringLiteral("/b.dds")));
+    // Nothing written: no path, no folder to open.
+    ProgressView none = StartProgressView(1, 63);
+    ProgressPollStep(none, Ended(1, 0));
+    EXPECT_TRUE(none.outputLine.isEmpty());
+    EXPECT_TRUE(none.outputFolder.isEmpty());
 }
 
 TEST_F(ProgressSteps, LongNamesAreShortenedToTheLabel)
@@ -276,7 +363,7 @@ TEST_F(ProgressSteps, CompletedRun)
     EXPECT_EQ(v.caption, QStringLiteral("Conversion complete (1/1)"));
     EXPECT_EQ(v.label, QStringLiteral("Files converted: 1 of 1"));
     EXPECT_EQ(v.statusText, QStringLiteral("Conversion complete"));
-    EXPECT_EQ(v.barValue, 2);
+    EXPECT_EQ(v.barValue, v.barMaximum);
     EXPECT_TRUE(v.okEnabled);
     // Nothing moves after the end.
     EXPECT_FALSE(ProgressPollStep(v, Ended(1, 1)));
@@ -300,7 +387,7 @@ TEST_F(ProgressSteps, StoppedRunKeepsTheBar)
     EXPECT_EQ(v.caption, QStringLiteral("Conversion stopped (2/5)"));
     EXPECT_EQ(v.label, QStringLiteral("Conversion stopped"));
     EXPECT_EQ(v.statusText, QStringLiteral("Conversion stopped"));
-    EXPECT_EQ(v.barValue, 2);
+    EXPECT_EQ(v.barValue, ProgressStepsPerFile);
     EXPECT_TRUE(v.okEnabled);
 }
 
@@ -319,15 +406,20 @@ TEST_F(ProgressSteps, SnapshotReadsTheCountOnlyAfterTheEnd)
     progress.fileIndex = 3;
     progress.currentFile = QStringLiteral("/in/c.png");
     progress.convertedCount = 9;
+    progress.lastOutput = QStringLiteral("/out/b.dds");
+    progress.file.permille.store(450);
     ProgressSnapshot snap = TakeProgressSnapshot(progress);
     EXPECT_FALSE(snap.ended);
     EXPECT_EQ(snap.fileIndex, 3);
     EXPECT_EQ(snap.currentFile, QStringLiteral("/in/c.png"));
+    EXPECT_EQ(snap.permille, 450);
     EXPECT_EQ(snap.convertedCount, 0);
+    EXPECT_TRUE(snap.lastOutput.isEmpty());
     progress.ended.store(true);
     snap = TakeProgressSnapshot(progress);
     EXPECT_TRUE(snap.ended);
     EXPECT_EQ(snap.convertedCount, 9);
+    EXPECT_EQ(snap.lastOutput, QStringLiteral("/out/b.dds"));
 }
 
 }  // namespace

@@ -133,24 +133,46 @@ TEST(RequesterFilters, WatermarkFilterInQtForm)
                              "JPEG File (*.jpg *.jpeg *.jpe *.jif);;All Files (*)"));
 }
 
-TEST(DroppedFiles, FirstLocalFileOnly)
+TEST(DroppedFiles, FirstAcceptedLocalFileOrWhyNone)
 {
-    QMimeData three;
-    three.setUrls({QUrl::fromLocalFile(QStringLiteral("/in/one.png")), QUrl::fromLocalFile(QStringLiteral("/in/two.png")),
-                   QUrl::fromLocalFile(QStringLiteral("/in/three.png"))});
-    EXPECT_EQ(FirstDroppedFile(&three), QStringLiteral("/in/one.png"));
-
-    QMimeData remoteFirst;
-    remoteFirst.setUrls({QUrl(QStringLiteral("https://example.org/a.png")), QUrl::fromLocalFile(QStringLiteral("/in/b.png"))});
-    EXPECT_EQ(FirstDroppedFile(&remoteFirst), QStringLiteral("/in/b.png"));
-
-    QMimeData text;
-    text.setText(QStringLiteral("/in/one.png"));  // plain text is no file list
-    EXPECT_TRUE(FirstDroppedFile(&text).isEmpty());
-    QMimeData remote;
-    remote.setUrls({QUrl(QStringLiteral("https://example.org/a.png"))});
-    EXPECT_TRUE(FirstDroppedFile(&remote).isEmpty());
-    EXPECT_TRUE(FirstDroppedFile(nullptr).isEmpty());
+    BuildMessageCatalogue();
+    FormatTable table;
+    BuildInputFormats(table);
+    BuildAcceptedInputExtensions(table);
+    const auto local = [](const char* path) { return QUrl::fromLocalFile(QLatin1String(path)); };
+    const QUrl web(QStringLiteral("https://example.org/a.png"));
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;  // empty: plain text, no file list
+        const char* path;
+        DropPlan::Refusal refusal;
+        const char* status;
+    };
+    using R = DropPlan::Refusal;
+    const Case cases[] = {
+        {"one png", {local("/in/one.png")}, "/in/one.png", R::None, ""},
+        {"upper-case extension", {local("/in/ONE.PNG")}, "/in/ONE.PNG", R::None, ""},
+        {"three pngs", {local("/in/one.png"), local("/in/two.png"), local("/in/three.png")}, "/in/one.png", R::None,
+         "3 files dropped, the first PNG taken: one.png"},
+        {"a jpeg before the png", {local("/in/a.jpg"), local("/in/b.png")}, "/in/b.png", R::None,
+         "2 files dropped, the first PNG taken: b.png"},
+        {"remote first", {web, local("/in/b.png")}, "/in/b.png", R::None, ""},
+        {"no png", {local("/in/a.jpg"), local("/in/c.txt")}, "", R::NotAccepted, "Not a PNG file: a.jpg"},
+        {"a folder", {local("/in/pictures/")}, "", R::NotAccepted, "Not a PNG file: pictures"},
+        {"remote only", {web}, "", R::NoLocalFile, "Only a PNG file can be dropped here"},
+        {"plain text", {}, "", R::NoLocalFile, "Only a PNG file can be dropped here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        if (c.urls.isEmpty()) data.setText(QStringLiteral("/in/one.png"));
+        else data.setUrls(c.urls);
+        const DropPlan plan = PlanDrop(&data, table);
+        EXPECT_EQ(plan.path, QLatin1String(c.path));
+        EXPECT_EQ(plan.refusal, c.refusal);
+        EXPECT_EQ(DropStatusText(plan), QLatin1String(c.status));
+    }
+    EXPECT_EQ(PlanDrop(nullptr, table).refusal, R::NoLocalFile);
 }
 
 }  // namespace

@@ -188,6 +188,26 @@ TEST(PreferencesFileWrite, ValueFormats)
                              "S = a=b\t\xC3\xA9\r\n; note\r\n");
 }
 
+// Six decimals are kept where they give the float back; a value they would
+// change (a gamma of 1e-7 read back as 0) is written with more digits.
+TEST(PreferencesFileWrite, FloatsReadBackAsWritten)
+{
+    struct Case { float value; const char* text; };
+    const Case cases[] = {
+        {0.1f, "0.100000"}, {1e-7f, "1.00000001e-07"}, {-2.5e-5f, "-0.000025"}, {-2.5e-7f, "-2.49999999e-07"},
+        {1.0000001f, "1.00000012"}, {3.0e38f, nullptr}, {std::numeric_limits<float>::denorm_min(), nullptr},
+        {-0.0f, "0.000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString text = PreferencesFile::FormatFloat(c.value);
+        if (c.text) {
+            EXPECT_EQ(text, QLatin1String(c.text));
+        }
+        EXPECT_EQ(PreferencesFile::ParseFloat(text), c.value) << text.toStdString();
+    }
+}
+
 TEST(PreferencesFileWrite, EmptyListIsMarkAndEmptyLine)
 {
     TempDir dir;

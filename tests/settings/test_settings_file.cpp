@@ -1,16 +1,19 @@
 #include "settings/settings_file.h"
 
 #include "settings/format_lists.h"
+#include "settings/preferences_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using quorvel::test::FilesIn;
@@ -345,6 +348,79 @@ TEST(SettingsFile, FailedSaveKeepsTheOldFile)
     ASSERT_EQ(stat(QFile::encodeName(s.settingsFilePath).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{QStringLiteral("config.ini"), QStringLiteral("plain")}));
+}
+
+// A link at the settings file's name is replaced by the save, never written
+// through: a FIFO (standing in for a device) or a file it points to stays as it was.
+TEST(SettingsFile, SaveReplacesALinkNeverItsTarget)
+{
+    enum class Target { Fifo, File, Nothing };
+    for (const Target target : {Target::Fifo, Target::File, Target::Nothing}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        TempDir dir;
+        const QString pointed = dir.file(QStringLiteral("target"));
+        const QByteArray pointedPath = QFile::encodeName(pointed);
+        if (target == Target::Fifo) {
+            ASSERT_EQ(::mkfifo(pointedPath.constData(), 0600), 0);
+        }
+        if (target == Target::File) WriteFile(pointed, "other");
+        AppSettings s = Defaults();
+        s.settingsFilePath = dir.file(QStringLiteral("config.ini"));
+        s.uiSize = 4;
+        ASSERT_EQ(::symlink(pointedPath.constData(), QFile::encodeName(s.settingsFilePath).constData()), 0);
+
+        EXPECT_TRUE(SaveSettings(s));
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(s.settingsFilePath).constData(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        const int pointedState = ::lstat(pointedPath.constData(), &info);
+        if (target == Target::Nothing) {
+            EXPECT_NE(pointedState, 0);
+        } else {
+            ASSERT_EQ(pointedState, 0);
+            EXPECT_EQ(target == Target::Fifo ? S_ISFIFO(info.st_mode) : S_ISREG(info.st_mode), true);
+            if (target == Target::File) {
+                EXPECT_EQ(ReadFile(pointed), "other");
+            }
+        }
+        AppSettings back = Defaults();
+        back.settingsFilePath = s.settingsFilePath;
+        EXPECT_TRUE(LoadSettings(back));
+        EXPECT_EQ(back.uiSize, 4);
+        // No temporary file is left behind.
+        EXPECT_EQ(FilesIn(dir.path()).filter(QStringLiteral(".config")), QStringList());
+    }
+}
+
+// Each byte that was no UTF-8 comes back as three: 22 MiB of them once saved
+// as 69 MB, which the next start refused whole, dropping every setting.
+TEST(SettingsFile, SaveNeverWritesAFileTheReaderRefuses)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("config.ini"));
+    const qsizetype invalid = qsizetype{22} << 20;
+    WriteFile(path, Bom() + "\r\n[Interface]\r\nUI Size = 4\r\n[Watermark]\r\nText = " + QByteArray(invalid, '\xFF') +
+                        "\r\nFont = Mono\r\n[Advanced]\r\nFilename Mask = %name%.%ext%\r\n");
+    AppSettings s;
+    s.settingsFilePath = path;
+    ASSERT_TRUE(LoadSettings(s));
+    ASSERT_EQ(s.text.size(), invalid);
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_LE(static_cast<uint64_t>(QFileInfo(path).size()), PreferencesFile::MaxFileBytes);
+
+    AppSettings back;
+    back.settingsFilePath = path;
+    ASSERT_TRUE(LoadSettings(back));
+    EXPECT_EQ(back.uiSize, 4);
+    EXPECT_EQ(back.font, QStringLiteral("Mono"));
+    EXPECT_EQ(back.filenameMask, QStringLiteral("%name%.%ext%"));
+    // The long value is cut at a whole character, and nothing more than needed.
+    EXPECT_GT(back.text.size(), invalid * 9 / 10);
+    EXPECT_TRUE(s.text.startsWith(back.text));
+    // Saved again, it stays as it is.
+    const QByteArray once = ReadFile(path);
+    ASSERT_TRUE(SaveSettings(back));
+    EXPECT_EQ(ReadFile(path), once);
 }
 
 }  // namespace

@@ -21,33 +21,56 @@ class LoopbackServer {
 public:
     enum class Behaviour { Reply, ReplyInPieces, AcceptAndIdle, ReplyThenIdle };
 
-    LoopbackServer(std::string reply, Behaviour behaviour = Behaviour::Reply)
-        : reply_(std::move(reply)), behaviour_(behaviour)
+    // family AF_INET6 listens on ::1; Listening() says whether the machine let it.
+    LoopbackServer(std::string reply, Behaviour behaviour = Behaviour::Reply, int family = AF_INET)
+        : reply_(std::move(reply)), behaviour_(behaviour), family_(family)
     {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(::listen(listen_, 1), 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listen_ = ::socket(family, SOCK_STREAM, 0);
+        sockaddr_storage storage{};
+        socklen_t len;
+        if (family == AF_INET6) {
+            auto* addr = reinterpret_cast<sockaddr_in6*>(&storage);
+            addr->sin6_family = AF_INET6;
+            addr->sin6_addr = in6addr_loopback;
+            len = sizeof *addr;
+        } else {
+            auto* addr = reinterpret_cast<sockaddr_in*>(&storage);
+            addr->sin_family = AF_INET;
+            addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            len = sizeof *addr;
+        }
+        listening_ = ::bind(listen_, reinterpret_cast<sockaddr*>(&storage), len) == 0 && ::listen(listen_, 1) == 0;
+        if (family != AF_INET6) {
+            EXPECT_TRUE(listening_);
+        }
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&storage), &len);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
 
+    bool Listening() const { return listening_; }
+    // Whether a connection came at all.
+    bool Served() const { return served_; }
+
     ~LoopbackServer()
+    {
+        Stop();
+        ::close(listen_);
+    }
+
+    // Ends the server's part; Served() is final after it.
+    void Stop()
     {
         stop_ = true;
         ::shutdown(listen_, SHUT_RDWR);
-        thread_.join();
-        ::close(listen_);
+        if (thread_.joinable()) thread_.join();
     }
 
     std::string Url(const std::string& path = "/files/quorvel.dat") const
     {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        const char* host = family_ == AF_INET6 ? "[::1]" : "127.0.0.1";
+        return std::string("http://") + host + ":" + std::to_string(port_) + path;
     }
     std::string Request() const
     {
@@ -64,6 +87,7 @@ private:
             thread_done_.notify_all();
             return;
         }
+        served_ = true;
         char chunk[512];
         while (request_.find("\r\n\r\n") == std::string::npos) {
             const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
@@ -94,6 +118,9 @@ private:
 
     std::string reply_;
     Behaviour behaviour_;
+    int family_;
+    bool listening_ = false;
+    std::atomic<bool> served_{false};
     int listen_ = -1;
     int port_ = 0;
     std::string request_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -73,15 +74,36 @@ RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs
 }
 
 RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
-                          const QString& home, int timeoutMs, const QStringList& extraEnvironment)
+                          const QString& home, int timeoutMs, const QStringList& extraEnvironment, const QString& binary)
 {
-    return Run(program, programArgs + QStringList{BinaryPath()} + args, QuorvelEnvironment(home, extraEnvironment),
-               timeoutMs);
+    return Run(program, programArgs + QStringList{binary.isEmpty() ? BinaryPath() : binary} + args,
+               QuorvelEnvironment(home, extraEnvironment), timeoutMs);
 }
 
-RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs)
+ReachableBuild::ReachableBuild()
 {
-    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, {}), timeoutMs, workingFolder);
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther;
+    const QFileDevice::Permissions enterable =
+        readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    const QString from = QFileInfo(BinaryPath()).absolutePath();
+    // The executable finds its modules beside itself, the themes in gfx/ there.
+    QStringList files{QStringLiteral("quorvel"), QStringLiteral("libquorvel_draw.so"), QStringLiteral("libquorvel_gui.so")};
+    for (const QString& theme : QDir(from + QStringLiteral("/gfx")).entryList(QDir::Files)) files << QStringLiteral("gfx/") + theme;
+    ok_ = QFile::setPermissions(dir_.path(), enterable) && QDir(dir_.path()).mkdir(QStringLiteral("gfx")) &&
+          QFile::setPermissions(dir_.file(QStringLiteral("gfx")), enterable);
+    for (const QString& name : files) {
+        ok_ = ok_ && QFile::copy(from + u'/' + name, dir_.file(name)) &&
+              QFile::setPermissions(dir_.file(name), name == QLatin1String("quorvel") ? enterable : readable);
+    }
+    // Useless below a folder that others cannot enter (a private TMPDIR).
+    for (QDir up(dir_.path()); ok_ && up.cdUp();) ok_ = QFileInfo(up.path()).permission(QFileDevice::ExeOther);
+}
+
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs,
+                   const QStringList& extraEnvironment)
+{
+    return Run(BatchBinaryPath(), args, QuorvelEnvironment(home, extraEnvironment), timeoutMs, workingFolder);
 }
 
 RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs)

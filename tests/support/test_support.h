@@ -36,11 +36,27 @@ struct RunResult {
 RunResult RunQuorvel(const QStringList& args, const QString& home, int timeoutMs = 120000,
                      const QStringList& extraEnvironment = {});  // "NAME=value" entries
 // The same, started through another program: `program programArgs quorvel args`
-// (prlimit, setpriv, a shell that builds arguments from raw bytes).
+// (prlimit, setpriv, a shell that builds arguments from raw bytes); `binary`
+// replaces the built quorvel (a ReachableBuild's).
 RunResult RunQuorvelUnder(const QString& program, const QStringList& programArgs, const QStringList& args,
-                          const QString& home, int timeoutMs = 120000, const QStringList& extraEnvironment = {});
+                          const QString& home, int timeoutMs = 120000, const QStringList& extraEnvironment = {},
+                          const QString& binary = {});
+// A copy of the built quorvel with the modules and themes it loads, in a folder
+// every user can enter. A test that runs quorvel as another user runs this copy:
+// that user cannot reach the build itself when the checkout lies in a folder
+// only its owner may enter (a 0700 home, a folder made by mktemp -d).
+class ReachableBuild {
+public:
+    ReachableBuild();
+    bool ok() const { return ok_; }  // false when something could not be copied or reached
+    QString binary() const { return dir_.file(QStringLiteral("quorvel")); }
+private:
+    TempDir dir_;
+    bool ok_ = false;
+};
 // The same surroundings for the batch converter, started in workingFolder.
-RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000);
+RunResult RunBatch(const QStringList& args, const QString& home, const QString& workingFolder, int timeoutMs = 300000,
+                   const QStringList& extraEnvironment = {});
 // The environment both get: HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR below `home`;
 // no display, no Qt platform.
 QProcessEnvironment QuorvelEnvironment(const QString& home, const QStringList& extraEnvironment = {});

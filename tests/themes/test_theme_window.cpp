@@ -122,7 +122,10 @@ TEST_F(ThemeWindow, ThemeChangeGivesEveryGadgetItsNewIcon)
     ASSERT_NE(window->MenuAction(CmdPreferences), nullptr);
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon()), red);
     ASSERT_NE(ToolbarAction(CmdPreferences), nullptr);
-    EXPECT_EQ(IconEdge(ToolbarAction(CmdPreferences)->icon()), 32);
+    // The theme's 32-pixel picture, and its 64-pixel one for a 2x screen.
+    EXPECT_TRUE(ToolbarAction(CmdPreferences)->icon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_EQ(IconEdge(ToolbarAction(CmdPreferences)->icon()), 64);
+    EXPECT_EQ(IconColour(ToolbarAction(CmdPreferences)->icon(), 64), red);
     // The built-in twice-size picture no longer shows through at 32 pixels.
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon(), 32), red);
 
@@ -133,6 +136,18 @@ TEST_F(ThemeWindow, ThemeChangeGivesEveryGadgetItsNewIcon)
     EXPECT_EQ(IconColour(window->MenuAction(CmdPreferences)->icon()), qRgb(0, 0, 255));
     ASSERT_NE(window->MenuAction(CmdManual), nullptr);
     EXPECT_EQ(IconColour(window->MenuAction(CmdManual)->icon()), red);
+
+    // The built-in icons chosen (an empty id): no theme's picture stays, not even red's "Help".
+    settings.uiTheme.clear();
+    ReloadInterfaceTheme(*window, ThemeReload::Theme, themes, folder());
+    InterfaceImages builtIn;
+    ASSERT_EQ(LoadBuiltInImages(registries, builtIn), 0);
+    EXPECT_EQ(settings.uiTheme, QString());
+    EXPECT_EQ(IconColour(window->ConvertButton()->icon()),
+              IconColour(builtIn.Icon(registries.buttonImages, QStringLiteral("Convert"))));
+    EXPECT_EQ(IconColour(window->MenuAction(CmdManual)->icon()),
+              IconColour(builtIn.Icon(registries.menuIcons, QStringLiteral("Help"))));
+    EXPECT_NE(IconColour(window->MenuAction(CmdManual)->icon()), red);
 }
 
 TEST_F(ThemeWindow, SizeChangeRebuildsOnlyTheToolbar)

@@ -6,6 +6,7 @@
 #include "theme_zip.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -110,6 +111,42 @@ protected:
     ThemeImages images;
 };
 
+// A 2x screen gets the theme's picture of twice the edge when the archive has
+// one (16 and 24 here: their _32 and _48), never a scaled or a wrong-sized one.
+TEST_F(Themes, TwiceSizePicturesWhereTheArchiveHasThem)
+{
+    std::vector<ZipEntry> entries = ThemeEntries(10);
+    // "help_32.png" drawn 40 pixels wide is no twice-size form of help_16.
+    for (ZipEntry& e : entries) {
+        if (e.name == "help_32.png") e.data = SolidPng(40, 40, Mark(10, 32));
+    }
+    Install(QStringLiteral("a"), entries);
+    ImageRegistries& r = registries;
+    const int convertMenu = r.menuIcons.at(QStringLiteral("Convert"));
+    const int convertToolbar = r.toolbarIcons.at(QStringLiteral("Convert"));
+    const int convertButton = r.buttonImages.at(QStringLiteral("Convert"));
+    const struct {
+        int uiSize;
+        int toolbarTwice;  // edge of the toolbar's 2x form, 0: none
+    } cases[] = {{0, 32}, {1, 48}, {2, 64}, {3, 0}, {4, 0}};
+    for (const auto& c : cases) {
+        settings.uiSize = c.uiSize;
+        settings.uiTheme = QStringLiteral("a");
+        ThemeImages twice;
+        ThemeImages loaded;
+        ASSERT_TRUE(LoadThemeImages(settings, DiscoverThemes(folder()), folder(), r, loaded, kAllThemeImages, {}, &twice));
+        ASSERT_TRUE(twice.count(convertMenu)) << c.uiSize;
+        EXPECT_EQ(twice.at(convertMenu).size(), QSize(32, 32));
+        EXPECT_EQ(twice.at(convertMenu).pixelColor(0, 0), Mark(10, 32));
+        EXPECT_EQ(twice.count(convertToolbar), c.toolbarTwice ? 1u : 0u) << c.uiSize;
+        if (c.toolbarTwice) {
+            EXPECT_EQ(twice.at(convertToolbar).width(), c.toolbarTwice);
+        }
+        EXPECT_EQ(twice.count(r.menuIcons.at(QStringLiteral("Help"))), 0u) << "a wrong-sized picture";
+        EXPECT_EQ(twice.count(convertButton), 1u) << "the button's 16 has its 32";
+    }
+}
+
 TEST_F(Themes, FlagsChooseTheRegistriesAndSizes)
 {
     Install(QStringLiteral("a"), ThemeEntries(10));
@@ -170,13 +207,18 @@ TEST_F(Themes, AnIdWithoutArchiveFallsBackToTheThemeFoundLast)
     Install(QStringLiteral("alpha"), ThemeEntries(10));
     Install(QStringLiteral("beta"), ThemeEntries(20));
     const QString ids[] = {QStringLiteral("missing"), QStringLiteral("../alpha"), QStringLiteral("sub/alpha"),
-                           QStringLiteral(".."), QString()};
+                           QStringLiteral("..")};
     for (const QString& id : ids) {
         SetUp();
         EXPECT_TRUE(Load(id, kAllThemeImages)) << id.toStdString();
         EXPECT_EQ(settings.uiTheme, QStringLiteral("beta")) << id.toStdString();
         EXPECT_EQ(Source(2), std::make_pair(20, 16)) << id.toStdString();
     }
+    // An empty id is the built-in icons, a choice of its own: nothing replaces them.
+    SetUp();
+    EXPECT_FALSE(Load(QString(), kAllThemeImages));
+    EXPECT_EQ(settings.uiTheme, QString());
+    EXPECT_EQ(ChangedCount(), 0);
 }
 
 TEST_F(Themes, NoThemesInstalledKeepsSettingAndPictures)
@@ -337,6 +379,71 @@ TEST_F(Themes, TheDefaultEntryCapIsAFewThousand)
     Install(QStringLiteral("crowded"), entries);
     EXPECT_FALSE(Load(QStringLiteral("crowded"), kAllThemeImages));
     EXPECT_EQ(ChangedCount(), 0);
+}
+
+// A zip file of `count` empty stored entries whose end records state `stated`
+// entries (zip64 records when asked or once that passes 65,535), written byte by byte:
+// the writer would take as long as the reader once did.
+QByteArray EmptyEntriesZip(uint64_t count, uint64_t stated, bool zip64 = false)
+{
+    QByteArray zip, directory;
+    const auto put = [](QByteArray& to, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) to.append(static_cast<char>(v >> (8 * i) & 0xFF));
+    };
+    for (uint64_t i = 0; i < count; ++i) {
+        const QByteArray name = "e" + QByteArray::number(i);
+        const uint64_t offset = static_cast<uint64_t>(zip.size());
+        put(zip, 0x04034b50, 4), put(zip, 20, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0x21, 2);
+        put(zip, 0, 4), put(zip, 0, 4), put(zip, 0, 4), put(zip, static_cast<uint64_t>(name.size()), 2), put(zip, 0, 2);
+        zip += name;
+        put(directory, 0x02014b50, 4), put(directory, 20, 2), put(directory, 20, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0x21, 2), put(directory, 0, 4), put(directory, 0, 4);
+        put(directory, 0, 4), put(directory, static_cast<uint64_t>(name.size()), 2), put(directory, 0, 2), put(directory, 0, 2);
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4), put(directory, offset, 4);
+        directory += name;
+    }
+    const uint64_t start = static_cast<uint64_t>(zip.size()), size = static_cast<uint64_t>(directory.size());
+    zip += directory;
+    const bool wide = zip64 || stated > 0xFFFF;
+    if (wide) {
+        const uint64_t end64 = static_cast<uint64_t>(zip.size());
+        put(zip, 0x06064b50, 4), put(zip, 44, 8), put(zip, 45, 2), put(zip, 45, 2), put(zip, 0, 4), put(zip, 0, 4);
+        put(zip, stated, 8), put(zip, stated, 8), put(zip, size, 8), put(zip, start, 8);
+        put(zip, 0x07064b50, 4), put(zip, 0, 4), put(zip, end64, 8), put(zip, 1, 4);
+    }
+    const uint64_t shortCount = wide ? 0xFFFF : stated;
+    put(zip, 0x06054b50, 4), put(zip, 0, 2), put(zip, 0, 2), put(zip, shortCount, 2), put(zip, shortCount, 2);
+    put(zip, size, 4), put(zip, start, 4), put(zip, 0, 2);
+    return zip;
+}
+
+// The entry cap once came only after the reader had loaded the whole central
+// directory: 600,000 empty entries took seconds and over a hundred MiB. The
+// bound on the time is far from both: refused, it takes a few milliseconds.
+TEST(ThemeArchive, EntryCapComesBeforeTheCentralDirectory)
+{
+    TempDir dir;
+    struct Case { uint64_t count, stated; bool opens; bool zip64 = false; };
+    const Case cases[] = {
+        {4096, 4096, true}, {4097, 4097, false}, {70000, 70000, false}, {600000, 600000, false},
+        // The reader walks the directory to its end, whatever count it states.
+        {4096, 10, true}, {600000, 10, false}, {600000, 4000, false},
+        {3, 3, true, true}, {4097, 4097, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " stated as " + std::to_string(c.stated));
+        const QString path = dir.file(QStringLiteral("many.zip"));
+        test::WriteFile(path, EmptyEntriesZip(c.count, c.stated, c.zip64));
+        QElapsedTimer timer;
+        timer.start();
+        const ThemeArchive archive = ReadThemeArchive(path, nullptr);
+        const qint64 millis = timer.elapsed();
+        EXPECT_EQ(archive.opened, c.opens);
+        // Refused from its end records: far below the seconds it took to read them all.
+        if (c.count == 600000) {
+            EXPECT_LT(millis, 1000);
+        }
+    }
 }
 
 // A deflated entry far larger than its cap: honest sizes are skipped unread,

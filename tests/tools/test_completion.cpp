@@ -46,7 +46,9 @@ TEST(Completion, OffersEveryCommandLineOptionAndNoProfileOnlyOne)
             const QString name = QString::fromLatin1(row.name).toLower();
             const bool takesValue = row.rule == ValueRule::B || (row.rule == ValueRule::A && name.startsWith(QLatin1String("--")));
             const QString offered = takesValue ? name + u'=' : name;
-            EXPECT_EQ(all.contains(offered), row.scope != OptionScope::Profile) << offered.toStdString();
+            // The batch run refuses the window's option.
+            const bool batchRefuses = row.kind == OptionKind::Window && QLatin1String(program) == QLatin1String("quorvel-batch");
+            EXPECT_EQ(all.contains(offered), row.scope != OptionScope::Profile && !batchRefuses) << offered.toStdString();
         }
         for (const char* first : {"-h", "--help", "-v", "--version"}) EXPECT_TRUE(all.contains(QLatin1String(first))) << first;
         EXPECT_EQ(all.contains(QStringLiteral("-r")), QLatin1String(program) == QLatin1String("quorvel-batch"));

@@ -69,6 +69,11 @@ TEST(ManPage, ListsEveryTableRowOnceWithItsKindScopeAndKeywords)
         const QString name = QString::fromLatin1(row.name);
         SCOPED_TRACE(name.toStdString());
         const QString head = BoldName(name);
+        // The batch run refuses the window's option, and its page leaves it out.
+        if (row.kind == OptionKind::Window && QString::fromUtf8(path).endsWith(QLatin1String("quorvel-batch.1"))) {
+            EXPECT_EQ(options.count(head), 0);
+            continue;
+        }
         // Prose elsewhere may mention an option; the list names each one once.
         EXPECT_EQ(options.count(head), 1);
 

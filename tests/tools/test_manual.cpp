@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "core/message_catalogue.h"
+#include "settings/keywords.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +18,14 @@ TEST(Manual, NamesEveryMenuCommandWithItsKeyAndTheHelp)
     EXPECT_TRUE(page.contains(QLatin1String("<title>Tavrolin PNG to DDS 2.5 &ndash; User Manual</title>")));
     BuildMessageCatalogue();
     const struct { const char* key; const char* shortcut; } rows[] = {
-        {"New", "Ctrl+N"}, {"Select Input File", ""}, {"Select Output Folder", ""}, {"Exit", "Alt+X"},
-        {"Convert", "F5"}, {"Custom Converter", ""}, {"Preferences", ""}, {"Manual", "F1"},
+        {"New", "<kbd>Ctrl+N</kbd>"}, {"Select Input File", "<kbd>Ctrl+O</kbd>"}, {"Select Output Folder", ""},
+        {"Exit", "<kbd>Alt+X</kbd>, <kbd>Ctrl+Q</kbd>"}, {"Convert", "<kbd>F5</kbd>"}, {"Custom Converter", ""},
+        {"Preferences", "<kbd>Ctrl+,</kbd>"}, {"Manual", "<kbd>F1</kbd>"},
         {"Send Feedback", ""}, {"Visit Homepage", ""}, {"Check For New Version", ""}, {"About", ""},
     };
     for (const auto& r : rows) {
         const QString text = CatalogueText(QStringLiteral("Menu"), QLatin1String(r.key)).toHtmlEscaped();
-        const QString key = *r.shortcut ? QStringLiteral("<kbd>%1</kbd>").arg(QLatin1String(r.shortcut)) : QString();
+        const QString key = QLatin1String(r.shortcut);
         EXPECT_TRUE(page.contains(QStringLiteral("<td>%1</td><td>%2</td>").arg(text, key))) << r.key;
     }
     for (const QString& line : HelpLines(QStringLiteral("quorvel"))) {
@@ -35,4 +38,34 @@ TEST(Manual, NamesEveryMenuCommandWithItsKeyAndTheHelp)
         const QRegularExpression open(QStringLiteral("<%1[ >]").arg(QLatin1String(tag)));
         EXPECT_EQ(page.count(open), page.count(QStringLiteral("</%1>").arg(QLatin1String(tag)))) << tag;
     }
+}
+
+// Beside the fixed help, one row per settings option of the table, with the
+// setting it changes and every keyword it takes.
+TEST(Manual, ListsEverySettingOptionOfTheTable)
+{
+    const QString page = QString::fromUtf8(quorvel::test::ReadFile(QStringLiteral(QUORVEL_MANUAL)));
+    ASSERT_FALSE(page.isEmpty());
+    int rows = 0;
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.key) continue;
+        ++rows;
+        const QString name = QString::fromLatin1(row.name).toLower();
+        SCOPED_TRACE(name.toStdString());
+        const QString head = QStringLiteral("<tr><td><code>%1</code></td>").arg(name);
+        ASSERT_EQ(page.count(head), 1);
+        const qsizetype at = page.indexOf(head);
+        const QString entry = page.mid(at, page.indexOf(QLatin1String("</tr>"), at) - at);
+        EXPECT_TRUE(entry.contains(QStringLiteral("%1 (%2)").arg(QLatin1String(row.key), QLatin1String(row.group))))
+            << entry.toStdString();
+        if (row.kind == OptionKind::Keyword) {
+            for (const QString& word : KeywordsOf(row.keywordTable))
+                EXPECT_TRUE(entry.contains(QStringLiteral("<code>%1</code>").arg(word))) << word.toStdString();
+        }
+        EXPECT_EQ(entry.contains(QLatin1String("profile file only")), row.scope == OptionScope::Profile);
+    }
+    // The block format options are there by name.
+    for (const char* option : {"--dds-format", "--dds-quality", "--dds-color-space", "--dds-header"})
+        EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(QLatin1String(option)))) << option;
+    EXPECT_GT(rows, 100);
 }

@@ -10,11 +10,18 @@
 
 #include <QDateTime>
 
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +118,22 @@ TEST(UpdateCheck, ServerThatAnswersAndIdlesIsReadAtTheDeadline)
     EXPECT_EQ(HttpGetBodyStart(Q(server.Url()), QStringLiteral("a"), limits), QStringLiteral("251"));
 }
 
+TEST(UpdateCheck, ReadableCancelDescriptorEndsTheWaitAtOnce)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    ASSERT_EQ(::write(pipe[1], "x", 1), 1);
+    LoopbackServer server("", LoopbackServer::Behaviour::AcceptAndIdle);
+    HttpLimits limits;
+    limits.cancelFd = pipe[0];
+    // The server would keep it waiting the whole 10 s of the reply limit.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGetBodyStart(Q(server.Url()), QStringLiteral("a"), limits), QString());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+}
+
 TEST(UpdateCheck, UnreachableOrMalformedAddressesFailAtOnce)
 {
     // A port nothing listens on: bind one, close it, connect to it.
@@ -127,6 +150,93 @@ TEST(UpdateCheck, UnreachableOrMalformedAddressesFailAtOnce)
         SCOPED_TRACE(url.toStdString());
         EXPECT_EQ(HttpGetBodyStart(url, QStringLiteral("a")), QString());
     }
+}
+
+TEST(UpdateCheck, Ipv6LiteralIsSentBracketed)
+{
+    EXPECT_NE(BuildHttpRequest(QStringLiteral("::1"), QStringLiteral("/x"), QStringLiteral("a")).find("\r\nHost: [::1]\r\n"),
+              std::string::npos);
+    LoopbackServer server(Ok("251"), LoopbackServer::Behaviour::Reply, AF_INET6);
+    if (!server.Listening()) GTEST_SKIP() << "no IPv6 loopback here";
+    EXPECT_EQ(HttpGetBodyStart(Q(server.Url("/x")), QStringLiteral("a")), QStringLiteral("251"));
+    EXPECT_EQ(server.Request(), "GET /x HTTP/1.0\r\nHost: [::1]\r\nAccept: */*\r\nUser-Agent: a\r\nConnection: close\r\n\r\n");
+}
+
+TEST(UpdateCheck, OnlyHttpAddressesAreAsked)
+{
+    for (const char* scheme : {"https", "HTTPS", "ftp", "gopher", "file", "x-http"}) {
+        SCOPED_TRACE(scheme);
+        LoopbackServer server(Ok("251"));
+        const QString url = Q(server.Url()).replace(0, 4, QString::fromLatin1(scheme));
+        EXPECT_EQ(HttpGetBodyStart(url, QStringLiteral("a")), QString());
+        server.Stop();
+        EXPECT_FALSE(server.Served());
+    }
+    LoopbackServer server(Ok("251"));
+    EXPECT_EQ(HttpGetBodyStart(Q(server.Url()).replace(0, 4, QStringLiteral("HTTP")), QStringLiteral("a")), QStringLiteral("251"));
+}
+
+// In a child with namespaces of its own: a resolv.conf naming a nameserver on
+// loopback that takes every question and answers none, with long timeouts.
+// Exit codes: 0 the check ended within the bound, 1 it ended late, 77 no namespaces here.
+int LookupAgainstSilentNameserver(int connectMs, int boundMs)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0) return 77;
+    auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY);
+        const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) ::close(fd);
+        return ok;
+    };
+    if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return 77;
+    ifreq lo{};
+    std::strcpy(lo.ifr_name, "lo");
+    lo.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
+    const int control = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (::ioctl(control, SIOCSIFFLAGS, &lo) != 0) return 77;
+    const int nameserver = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(53);
+    if (::bind(nameserver, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 77;
+    char conf[] = "/tmp/quorvel-resolv-XXXXXX";
+    const int fd = ::mkstemp(conf);
+    const std::string text = "nameserver 127.0.0.1\noptions timeout:30 attempts:2\n";
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 77;
+    ::close(fd);
+    const bool mounted = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         ::mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(conf);
+    if (!mounted) return 77;
+
+    HttpLimits limits;
+    limits.connectMs = connectMs;
+    const auto start = std::chrono::steady_clock::now();
+    const QString text2 = HttpGetBodyStart(QStringLiteral("http://updates.quorvel-test.example/x"), QStringLiteral("a"), limits);
+    const auto took = std::chrono::steady_clock::now() - start;
+    return text2.isEmpty() && took < std::chrono::milliseconds(boundMs) ? 0 : 1;
+}
+
+TEST(UpdateCheck, NameLookupEndsAtTheConnectLimit)
+{
+    // The resolver alone would wait a minute; the check's own limit is half a
+    // second, and the bound is loose so a loaded machine cannot fail it.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a check that never ends dies here instead of hanging the suite
+        ::_exit(LookupAgainstSilentNameserver(500, 8000));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_TRUE(WIFEXITED(status)) << "killed by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 TEST(UpdateCheck, ValueReading)

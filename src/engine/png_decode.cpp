@@ -1,0 +1,415 @@
+#include "engine/png_decode.h"
+
+#include "engine/limits.h"
+#include "engine/work_pool.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// libpng's own limits (pnglibconf.h of Debian's libpng 1.6): beyond the sides
+// FreeImage's loader fails; a larger chunk libpng may drop or refuse, so such
+// a file is not ours either.
+constexpr uint32_t kLibpngMaxSide = 1000000;
+constexpr uint32_t kLibpngMaxChunk = 8000000;
+// FreeImage asks libpng for a gamma correction to a 2.2 screen; libpng skips
+// it when screen x file gamma is within 5% of 1. Kept well inside that.
+constexpr uint32_t kQuietGammaLow = 44000, kQuietGammaHigh = 47000;
+
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+constexpr uint32_t Tag(const char (&s)[5])
+{
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
+}
+
+bool IsLetter(uint8_t c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Ancillary chunks libpng reads itself and that change no pixel FreeImage gives.
+bool KnownHarmlessBeforeIdat(uint32_t type)
+{
+    switch (type) {
+    case Tag("cHRM"): case Tag("sRGB"): case Tag("iCCP"): case Tag("sBIT"): case Tag("bKGD"):
+    case Tag("hIST"): case Tag("pHYs"): case Tag("oFFs"): case Tag("pCAL"): case Tag("sCAL"):
+    case Tag("sPLT"): case Tag("eXIf"): case Tag("tIME"): case Tag("tEXt"): case Tag("zTXt"):
+    case Tag("iTXt"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KnownToLibpng(uint32_t type)
+{
+    return KnownHarmlessBeforeIdat(type) || type == Tag("gAMA") || type == Tag("tRNS") || type == Tag("PLTE") ||
+           type == Tag("IHDR") || type == Tag("IDAT") || type == Tag("IEND");
+}
+
+inline uint8_t Paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+    return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+// One row in place; `prior` is the row above, already unfiltered (zeros for the first).
+void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes, size_t bpp)
+{
+    switch (filter) {
+    case 1:
+        for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+        break;
+    case 2:
+        for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        break;
+    case 3:
+        for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
+        for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+        break;
+    case 4:
+        for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+        for (size_t i = bpp; i < bytes; ++i) row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], prior[i], prior[i - bpp]));
+        break;
+    default:
+        break;
+    }
+}
+
+// The largest file ours reads for the IHDR at `head` (33 bytes): the rows,
+// the deflate overhead of stored data, and room for metadata.
+uint64_t LargestFile(const uint8_t* head)
+{
+    const uint64_t width = Be32(head + 16), height = Be32(head + 20);
+    if (width > kLibpngMaxSide || height > kLibpngMaxSide) return 0;
+    const uint64_t rawSize = height * (1 + width * 4);
+    return rawSize + rawSize / 8 + (uint64_t{16} << 20);
+}
+
+std::atomic<PngReader> chosenReader{PngReader::Ours};
+std::atomic<uint64_t> decodedByUs{0};
+
+}  // namespace
+
+void UsePngReader(PngReader reader)
+{
+    chosenReader.store(reader);
+}
+
+PngReader ChosenPngReader()
+{
+    return chosenReader.load();
+}
+
+uint64_t FilesDecodedByUs()
+{
+    return decodedByUs.load();
+}
+
+void PngBufferUnmap::operator()(uint8_t* p) const
+{
+    ::munmap(p, size);
+}
+
+PngDecoder::Buffer PngDecoder::Allocate(size_t size)
+{
+    if (size == 0) size = 1;
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return Buffer(nullptr, PngBufferUnmap{0});
+    // The first touch on every core: a page fault per 4 KiB otherwise falls on
+    // the one thread that reads or inflates. (Huge pages were tried: at 8192 x
+    // 8192 the kernel's compaction for them cost more than the faults.)
+    constexpr size_t kSlice = size_t{4} << 20;
+    const size_t slices = (size + kSlice - 1) / kSlice;
+    uint8_t* bytes = static_cast<uint8_t*>(p);
+    if (slices > 1)
+        WorkPool::Shared().Run(slices, [&](size_t i) {
+            for (size_t at = i * kSlice; at < std::min(size, (i + 1) * kSlice); at += 4096) bytes[at] = 0;
+        });
+    return Buffer(static_cast<uint8_t*>(p), PngBufferUnmap{size});
+}
+
+bool PngDecoder::OpenFile(const char* nativePath)
+{
+    const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    uint8_t head[33];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33 && ::pread(fd, head, 33, 0) == 33;
+    // A file far larger than its stated pixels could need is left to FreeImage,
+    // which streams it, before any memory is taken for it.
+    ok = ok && static_cast<uint64_t>(st.st_size) <= LargestFile(head);
+    if (ok) {
+        fileSize_ = static_cast<size_t>(st.st_size);
+        file_ = Allocate(fileSize_);
+        ok = file_ != nullptr;
+    }
+    size_t done = 0;
+    while (ok && done < fileSize_) {
+        const ssize_t n = ::read(fd, file_.get() + done, fileSize_ - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = false;
+    }
+    ::close(fd);
+    ok = ok && ReadChunks() && Inflate();
+    file_.reset();
+    if (!ok) raw_.reset();
+    return ok;
+}
+
+bool PngDecoder::Open(const std::vector<uint8_t>& file)
+{
+    fileSize_ = file.size();
+    file_ = Allocate(fileSize_);
+    if (!file_) return false;
+    std::memcpy(file_.get(), file.data(), fileSize_);
+    const bool ok = ReadChunks() && Inflate();
+    file_.reset();
+    if (!ok) raw_.reset();
+    return ok;
+}
+
+bool PngDecoder::ReadChunks()
+{
+    const uint8_t* data = file_.get();
+    const size_t size = fileSize_;
+    if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
+    if (Be32(data + 8) != 13 || Be32(data + 12) != Tag("IHDR")) return false;
+    const uint8_t* ihdr = data + 16;
+    width_ = Be32(ihdr);
+    height_ = Be32(ihdr + 4);
+    const uint8_t depth = ihdr[8];
+    colourType_ = ihdr[9];
+    // Compression, filter method, interlace: only the plain form is ours.
+    if (ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0 || depth != 8) return false;
+    if (width_ == 0 || height_ == 0 || width_ > kLibpngMaxSide || height_ > kLibpngMaxSide) return false;
+    if (TextureTooLarge(width_, height_)) return false;
+    switch (colourType_) {
+    case 0: channels_ = 1; freeImageBpp_ = 8; break;
+    case 2: channels_ = 3; freeImageBpp_ = 24; break;
+    case 3: channels_ = 1; freeImageBpp_ = 8; break;
+    case 4: channels_ = 2; freeImageBpp_ = 32; break;
+    case 6: channels_ = 4; freeImageBpp_ = 32; break;
+    default: return false;
+    }
+    const uint64_t rawSize = uint64_t{height_} * (1 + uint64_t{width_} * channels_);
+    if (size > LargestFile(data)) return false;
+
+    // FreeImage starts every palette as a grey ramp; PLTE overwrites its first entries.
+    for (int i = 0; i < 256; ++i) {
+        palette_[i][0] = palette_[i][1] = palette_[i][2] = static_cast<uint8_t>(i);
+        palette_[i][3] = 255;
+    }
+    hasTrns_ = false;
+    uint32_t plteEntries = 0;
+    bool seenPlte = false, seenTrns = false, inIdat = false, afterIdat = false, seenEnd = false;
+    size_t at = 8;
+    idat_.clear();
+    idatSize_ = 0;
+    while (!seenEnd) {
+        if (size - at < 12) return false;
+        const uint32_t length = Be32(data + at);
+        const uint32_t type = Be32(data + at + 4);
+        if (length > 0x7FFFFFFFu || size - at - 12 < length) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!IsLetter(data[at + 4 + i])) return false;
+        const uint8_t* body = data + at + 8;
+        if (libdeflate_crc32(0, data + at + 4, size_t{length} + 4) != Be32(body + length)) return false;
+        const bool critical = (data[at + 4] & 0x20) == 0;
+        if (critical && !KnownToLibpng(type)) return false;
+        if (type != Tag("IDAT") && length > kLibpngMaxChunk) return false;
+        if (type != Tag("IDAT") && inIdat) {
+            inIdat = false;
+            afterIdat = true;
+        }
+        if (at == 8) {
+            // The IHDR, read above.
+        } else if (type == Tag("IHDR")) {
+            return false;
+        } else if (type == Tag("IDAT")) {
+            if (afterIdat) return false;
+            if (colourType_ == 3 && !seenPlte) return false;
+            if (length > std::max<uint64_t>(kLibpngMaxChunk, rawSize)) return false;
+            inIdat = true;
+            if (length > 0) idat_.emplace_back(static_cast<size_t>(body - data), length);
+            idatSize_ += length;
+        } else if (type == Tag("IEND")) {
+            if (!afterIdat || length != 0) return false;
+            seenEnd = true;
+        } else if (afterIdat) {
+            // After the image data only text, time and chunks libpng does not know.
+            if (KnownToLibpng(type) && type != Tag("tEXt") && type != Tag("zTXt") && type != Tag("iTXt") &&
+                type != Tag("tIME"))
+                return false;
+        } else if (type == Tag("PLTE")) {
+            if (seenPlte || seenTrns || colourType_ == 0 || colourType_ == 4) return false;
+            if (length == 0 || length % 3 != 0 || length > 768) return false;
+            seenPlte = true;
+            plteEntries = length / 3;
+            if (colourType_ == 3) {
+                for (uint32_t i = 0; i < length / 3; ++i) {
+                    palette_[i][0] = body[3 * i + 2];
+                    palette_[i][1] = body[3 * i + 1];
+                    palette_[i][2] = body[3 * i];
+                }
+            }
+        } else if (type == Tag("tRNS")) {
+            if (seenTrns) return false;
+            seenTrns = true;
+            hasTrns_ = true;
+            if (colourType_ == 3) {
+                // libpng ignores a table longer than the palette.
+                if (!seenPlte || length == 0 || length > plteEntries) return false;
+                for (uint32_t i = 0; i < length; ++i) palette_[i][3] = body[i];
+            } else if (colourType_ == 0) {
+                if (length != 2 || body[0] != 0) return false;
+                palette_[body[1]][3] = 0;
+            } else if (colourType_ == 2) {
+                if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0) return false;
+                trnsRgb_[0] = body[1];
+                trnsRgb_[1] = body[3];
+                trnsRgb_[2] = body[5];
+                freeImageBpp_ = 32;
+            } else {
+                return false;  // libpng drops it with an alpha channel; not worth following
+            }
+        } else if (type == Tag("gAMA")) {
+            if (length != 4) return false;
+            const uint32_t gamma = Be32(body);
+            if (gamma < kQuietGammaLow || gamma > kQuietGammaHigh) return false;
+        } else if (!KnownHarmlessBeforeIdat(type) && !(type & 0x20000000u)) {
+            return false;
+        }
+        at += size_t{length} + 12;
+    }
+    return idatSize_ > 0;
+}
+
+// The whole IDAT stream in one call of libdeflate. ISA-L's inflate was
+// faster (bench/png_decode.cpp) but takes streams zlib refuses, such as an
+// incomplete literal/length code, where FreeImage's loader fails.
+bool PngDecoder::Inflate()
+{
+    const size_t rowBytes = size_t{width_} * channels_;
+    const size_t rawSize = size_t{height_} * (rowBytes + 1);
+    if (idatSize_ < 6 || idat_.empty() || idat_[0].second < 2) return false;
+    // The zlib header as zlib checks it: deflate, a window of at most 32 KiB, no dictionary.
+    const uint8_t cmf = file_[idat_[0].first], flg = file_[idat_[0].first + 1];
+    if ((cmf & 0x0F) != 8 || (cmf >> 4) > 7 || (flg & 0x20) != 0 || ((cmf << 8) | flg) % 31 != 0) return false;
+    // zlib (in libpng) honours the window the stream states and fails on a
+    // distance beyond it; libdeflate does not look. A small window is only safe
+    // when all the data fits in it.
+    const size_t window = size_t{1} << ((cmf >> 4) + 8);
+    if ((cmf >> 4) < 7 && rawSize > window) return false;
+    // Deflate makes at most 258 bytes of 2 bits: a file stating more rows than
+    // its data can hold is refused before any memory is touched for them.
+    if (rawSize / 1032 > idatSize_) return false;
+    raw_ = Allocate(rawSize);
+    if (!raw_) return false;
+    // The chunks' data side by side at the start of the file's buffer: each
+    // moves towards the front, never past data still to be moved.
+    size_t joined = 0;
+    for (const auto& [at, length] : idat_) {
+        std::memmove(file_.get() + joined, file_.get() + at, length);
+        joined += length;
+    }
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater) return false;
+    size_t usedIn = 0, madeOut = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflater, file_.get(), joined, raw_.get(), rawSize, &usedIn, &madeOut);
+    libdeflate_free_decompressor(inflater);
+    // Exactly the rows, and nothing after the stream.
+    if (result != LIBDEFLATE_SUCCESS || usedIn != joined || madeOut != rawSize) return false;
+    // libpng stops at a filter type it does not know.
+    for (size_t y = 0; y < height_; ++y)
+        if (raw_[y * (rowBytes + 1)] > 4) return false;
+    return true;
+}
+
+void PngDecoder::DecodeInto(uint8_t* out)
+{
+    const size_t rowBytes = size_t{width_} * channels_;
+    const size_t stride = rowBytes + 1;
+    uint8_t* raw = raw_.get();
+    {
+        std::vector<uint8_t> zeros(rowBytes, 0);
+        const uint8_t* prior = zeros.data();
+        for (size_t y = 0; y < height_; ++y) {
+            uint8_t* row = raw + y * stride;
+            Unfilter(row[0], row + 1, prior, rowBytes, channels_);
+            prior = row + 1;
+        }
+    }
+    const uint32_t width = width_, height = height_;
+    auto convertRows = [&, raw, out](size_t first, size_t end) {
+        for (size_t y = first; y < end; ++y) {
+            const uint8_t* s = raw + y * stride + 1;
+            uint8_t* d = out + size_t{height - 1 - y} * width * 4;  // FreeImage keeps the bottom row first
+            switch (colourType_) {
+            case 0:
+            case 3:
+                for (uint32_t x = 0; x < width; ++x) std::memcpy(d + 4 * x, palette_[s[x]], 4);
+                break;
+            case 2:
+                for (uint32_t x = 0; x < width; ++x, s += 3, d += 4) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                    d[3] = (hasTrns_ && s[0] == trnsRgb_[0] && s[1] == trnsRgb_[1] && s[2] == trnsRgb_[2]) ? 0 : 255;
+                }
+                break;
+            case 4:
+                for (uint32_t x = 0; x < width; ++x, s += 2, d += 4) {
+                    d[0] = d[1] = d[2] = s[0];
+                    d[3] = s[1];
+                }
+                break;
+            default:
+                for (uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                    d[3] = s[3];
+                }
+                break;
+            }
+        }
+    };
+    // Bands of rows on every core once the picture is large enough to pay for it.
+    constexpr size_t kBandPixels = size_t{1} << 18;
+    const size_t bandRows = std::max<size_t>(1, kBandPixels / width);
+    const size_t bands = (height + bandRows - 1) / bandRows;
+    if (bands < 2) {
+        convertRows(0, height);
+    } else {
+        WorkPool::Shared().Run(bands, [&](size_t band) {
+            convertRows(band * bandRows, std::min<size_t>(height, (band + 1) * bandRows));
+        });
+    }
+    raw_.reset();
+    decodedByUs.fetch_add(1);
+}
+
+}  // namespace quorvel

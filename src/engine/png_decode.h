@@ -1,0 +1,70 @@
+#pragma once
+// A PNG reader of our own for the common 8-bit forms (grey, grey and alpha,
+// RGB, RGBA, palette, each with its tRNS; not interlaced). It writes the
+// pixels straight in the layout DevIL takes, BGRA with the bottom row first,
+// and gives exactly what FreeImage's loader followed by its 32-bit conversion
+// gives. Every file it cannot be sure of is declined: FreeImage then loads it,
+// with its own pixels and its own reasons for a broken file.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+struct PngBufferUnmap {
+    size_t size = 0;
+    void operator()(uint8_t* p) const;
+};
+
+class PngDecoder {
+public:
+    // Takes the whole file, checks its chunks, their CRCs and the zlib stream
+    // and inflates it. False: not ours, FreeImage's loader takes the file.
+    bool Open(const std::vector<uint8_t>& file);
+    // The same for a file on disk (a native path); false also when it cannot be read.
+    bool OpenFile(const char* nativePath);
+
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    // The bits per pixel FreeImage's loader reports for this file (8, 24 or 32).
+    int FreeImageBpp() const { return freeImageBpp_; }
+
+    // Unfilters the rows into `out`: Width() * Height() * 4 bytes, B G R A,
+    // bottom row first. Only after a successful Open; frees the inflated rows.
+    void DecodeInto(uint8_t* out);
+
+private:
+    // Anonymous memory of its own, first touched on every core.
+    using Buffer = std::unique_ptr<uint8_t[], PngBufferUnmap>;
+    static Buffer Allocate(size_t size);
+
+    bool ReadChunks();
+    bool Inflate();
+
+    Buffer file_;
+    size_t fileSize_ = 0;
+    Buffer raw_;                      // filter byte and row, per row
+    std::vector<std::pair<size_t, uint32_t>> idat_;  // where each IDAT's data lies in file_, and its length
+    size_t idatSize_ = 0;
+    uint32_t width_ = 0, height_ = 0;
+    int colourType_ = 0;
+    int freeImageBpp_ = 0;
+    size_t channels_ = 0;
+    // What FreeImage's 32-bit conversion makes of an index or grey level.
+    uint8_t palette_[256][4] = {};
+    bool hasTrns_ = false;
+    uint8_t trnsRgb_[3] = {};
+};
+
+// Which reader the converter uses for the files ours takes: ours (the
+// default), or FreeImage's always, the reference that ours is compared with.
+enum class PngReader { Ours, FreeImage };
+void UsePngReader(PngReader reader);
+PngReader ChosenPngReader();
+// Files our reader has decoded in this process.
+uint64_t FilesDecodedByUs();
+
+}  // namespace quorvel

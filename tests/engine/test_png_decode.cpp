@@ -1,0 +1,468 @@
+// Our PNG reader against FreeImage's loader and 32-bit conversion, as the
+// converter uses them: the same pixels, byte for byte, or the file declined.
+
+#include "cli/command_line.h"
+#include "engine/drawing.h"
+#include "engine/format_table.h"
+#include "engine/png_decode.h"
+#include "engine/worker.h"
+#include "settings/app_settings.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <QFileInfo>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <sys/resource.h>
+#include <zlib.h>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+struct Reference {
+    bool loaded = false;
+    int bpp = 0;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgra;  // bottom row first
+};
+
+// What convert.cpp makes of the file: load, 32 bits, raw BGRA bottom-up.
+Reference FreeImageReference(const std::vector<uint8_t>& bytes)
+{
+    Reference ref;
+    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()));
+    FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_PNG, memory, PNG_DEFAULT);
+    FreeImage_CloseMemory(memory);
+    if (!dib) return ref;
+    ref.loaded = true;
+    ref.bpp = static_cast<int>(FreeImage_GetBPP(dib));
+    ref.width = FreeImage_GetWidth(dib);
+    ref.height = FreeImage_GetHeight(dib);
+    if (FreeImage_GetImageType(dib) == FIT_BITMAP) {
+        FIBITMAP* wide = ref.bpp == 32 ? dib : FreeImage_ConvertTo32Bits(dib);
+        ref.bgra.resize(size_t{ref.width} * ref.height * 4);
+        FreeImage_ConvertToRawBits(ref.bgra.data(), wide, static_cast<int>(ref.width * 4), 32, 0x00FF0000, 0x0000FF00,
+                                   0x000000FF, FALSE);
+        if (wide != dib) FreeImage_Unload(wide);
+    }
+    FreeImage_Unload(dib);
+    return ref;
+}
+
+std::vector<uint8_t> ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray all = file.readAll();
+    return std::vector<uint8_t>(all.begin(), all.end());
+}
+
+// Ours on the bytes: empty when declined.
+std::vector<uint8_t> Ours(const std::vector<uint8_t>& bytes, int& bpp)
+{
+    PngDecoder decoder;
+    if (!decoder.Open(bytes)) return {};
+    std::vector<uint8_t> out(size_t{decoder.Width()} * decoder.Height() * 4, 0xCD);
+    decoder.DecodeInto(out.data());
+    bpp = decoder.FreeImageBpp();
+    return out;
+}
+
+// A file of ours made with FreeImage's writer (one IDAT per 8 KiB, libpng's).
+std::vector<uint8_t> WritePng(FIBITMAP* dib)
+{
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, dib, memory, PNG_Z_BEST_SPEED));
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    std::vector<uint8_t> bytes(data, data + size);
+    FreeImage_CloseMemory(memory);
+    return bytes;
+}
+
+class PngDecode : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {}); }
+
+    // Ours must agree with FreeImage wherever it takes the file; true when it took it.
+    static bool Agrees(const std::vector<uint8_t>& bytes, const std::string& name)
+    {
+        int bpp = 0;
+        const std::vector<uint8_t> ours = Ours(bytes, bpp);
+        if (ours.empty()) return false;
+        const Reference ref = FreeImageReference(bytes);
+        EXPECT_TRUE(ref.loaded) << name << ": ours decoded a file FreeImage refuses";
+        EXPECT_EQ(bpp, ref.bpp) << name;
+        EXPECT_EQ(ours.size(), ref.bgra.size()) << name;
+        if (ours.size() == ref.bgra.size() && ours != ref.bgra) {
+            size_t at = 0;
+            while (ours[at] == ref.bgra[at]) ++at;
+            ADD_FAILURE() << name << ": pixels differ first at byte " << at << " (pixel " << at / 4 << ", channel "
+                          << at % 4 << "): ours " << int(ours[at]) << ", FreeImage " << int(ref.bgra[at]);
+        }
+        return true;
+    }
+};
+
+// The file without its gAMA chunks: PngSuite states a gamma of 1.0 almost
+// everywhere, which FreeImage corrects for.
+std::vector<uint8_t> WithoutGamma(const std::vector<uint8_t>& png)
+{
+    std::vector<uint8_t> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+        if (length > png.size() - at - 12) break;
+        if (std::memcmp(&png[at + 4], "gAMA", 4) != 0) out.insert(out.end(), png.begin() + at, png.begin() + at + 12 + length);
+        at += 12 + length;
+    }
+    return out;
+}
+
+TEST_F(PngDecode, EveryPngSuiteFileAgreesOrIsDeclined)
+{
+    const QDir dir(QStringLiteral(QUORVEL_PNGSUITE));
+    const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    ASSERT_GT(names.size(), 150);
+    std::set<std::string> taken, takenWithoutGamma;
+    for (const QString& name : names) {
+        const std::vector<uint8_t> bytes = ReadBytes(dir.filePath(name));
+        if (Agrees(bytes, name.toStdString())) taken.insert(name.toStdString());
+        if (Agrees(WithoutGamma(bytes), name.toStdString() + " without gAMA")) takenWithoutGamma.insert(name.toStdString());
+    }
+
+    // As they are: those without a gamma and those whose gamma libpng leaves alone.
+    for (const char* name : {"g04n2c08.png", "exif2c08.png", "f00n0g08.png", "f04n2c08.png", "z00n2c08.png", "z09n2c08.png"})
+        EXPECT_TRUE(taken.count(name)) << name << " should be ours";
+    // Without gAMA the plain 8-bit forms are ours, with their tRNS, filters and chunk mixes.
+    for (const char* name : {"basn0g08.png", "basn2c08.png", "basn3p08.png", "basn4a08.png", "basn6a08.png",
+                             "bgan6a08.png", "tbrn2c08.png", "tp0n0g08.png", "tp0n3p08.png", "tp1n3p08.png",
+                             "f00n2c08.png", "f01n2c08.png", "f02n2c08.png", "f03n2c08.png", "f04n2c08.png",
+                             "f04n0g08.png", "z00n2c08.png", "z09n2c08.png", "cs8n3p08.png", "ccwn2c08.png",
+                             "cdun2c08.png", "ps1n0g08.png", "g25n2c08.png", "pp0n6a08.png"})
+        EXPECT_TRUE(takenWithoutGamma.count(name)) << name << " should be ours without its gAMA";
+    // Interlaced, 16-bit, sub-byte, gamma-corrected and broken files stay FreeImage's.
+    for (const char* name : {"basi2c08.png", "basn2c16.png", "basn0g04.png", "basn3p04.png", "xc1n0g08.png",
+                             "xcrn0g04.png", "xd0n2c08.png", "xhdn0g08.png", "xs1n0g01.png", "xc9n2c08.png",
+                             "xd9n2c08.png"})
+        EXPECT_FALSE(takenWithoutGamma.count(name)) << name << " should be declined";
+    for (const char* name : {"basn2c08.png", "g03n2c08.png", "g25n2c08.png"})
+        EXPECT_FALSE(taken.count(name)) << name << " should be declined: FreeImage corrects its gamma";
+}
+
+// Made pictures of every form, larger than PngSuite's, so that the bands on
+// every core and libpng's multi-IDAT files are covered.
+TEST_F(PngDecode, MadePicturesOfEveryFormAgree)
+{
+    struct Case {
+        const char* name;
+        unsigned width, height;
+        int bpp;        // of the bitmap written
+        bool alphaHole; // a transparent palette entry / colour
+    };
+    const Case cases[] = {
+        {"rgb", 1031, 517, 24, false}, {"rgba", 700, 900, 32, false}, {"grey", 999, 333, 8, false},
+        {"palette", 640, 480, 8, true}, {"rgb-trns", 257, 1100, 24, true}, {"one-pixel", 1, 1, 24, false},
+        {"one-column", 1, 3000, 32, false},
+    };
+    std::mt19937 rng(24);
+    for (const Case& c : cases) {
+        FIBITMAP* dib = FreeImage_Allocate(static_cast<int>(c.width), static_cast<int>(c.height), c.bpp);
+        const unsigned bytes = c.bpp / 8;
+        for (unsigned y = 0; y < c.height; ++y) {
+            BYTE* row = FreeImage_GetScanLine(dib, static_cast<int>(y));
+            for (unsigned x = 0; x < c.width * bytes; ++x)
+                row[x] = static_cast<BYTE>((x * 7 + y * 3) / 5 + (rng() % 9));  // smooth with noise: every filter
+        }
+        if (c.bpp == 8) {
+            RGBQUAD* pal = FreeImage_GetPalette(dib);
+            for (int i = 0; i < 256; ++i) {
+                const bool grey = std::string(c.name) == "grey";
+                pal[i].rgbRed = static_cast<BYTE>(i);
+                pal[i].rgbGreen = static_cast<BYTE>(grey ? i : 255 - i);
+                pal[i].rgbBlue = static_cast<BYTE>(grey ? i : i / 2);
+            }
+            if (c.alphaHole) {
+                BYTE table[40];
+                for (int i = 0; i < 40; ++i) table[i] = static_cast<BYTE>(i * 6);
+                FreeImage_SetTransparencyTable(dib, table, 40);
+            }
+        }
+        if (c.bpp == 24 && c.alphaHole) {
+            RGBQUAD key{10, 20, 30, 0};
+            FreeImage_SetBackgroundColor(dib, &key);
+        }
+        const std::vector<uint8_t> png = WritePng(dib);
+        FreeImage_Unload(dib);
+        EXPECT_TRUE(Agrees(png, c.name)) << c.name << " should be ours";
+    }
+}
+
+// A small PNG made here, chunk by chunk.
+struct PngMaker {
+    uint32_t width = 5, height = 4;
+    uint8_t depth = 8, colourType = 2, interlace = 0;
+    std::vector<std::pair<std::string, std::string>> before;  // chunks before IDAT
+    int filter = 1;
+    int windowBits = 15;
+    size_t idatPieces = 1;
+    std::string afterStream;  // bytes after the zlib stream, inside the IDAT data
+    int fill = 0;             // 0: smooth RGB; 1: palette indices 0..9
+    bool wrongAdler = false;
+    uint32_t statedHeight = 0;  // the IHDR's height when not 0
+    std::string stream;         // the zlib stream, when not made here
+
+    static void Put32(std::string& s, uint32_t v)
+    {
+        for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>(v >> (8 * i)));
+    }
+    static std::string Chunk(const std::string& type, const std::string& data)
+    {
+        std::string c;
+        Put32(c, static_cast<uint32_t>(data.size()));
+        c += type + data;
+        const std::string crcOver = type + data;
+        Put32(c, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(crcOver.data()), static_cast<uInt>(crcOver.size()))));
+        return c;
+    }
+    std::vector<uint8_t> Make() const
+    {
+        const size_t channels = colourType == 2 ? 3 : 1;
+        std::string raw;
+        for (uint32_t y = 0; y < height; ++y) {
+            raw.push_back(static_cast<char>(filter));
+            for (size_t x = 0; x < width * channels; ++x)
+                raw.push_back(static_cast<char>(fill == 1 ? (x + y) % 10 : x * 9 + y * 5));
+        }
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+        std::string packed(deflateBound(&z, raw.size()), '\0');
+        z.next_in = reinterpret_cast<Bytef*>(raw.data());
+        z.avail_in = static_cast<uInt>(raw.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = static_cast<uInt>(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        if (!stream.empty()) packed = stream;
+        if (wrongAdler) packed.back() = static_cast<char>(packed.back() ^ 1);
+        packed += afterStream;
+
+        std::string ihdr;
+        Put32(ihdr, width);
+        Put32(ihdr, statedHeight ? statedHeight : height);
+        ihdr += std::string{static_cast<char>(depth), static_cast<char>(colourType), 0, 0, static_cast<char>(interlace)};
+        std::string file = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr);
+        for (const auto& [type, data] : before) file += Chunk(type, data);
+        const size_t piece = (packed.size() + idatPieces - 1) / idatPieces;
+        for (size_t at = 0; at < packed.size(); at += piece) file += Chunk("IDAT", packed.substr(at, piece));
+        file += Chunk("IEND", "");
+        return std::vector<uint8_t>(file.begin(), file.end());
+    }
+};
+
+std::string Be32Text(uint32_t v)
+{
+    std::string s;
+    PngMaker::Put32(s, v);
+    return s;
+}
+
+// A zlib stream made by hand: one dynamic block with 8-bit codes for the
+// literals 0 to 253 or 254 and the end of block, holding the bytes 0 and 97.
+std::string kHandMadeStream(bool incomplete)
+{
+    std::string z(
+        "\x78\x01\xed\xe0\x01\x49\x00\x00\x00\x00\x20\x54\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55\x55"
+        "\x55\x55\x55\x55\x55\x55\xb4\x44\x00\xc3\x7f\x00\x63\x00\x62",
+        84);
+    if (incomplete) {
+        z[74] = '\x15';
+        z[79] = '\x3f';
+    }
+    return z;
+}
+
+// Files that FreeImage treats its own way, refuses or reads with changed
+// pixels: ours must decline them; those it reads as they are, ours takes.
+TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
+{
+    struct Case {
+        const char* what;
+        PngMaker png;
+        bool ours;
+        bool freeImageLoads;
+    };
+    auto with = [](auto change) {
+        PngMaker m;
+        change(m);
+        return m;
+    };
+    const std::string palette = [] {
+        std::string p;
+        for (int i = 0; i < 6; ++i) p += std::string{static_cast<char>(i * 40), static_cast<char>(200 - i), static_cast<char>(i)};
+        return p;
+    }();
+    const Case cases[] = {
+        {"a plain RGB file", PngMaker{}, true, true},
+        {"IDAT in many pieces", with([](PngMaker& m) { m.idatPieces = 7; }), true, true},
+        {"a gamma libpng leaves alone", with([](PngMaker& m) { m.before = {{"gAMA", Be32Text(45455)}}; }), true, true},
+        {"a gamma FreeImage corrects", with([](PngMaker& m) { m.before = {{"gAMA", Be32Text(100000)}}; }), false, true},
+        {"indices past the palette", with([&](PngMaker& m) { m.colourType = 3; m.fill = 1; m.before = {{"PLTE", palette}, {"tRNS", std::string("\x10\x80", 2)}}; }), true, true},
+        {"a palette file without PLTE", with([](PngMaker& m) { m.colourType = 3; m.fill = 1; }), false, false},
+        {"tRNS longer than the palette", with([&](PngMaker& m) { m.colourType = 3; m.fill = 1; m.before = {{"PLTE", palette}, {"tRNS", std::string(7, '\x40')}}; }), false, true},
+        {"an RGB tRNS above 255", with([](PngMaker& m) { m.before = {{"tRNS", std::string("\x01\x00\x00\x00\x00\x00", 6)}}; }), false, true},
+        {"an unknown critical chunk", with([](PngMaker& m) { m.before = {{"QVxx", "data"}}; }), false, false},
+        {"an unknown ancillary chunk", with([](PngMaker& m) { m.before = {{"qvXx", "data"}}; }), true, true},
+        {"a text chunk above libpng's chunk limit", with([](PngMaker& m) { m.before = {{"tEXt", "k" + std::string(8000001, 'x')}}; }), false, true},
+        {"a file far larger than its pixels", with([](PngMaker& m) { for (int i = 0; i < 5; ++i) m.before.push_back({"qvXx", std::string(4000000, 'x')}); }), false, true},
+        {"an unknown chunk above it", with([](PngMaker& m) { m.before = {{"qvXx", std::string(8000001, 'x')}}; }), false, true},
+        {"a width above libpng's limit", with([](PngMaker& m) { m.width = 1000001; m.height = 1; }), false, false},
+        {"a filter type libpng does not know", with([](PngMaker& m) { m.filter = 5; }), false, false},
+        {"a small window the data outgrows", with([](PngMaker& m) { m.width = 200; m.height = 20; m.windowBits = 9; }), false, true},
+        {"a wrong Adler-32", with([](PngMaker& m) { m.wrongAdler = true; }), false, false},
+        // One grey pixel, 97, in a dynamic block; the second with one literal code left out.
+        {"a complete literal code", with([](PngMaker& m) { m.width = m.height = 1; m.colourType = 0; m.stream = kHandMadeStream(false); }), true, true},
+        {"an incomplete literal code", with([](PngMaker& m) { m.width = m.height = 1; m.colourType = 0; m.stream = kHandMadeStream(true); }), false, false},
+        {"bytes after the zlib stream", with([](PngMaker& m) { m.afterStream = "xyz"; }), false, true},
+        {"16 bits", with([](PngMaker& m) { m.depth = 16; }), false, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = c.png.Make();
+        const bool taken = Agrees(bytes, c.what);
+        EXPECT_EQ(taken, c.ours) << c.what;
+        EXPECT_EQ(FreeImageReference(bytes).loaded, c.freeImageLoads) << c.what;
+    }
+}
+
+// A small file that states a huge picture costs no memory for it: deflate
+// cannot make that many rows of so few bytes.
+TEST_F(PngDecode, AHugeStatedPictureOfFewBytesTakesNoMemory)
+{
+    PngMaker m;
+    m.width = 16000;
+    m.height = 2;
+    m.statedHeight = 8000;  // 384 MB of rows from a few kilobytes
+    const std::vector<uint8_t> bytes = m.Make();
+    ASSERT_LT(bytes.size(), 100000u);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    int bpp = 0;
+    EXPECT_TRUE(Ours(bytes, bpp).empty());
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory more";
+}
+
+}  // namespace
+
+namespace {
+
+// Whole conversions through ConvertOneFile with our reader and with
+// FreeImage's: the same DDS files, the same recorded depths.
+class PngDecodePipeline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ilInit();
+        iluInit();
+        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+        UseDrawing(&BuiltInDrawing());
+        BuildInputFormats(Formats());
+        BuildOutputFormats(Formats());
+    }
+    void TearDown() override { UsePngReader(PngReader::Ours); }
+
+    struct Result {
+        QByteArray dds;
+        int loadedBpp = 0, targetBpp = 0;
+        bool byUs = false;
+        QString failure;
+    };
+    Result Convert(const QString& input, const QStringList& options, PngReader reader)
+    {
+        AppSettings s;
+        ConversionJob job;
+        ResetSettings(s, true);
+        ResetConversionJob(job);
+        ParseState state;
+        ParseOptions(CleanParameters(options), s, job, state);
+        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
+        job.outputFolder = out.path() + u'/';
+        job.outputFormat = QStringLiteral("dds");
+        job.inputFormat = QStringLiteral("png");
+        job.autoBpp = 1;
+        job.consoleRun = 1;
+        job.currentInput = input;
+        UsePngReader(reader);
+        const uint64_t before = FilesDecodedByUs();
+        Result r;
+        if (ConvertOneFile(s, job)) {
+            r.dds = quorvel::test::ReadFile(job.outputPath);
+            QFile::remove(job.outputPath);
+        }
+        r.byUs = FilesDecodedByUs() != before;
+        r.loadedBpp = job.loadedBpp;
+        r.targetBpp = job.targetBpp;
+        r.failure = job.failure;
+        return r;
+    }
+    // True when ours decoded the file.
+    bool ExpectSame(const QString& input, const QStringList& options = {})
+    {
+        SCOPED_TRACE(QFileInfo(input).fileName().toStdString() + " " + options.join(u' ').toStdString());
+        const Result ours = Convert(input, options, PngReader::Ours);
+        const Result theirs = Convert(input, options, PngReader::FreeImage);
+        EXPECT_FALSE(theirs.byUs);
+        EXPECT_TRUE(ours.dds == theirs.dds) << "the files differ";
+        EXPECT_EQ(ours.loadedBpp, theirs.loadedBpp);
+        EXPECT_EQ(ours.targetBpp, theirs.targetBpp);
+        EXPECT_EQ(ours.failure.toStdString(), theirs.failure.toStdString());
+        return ours.byUs;
+    }
+
+    quorvel::test::TempDir in, out;
+};
+
+TEST_F(PngDecodePipeline, EveryPngSuiteFileConvertsAlike)
+{
+    const QDir dir(QStringLiteral(QUORVEL_PNGSUITE));
+    int ours = 0;
+    for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        const std::vector<uint8_t> bytes = WithoutGamma(ReadBytes(dir.filePath(name)));
+        const QString path = in.file(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.close();
+        ours += ExpectSame(path);
+    }
+    EXPECT_GT(ours, 30);
+}
+
+// A step that needs FreeImage's bitmap keeps FreeImage's reader.
+TEST_F(PngDecodePipeline, StepsKeepTheBitmap)
+{
+    const QString png = QStringLiteral(QUORVEL_PNGSUITE "/f02n2c08.png");
+    EXPECT_TRUE(ExpectSame(png));
+    const QStringList steps[] = {{"--rotation=90"}, {"--width=20", "--height=20"}, {"--flip-vertical"},
+                                 {"--greyscale"}, {"--threshold=128"}, {"--brightness=20"},
+                                 {"--fr-solid-left=3", "--fr-solid-left-color=FF0000"}};
+    for (const QStringList& step : steps) EXPECT_FALSE(ExpectSame(png, step)) << step.join(u' ').toStdString();
+}
+
+}  // namespace
