@@ -418,7 +418,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, 
                 out[4 * i + 3] = RoundEven(static_cast<float>(std::min(255.0, alpha[i] / 257.0 * scale)));
         }
         chain.levels.push_back(level);
-        ReportFileProgress(control, StepsDonePermille + (MipmapsDonePermille - StepsDonePermille) * int32_t(n) / int32_t(count));
+        ReportFileProgress(control, StepsDonePermille + (MipmapsDonePermille - StepsDonePermille) * int32_t(n) / int32_t(count - 1));
     }
     return chain;
 }

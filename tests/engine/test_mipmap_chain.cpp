@@ -405,3 +405,28 @@ TEST(MipmapChain, LargeLevelsOnThePoolMatchRowByRow)
     ReduceLevel(strip, o, part.data());
     EXPECT_EQ(0, std::memcmp(part.data(), whole.data() + size_t{20} * (kWidth / 2) * 4, part.size()));
 }
+
+TEST(MipmapChain, StopBetweenLevelsEndsTheChainAndProgressMovesUntilThen)
+{
+    Picture p = Blank(64, 64);  // 7 levels
+    for (size_t i = 3; i < p.bgra.size(); i += 4) p.bgra[i] = 255;
+    for (int stopAt : {1, 4}) {
+        FileControl control;
+        int checks = 0;
+        control.hold = [&] {
+            if (++checks == stopAt) control.cancel = true;
+        };
+        control.holdRequested = true;
+        const MipmapChain chain = BuildMipmapChain(p.Level(), Options(F::Box), &control);
+        EXPECT_TRUE(chain.levels.empty()) << stopAt;
+        EXPECT_EQ(checks, stopAt) << "no level made after the stop";
+        // Each level made before the stop moves the bar within the mipmap stage.
+        const int32_t permille = control.permille.load();
+        if (stopAt == 1) EXPECT_EQ(permille, 0);
+        else EXPECT_GT(permille, StepsDonePermille);
+        EXPECT_LT(permille, MipmapsDonePermille);
+    }
+    FileControl untouched;
+    EXPECT_EQ(BuildMipmapChain(p.Level(), Options(F::Box), &untouched).levels.size(), 7u);
+    EXPECT_EQ(untouched.permille.load(), MipmapsDonePermille);
+}
