@@ -104,6 +104,15 @@ void Configure(AppSettings& s, const uint8_t* p)
     s.imagePosition = static_cast<int8_t>(p[7] % 10);
     s.textBoundary = s.imageBoundary = p[0] & 1;
     s.keepSubfolders = 0;
+    // Half the inputs take our mipmap chain, with its options.
+    if (p[1] & 0x80) {
+        s.mipmapFilter = static_cast<int8_t>((p[1] >> 2) & 3);
+        s.mipmapAlpha = (p[1] >> 4) & 1;
+        s.alphaCoverage = (p[1] >> 5) & 1 ? p[3] : 0;
+        s.normalMap = (p[1] >> 6) & 1;
+        s.mipmapLevels = p[6] >> 4;
+        s.mipmapMinSize = p[7] >> 6;
+    }
 }
 
 }  // namespace

@@ -20,4 +20,4 @@ tsan="$here/build-tsan"
 cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_TSAN=ON >/dev/null
 ninja -C "$tsan" -j"$jobs" test_engine >/dev/null
 # One process per test, as ctest runs every suite.
-(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^(Worker|WorkPool|DdsFormatsOnPool)\.|^DdsEncoder\.LargePictures|^DdsPipeline\.LargeAndOddSizes|^Bc7Encode\.ManyThreads')
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --output-on-failure -R '^(Worker|WorkPool|DdsFormatsOnPool)\.|^DdsEncoder\.LargePictures|^DdsPipeline\.LargeAndOddSizes|^Bc7Encode\.ManyThreads|^MipmapChain\.(LargeLevelsOnThePool|AlphaCoverageKeeps)')

@@ -298,6 +298,16 @@ void Output(QStringList& page)
     page << QStringLiteral("1 bit: a pixel is either fully transparent or opaque. The file is written under a");
     page << QStringLiteral("temporary name in the output folder and then renamed; an existing file of that name is");
     page << QStringLiteral("replaced. A failed file leaves nothing behind.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("DevIL builds the mipmaps, keeping one pixel of every 2 x 2, unless \\(lqMipmap Filter\\(rq");
+    page << QStringLiteral("is \\fBbox\\fR, \\fBtriangle\\fR or \\fBkaiser\\fR: then our chain is built, in linear");
+    page << QStringLiteral("light with \\(lqDDS Color Space\\(rq \\fBsrgb\\fR. \\fB\\-\\-mipmap\\-alpha\\fR weights colour by");
+    page << QStringLiteral("alpha, \\fB\\-\\-alpha\\-coverage\\fR=\\fIN\\fR keeps the share of alpha at or above \\fIN\\fR");
+    page << QStringLiteral("(1 to 255) at every level, \\fB\\-\\-normal\\-map\\fR keeps every level's vectors of unit");
+    page << QStringLiteral("length (these three take the box when the filter is \\fBdevil\\fR).");
+    page << QStringLiteral("\\fB\\-\\-mipmap\\-levels\\fR=\\fIN\\fR writes at most \\fIN\\fR levels and");
+    page << QStringLiteral("\\fB\\-\\-mipmap\\-min\\-size\\fR=\\fIN\\fR none narrower or lower than \\fIN\\fR pixels");
+    page << QStringLiteral("(0: the full chain). With \\fB\\-d\\fR the line \\(lqMipmaps built:\\(rq names the chain.");
 }
 
 void Trailer(QStringList& page, const QString& seeAlsoFirst)

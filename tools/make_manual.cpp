@@ -133,6 +133,18 @@ QStringList Page()
                            "(<code>man quorvel</code>) says more about each.</p>");
     page << OptionTableRows();
 
+    page << QStringLiteral("<h2>Mipmaps</h2>");
+    page << QStringLiteral("<p>By default DevIL builds the mipmap chain, keeping one pixel of every 2 x 2. The "
+                           "<b>Mipmap Filter</b> of the Preferences' DDS panel (<code>--mipmap-filter</code>) builds it "
+                           "with a box, a triangle or a Kaiser-windowed sinc instead, on every core, in linear light "
+                           "while the colour space is sRGB. <b>Weight colour by alpha</b> (<code>--mipmap-alpha</code>) "
+                           "keeps transparent pixels from darkening the edges; <b>Alpha Coverage</b> "
+                           "(<code>--alpha-coverage</code>) keeps the share of pixels whose alpha is at or above the "
+                           "threshold at every level, so cutouts keep their shape; <b>Normal map</b> "
+                           "(<code>--normal-map</code>) keeps every level's vectors of unit length. <b>Mipmap Levels</b> "
+                           "and <b>Smallest Level</b> (<code>--mipmap-levels</code>, <code>--mipmap-min-size</code>) end "
+                           "the chain early; 0 is the full chain.</p>");
+
     page << QStringLiteral("<h2>Where the settings live</h2>");
     page << QStringLiteral("<p>The window keeps its settings in <code>~/.config/Tavrolin/quorvel/config.ini</code> (under "
                            "<code>$XDG_CONFIG_HOME</code> when that is set). The file is written when the window closes "

@@ -88,6 +88,12 @@ bool Driver::CheckFormats()
     Debug(QStringLiteral("DDS Quality: ") + KeywordName(DdsQuality, s_.ddsQuality));
     Debug(QStringLiteral("DDS Color Space: ") + KeywordName(DdsColorSpace, s_.ddsColorSpace));
     Debug(QStringLiteral("DDS Header: ") + KeywordName(DdsHeader, s_.ddsHeader));
+    Debug(QStringLiteral("Mipmap Filter: ") + KeywordName(MipmapFilter, s_.mipmapFilter));
+    Debug(QStringLiteral("Mipmap Alpha: ") + N(s_.mipmapAlpha));
+    Debug(QStringLiteral("Alpha Coverage: ") + N(s_.alphaCoverage));
+    Debug(QStringLiteral("Normal Map: ") + N(s_.normalMap));
+    Debug(QStringLiteral("Mipmap Levels: ") + N(s_.mipmapLevels));
+    Debug(QStringLiteral("Mipmap Min Size: ") + N(s_.mipmapMinSize));
     return true;
 }
 
@@ -240,6 +246,7 @@ int Driver::Run()
     }
     ReportFailedFiles(job_);
     if (!job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
+    if (!job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));

@@ -25,6 +25,7 @@ void ResetConversionJob(ConversionJob& job)
     job.autoBpp = 0;
     job.writtenBpp = 0;
     job.writtenDds.clear();
+    job.builtMipmaps.clear();
     job.writtenFormat.clear();
     job.files.clear();
     job.failure.clear();

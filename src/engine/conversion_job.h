@@ -34,6 +34,7 @@ struct ConversionJob {
     int8_t autoBpp = 0;
     int32_t writtenBpp = 0;  // bits per pixel of the DDS format written; 0: targetBpp
     QString writtenDds;      // the last DDS written, in words ("bc7, dx10 header, 8 bpp")
+    QString builtMipmaps;    // its mipmap chain on our road, in words ("kaiser, linear light, 11 levels")
     QString writtenFormat;   // its "DDS Format" keyword ("bc7", "devil"); empty before one is written
     int32_t finalWidth = 0;
     int32_t finalHeight = 0;

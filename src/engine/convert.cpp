@@ -7,6 +7,7 @@
 #include "engine/drawing.h"
 #include "engine/failure_reason.h"
 #include "engine/geometry.h"
+#include "engine/mipmap_settings.h"
 #include "engine/image_handoff.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
@@ -102,9 +103,11 @@ DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
 bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
                     const std::vector<DxtLevel>& levels, const QString& path, FileControl* control)
 {
-    DdsBytes dds = plan.format ? EncodeDds(plan, levels, control) : EncodeDdsLikeDevil(name, control);
+    DdsBytes dds = plan.format             ? EncodeDds(plan, levels, control)
+                   : !levels.empty()       ? EncodeDevilDxt1(levels, control)
+                                           : EncodeDdsLikeDevil(name, control);
     if (FileCancelled(control)) return false;
-    if (!dds.data && !plan.format) dds = SaveWithDevil(name, width, height);
+    if (!dds.data && !plan.format && levels.empty()) dds = SaveWithDevil(name, width, height);
     if (!dds.data) return false;
     MarkMipmapChain(dds.data.get(), dds.size);
     return WriteWholeFile(path, dds.data.get(), dds.size);
@@ -188,6 +191,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     // Refuse a file that claims a huge image before the decoder allocates for it.
     job.failure.clear();
     job.writtenDds.clear();
+    job.builtMipmaps.clear();
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
 
     TakeFreeImageMessage();
@@ -244,17 +248,19 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     else FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
     image.reset();
-    iluBuildMipmaps();
-    ReportFileProgress(job.control, MipmapsDonePermille);
-    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
+    // Our chain, where asked for, takes the place of DevIL's and its memory.
+    if (!UsesOwnFilter(s)) iluBuildMipmaps();
 
     // Our road: the format is known before the name is made ("%bpp%").
     DdsPlan plan;
-    std::vector<DxtLevel> levels;
-    if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil)) {
-        const QString why = PrepareOurDds(s, il.name, plan, levels);
-        if (!why.isEmpty()) return Failed(job, why);
+    MipmapChain chain;
+    QString mipmaps;
+    if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil) || WantsOwnMipmaps(s)) {
+        const QString why = PrepareOurDds(s, il.name, plan, chain, mipmaps, job.control);
+        if (!why.isEmpty()) return Failed(job, FileCancelled(job.control) ? StoppedReason() : why);
     }
+    ReportFileProgress(job.control, MipmapsDonePermille);
+    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
     job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
 
     job.finalWidth = static_cast<int32_t>(finalWidth);
@@ -263,7 +269,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, levels, job.tempPath, job.control)) {
+    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, chain.levels, job.tempPath, job.control)) {
         if (FileCancelled(job.control)) return Failed(job, StoppedReason());
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     }
@@ -286,7 +292,10 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         DeleteFile(job.tempPath);
         return Failed(job, WriteFailureReason(job.outputPath, why));
     }
-    if (plan.format) job.writtenDds = DescribeDds(plan);
+    if (!chain.levels.empty()) {
+        job.writtenDds = DescribeDds(plan);
+        job.builtMipmaps = mipmaps;
+    }
     job.writtenFormat = DdsFormatKeyword(plan);
     ReportFileProgress(job.control, 1000);
     return 1;

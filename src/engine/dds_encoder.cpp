@@ -252,6 +252,11 @@ std::atomic<uint64_t> filesEncoded{0};
 
 }  // namespace
 
+DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels, FileControl* control)
+{
+    return EncodeLevels(levels, control);
+}
+
 void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
 {
     using namespace dds;

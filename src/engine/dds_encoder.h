@@ -46,6 +46,7 @@ void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endR
 // Leaves `name` bound at its top level.
 bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels);
 
+
 // Calls task(level, firstRow, endRow) over every block row of `levels`, on the
 // shared work pool when there is enough work. `blockWeight` is the cost of a
 // block relative to a DXT1 block of ours. Between block rows a stop through
@@ -59,6 +60,11 @@ struct DdsBytes {
     std::unique_ptr<uint8_t[]> data;
     size_t size = 0;
 };
+
+// The file DevIL's writer would make of these levels (DXT1, its header), by our
+// encoder: "DEVIL" with a chain of ours or cut short. Empty when memory runs out
+// or a stop through `control` came between block rows.
+DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels, FileControl* control = nullptr);
 
 // The DDS file of the DevIL image `name` and its mipmaps, as DevIL's writer
 // makes it (before any fix-up of ours). Empty when the image is one our

@@ -1,6 +1,7 @@
 #include "engine/dds_formats.h"
 
 #include "engine/dds_layout.h"
+#include "engine/mipmap_settings.h"
 #include "settings/keywords.h"
 
 #include <algorithm>
@@ -243,7 +244,7 @@ bool EncoderSelfCheck(const DdsFormatInfo& format)
 
 QString DescribeDds(const DdsPlan& plan)
 {
-    if (!plan.format) return QStringLiteral("devil (DXT1 by DevIL's writer)");
+    if (!plan.format) return QStringLiteral("devil (DXT1 as DevIL's writer makes it)");
     const DdsFormatInfo& f = *plan.format;
     QString text = KeywordName(DdsFormat, static_cast<int>(f.choice));
     if (plan.dx10)
@@ -259,11 +260,13 @@ QString DdsFormatKeyword(const DdsPlan& plan)
     return KeywordName(DdsFormat, static_cast<int>(plan.format ? plan.format->choice : F::Devil));
 }
 
-QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels)
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps,
+                      FileControl* control)
 {
-    levels = ChainLevels(name);
-    if (levels.empty()) return QStringLiteral("the mipmap chain could not be read");
-    plan = PlanDds(s, levels[0]);
+    const QString why = BuildFileChain(s, name, chain, mipmaps, control);
+    if (!why.isEmpty()) return why;
+    plan = PlanDds(s, chain.levels[0]);
+    if (s.ddsFormat == static_cast<int8_t>(DdsFormatChoice::Devil)) return {};
     if (!plan.format) return QStringLiteral("unknown DDS format");
     if (!EncoderSelfCheck(*plan.format))
         return QStringLiteral("the %1 encoder failed its self-check").arg(QLatin1String(plan.format->name));

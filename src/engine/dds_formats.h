@@ -5,6 +5,7 @@
 
 #include "engine/block_encoders.h"
 #include "engine/dds_encoder.h"
+#include "engine/mipmap_chain.h"
 #include "settings/app_settings.h"
 
 #include <IL/il.h>
@@ -74,8 +75,12 @@ QString DescribeDds(const DdsPlan& plan);
 // DXT1), as a report names it.
 QString DdsFormatKeyword(const DdsPlan& plan);
 
-// Our road for a file, up to the bytes: empty reason and `plan` and `levels`
-// filled, or why the file cannot be written.
-QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, std::vector<DxtLevel>& levels);
+// Our road for a file, up to the bytes: empty reason and `plan` and `chain`
+// filled (the chain the mipmap settings ask for; `mipmaps` says which, in
+// words), or why the file cannot be written. With "DDS Format" "DEVIL" the
+// plan has no format: the levels go to DevIL's DXT1 as our encoder makes it.
+// A stop through `control` while our chain is built ends it with a reason.
+QString PrepareOurDds(const AppSettings& s, ILuint name, DdsPlan& plan, MipmapChain& chain, QString& mipmaps,
+                      FileControl* control = nullptr);
 
 }  // namespace quorvel

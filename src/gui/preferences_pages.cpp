@@ -74,6 +74,13 @@ const PageRow kOutDds[] = {
      .entries = "DDS SRGB|DDS LINEAR"},
     {.label = "DDS Header", .kind = K::Choice, .group = "Output", .key = "DDS Header",
      .entries = "DDS Header AUTO|DDS DX10"},
+    {.label = "Mipmap Filter", .kind = K::Choice, .group = "Output", .key = "Mipmap Filter",
+     .entries = "Mipmap DEVIL|Mipmap BOX|Mipmap TRIANGLE|Mipmap KAISER"},
+    {.label = "Mipmap Alpha", .kind = K::Check, .group = "Output", .key = "Mipmap Alpha"},
+    {.label = "Alpha Coverage", .kind = K::SliderSpin, .group = "Output", .key = "Alpha Coverage", .min = 0, .max = 255},
+    {.label = "Normal Map", .kind = K::Check, .group = "Output", .key = "Normal Map"},
+    {.label = "Mipmap Levels", .kind = K::SliderSpin, .group = "Output", .key = "Mipmap Levels", .min = 0, .max = 17},
+    {.label = "Mipmap Min Size", .kind = K::Number, .group = "Output", .key = "Mipmap Min Size", .unit = "Pixels"},
 };
 const PageRow kOutExr[] = {
     QV_BPP_ROW("exr", "EXR BPP"),
@@ -126,7 +133,7 @@ const PageRow kOutXpm[] = {QV_BPP_ROW("xpm", "XPM BPP")};
 #undef QV_BPP_ROW
 
 const PagePanel kOutputPanels[] = {
-    {"bmp", kOutBmp}, {"dds", kOutDds}, {"exr", kOutExr}, {"gif", kOutGif}, {"hdr", kOutHdr},
+    {"bmp", kOutBmp}, {"dds", kOutDds, 11 * 30 + 6}, {"exr", kOutExr}, {"gif", kOutGif}, {"hdr", kOutHdr},
     {"ico", kOutIco}, {"j2k", kOutJ2k}, {"jng", kOutJng}, {"jp2", kOutJp2}, {"jpg", kOutJpg},
     {"jxr", kOutJxr}, {"pbm", kOutPbm}, {"pcx", kOutPcx}, {"pfm", kOutPfm}, {"pgm", kOutPgm},
     {"png", kOutPng}, {"ppm", kOutPpm}, {"psd", kOutPsd}, {"tga", kOutTga}, {"tiff", kOutTiff},

@@ -54,6 +54,12 @@ struct AppSettings {
     int8_t ddsQuality = 0;     // DdsQualityChoice
     int8_t ddsColorSpace = 0;  // DdsColorSpaceChoice
     int8_t ddsHeader = 0;      // DdsHeaderChoice
+    int8_t mipmapFilter = 0;   // MipmapFilterChoice
+    int8_t mipmapAlpha = 0;    // colour weighted by alpha
+    int32_t alphaCoverage = 0; // alpha threshold whose coverage every level keeps; 0 off
+    int8_t normalMap = 0;      // the picture is a tangent-space normal map
+    int32_t mipmapLevels = 0;  // at most this many levels; 0 all
+    int32_t mipmapMinSize = 0; // no level narrower or lower; 0 down to 1 x 1
     int32_t exrBpp = 0, exrCompression = 0;
     int32_t gifBpp = 0, hdrBpp = 0, icoBpp = 0, j2kBpp = 0, jngBpp = 0, jp2Bpp = 0;
     int32_t jpgBpp = 0, jpgQuality = 0, jpgChroma = 0, jpgSaveAs = 0;

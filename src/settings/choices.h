@@ -28,6 +28,8 @@ enum ResizeFilterChoice : int8_t {
     FilterCatmullRom = 4,
     FilterLanczos = 5,
 };
+// "Mipmap Filter": DEVIL (DevIL's chain), BOX, TRIANGLE, KAISER.
+enum MipmapFilterChoice : int8_t { MipmapDevil = 0, MipmapBox = 1, MipmapTriangle = 2, MipmapKaiser = 3 };
 // "Font Style": REGULAR, BOLD, ITALIC, BOLDITALIC.
 enum FontStyleChoice : int8_t { StyleRegular = 0, StyleBold = 1, StyleItalic = 2, StyleBoldItalic = 3 };
 // "Font Effect": NONE, UNDERLINE, STRIKETHROUGHT.

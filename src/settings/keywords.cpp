@@ -120,6 +120,10 @@ const KeywordRow kRows[] = {
     {.table = DdsColorSpace, .keyword = "LINEAR", .code = 1},
     {.table = DdsHeader, .keyword = "AUTO", .code = 0},
     {.table = DdsHeader, .keyword = "DX10", .code = 1},
+    {.table = MipmapFilter, .keyword = "DEVIL", .code = 0},
+    {.table = MipmapFilter, .keyword = "BOX", .code = 1},
+    {.table = MipmapFilter, .keyword = "TRIANGLE", .code = 2},
+    {.table = MipmapFilter, .keyword = "KAISER", .code = 3},
 };
 
 // Tables with no keyword-to-code direction.

@@ -35,7 +35,8 @@ enum KeywordTable : int {
     DdsQuality = 23,
     DdsColorSpace = 24,
     DdsHeader = 25,
-    KeywordTableCount = 26,
+    MipmapFilter = 26,
+    KeywordTableCount = 27,
 };
 
 // Code of the keyword (0 when the table lacks it); callers trim the text first.

@@ -106,7 +106,7 @@ TEST_F(BuiltInCatalogue, GroupsHoldTheirEntriesInDataOrder)
         int count;
     };
     const Expected expected[] = {{"MENU", 16},       {"GENERAL", 8},           {"MSG", 34},
-                                 {"DIALOG", 11},      {"PREFERENCES", 235},     {"ABOUT", 3},
+                                 {"DIALOG", 11},      {"PREFERENCES", 245},     {"ABOUT", 3},
                                  {"CUSTOM-CONVERTER", 4}, {"UNINSTALL", 3}};
     const auto& groups = catalogue.Groups();
     ASSERT_EQ(groups.size(), std::size(expected) + 1);

@@ -303,46 +303,64 @@ TEST(OutputDepth, AutoChoosesFromTheLoadedDepth)
         EXPECT_EQ(ChooseAutoBitDepth(t, QLatin1String(c.format), c.source), c.chosen) << c.format << " " << c.source;
 }
 
-// A stop may come at any check of the pipeline or the encoder: wherever it
-// comes, the file is not written, no temporary name is left and the previous
-// output of that name stays as it was. The checks are counted through the
-// pause hook, which every check passes while a pause is asked for.
+// A stop may come at any check of the pipeline, our mipmap chain or the
+// encoder: wherever it comes, the file is not written, no temporary name is
+// left and the previous output of that name stays as it was. The checks are
+// counted through the pause hook, which every check passes while a pause is
+// asked for. Roads: DevIL's chain and DXT1; our chain into DevIL's DXT1; our
+// chain into a block format of ours.
 TEST_F(Worker, AStopAtAnyCheckLeavesThePreviousOutputAndNoTemporary)
 {
+    struct Road {
+        int8_t mipmapFilter;
+        DdsFormatChoice format;
+        int chainChecks;  // checks our chain adds: one before each level below the top
+    };
+    const Road roads[] = {{MipmapDevil, DdsFormatChoice::Devil, 0},
+                          {MipmapKaiser, DdsFormatChoice::Devil, 9},
+                          {MipmapBox, DdsFormatChoice::Bc3, 9}};
     const QString input = MakePng(QStringLiteral("big.png"), 512);
     const QString previous = out.file(QStringLiteral("big.dds"));
     const QByteArray before("previous output, not a DDS");
-    int checks = 0;
-    for (int stopAt = 1;; ++stopAt) {
-        SCOPED_TRACE(testing::Message() << "stop at check " << stopAt);
-        ASSERT_LT(stopAt, 500) << "the file never converted";
-        quorvel::test::WriteFile(previous, before);
-        FileControl control;
-        std::atomic<int> seen{0};
-        control.holdRequested.store(true);
-        control.hold = [&] {
-            if (++seen == stopAt) control.cancel.store(true);
-        };
-        job.currentInput = input;
-        job.control = &control;
-        const int result = ConvertOneFile(s, job);
-        job.control = nullptr;
-        if (seen < stopAt) {
-            // Fewer checks than the stop's place: the file converted, and replaced the old one.
-            EXPECT_EQ(result, 1);
-            EXPECT_EQ(control.permille.load(), 1000);
-            EXPECT_NE(quorvel::test::ReadFile(previous), before);
-            checks = seen;
-            break;
+    int devilChainChecks = 0;
+    for (const Road& road : roads) {
+        s.mipmapFilter = road.mipmapFilter;
+        s.ddsFormat = static_cast<int8_t>(road.format);
+        int checks = 0;
+        for (int stopAt = 1;; ++stopAt) {
+            SCOPED_TRACE(testing::Message() << "filter " << int(road.mipmapFilter) << ", stop at check " << stopAt);
+            ASSERT_LT(stopAt, 500) << "the file never converted";
+            quorvel::test::WriteFile(previous, before);
+            FileControl control;
+            std::atomic<int> seen{0};
+            control.holdRequested.store(true);
+            control.hold = [&] {
+                if (++seen == stopAt) control.cancel.store(true);
+            };
+            job.currentInput = input;
+            job.control = &control;
+            const int result = ConvertOneFile(s, job);
+            job.control = nullptr;
+            if (seen < stopAt) {
+                // Fewer checks than the stop's place: the file converted, and replaced the old one.
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(control.permille.load(), 1000);
+                EXPECT_NE(quorvel::test::ReadFile(previous), before);
+                checks = seen;
+                break;
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(job.failure, StoppedReason());
+            EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
+            EXPECT_EQ(quorvel::test::ReadFile(previous), before);
+            EXPECT_LE(control.permille.load(), EncodedPermille);
         }
-        EXPECT_EQ(result, 0);
-        EXPECT_EQ(job.failure, StoppedReason());
-        EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
-        EXPECT_EQ(quorvel::test::ReadFile(previous), before);
-        EXPECT_LE(control.permille.load(), EncodedPermille);
+        // The pipeline's steps and the encoder's block rows: more than the four
+        // stages. Our chain's 10 levels are DevIL's, encoded in as many block rows.
+        EXPECT_GT(checks, 6);
+        if (road.chainChecks == 0) devilChainChecks = checks;
+        EXPECT_GE(checks, devilChainChecks + road.chainChecks) << int(road.mipmapFilter);
     }
-    // The pipeline's steps and the encoder's block rows: more than the four stages.
-    EXPECT_GT(checks, 6);
 }
 
 TEST_F(Worker, ProgressMovesThroughTheStagesOfOneFile)

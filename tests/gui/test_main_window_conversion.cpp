@@ -11,6 +11,7 @@
 #include "gui/preferences_rows.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
+#include "settings/choices.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -19,6 +20,7 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -155,6 +157,39 @@ TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
     const QByteArray dds = quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds")));
     EXPECT_EQ(dds.mid(84, 4), QByteArray("DXT5"));
     EXPECT_EQ(quorvel::test::DdsProblems(dds, 64, 64).toStdString(), "");
+}
+
+// Preferences choose our mipmap chain and a level limit; the next conversion has them.
+TEST_F(MainWindowConversion, PreferencesMipmapRowsReachTheNextConversion)
+{
+    TempDir config;
+    settings.settingsFilePath = config.file(QStringLiteral("config.ini"));
+    window->RunCommand(CmdPreferences);
+    PreferencesDialog* d = window->PreferencesSlot();
+    ASSERT_NE(d, nullptr);
+    const auto* filter = dynamic_cast<const ListRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Filter")));
+    const auto* levels = dynamic_cast<const SpinRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Levels")));
+    const auto* alpha = dynamic_cast<const CheckRow*>(d->Row(QStringLiteral("Output"), QStringLiteral("Mipmap Alpha")));
+    ASSERT_TRUE(filter && filter->Combo() && levels && levels->Spin() && alpha && alpha->Check());
+    filter->Combo()->setCurrentIndex(MipmapKaiser);
+    levels->Spin()->setValue(3);
+    alpha->Check()->setChecked(true);
+    d->OkButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(settings.mipmapFilter, MipmapKaiser);
+    EXPECT_EQ(settings.mipmapLevels, 3);
+    EXPECT_EQ(settings.mipmapAlpha, 1);
+
+    MessageRecorder messages;
+    AnswerDialogWhenDone();
+    QTest::keyClicks(window->InputField(), png);
+    QTest::mouseClick(window->FieldButton(1)->widgetForAction(window->FieldButton(1)->actions().value(0)),
+                      Qt::LeftButton);
+    QTest::mouseClick(window->ConvertButton(), Qt::LeftButton);
+    EXPECT_TRUE(messages.requests.empty());
+    const QByteArray dds = quorvel::test::ReadFile(out.file(QStringLiteral("pic.dds")));
+    EXPECT_EQ(dds.mid(84, 4), QByteArray("DXT1"));
+    EXPECT_EQ(quorvel::test::DdsProblems(dds, 64, 64, 3).toStdString(), "");
 }
 
 TEST_F(MainWindowConversion, DropOnTheWindowFillsTheFields)

@@ -258,7 +258,7 @@ TEST_F(PreferencesValues, EveryRowResolvesThroughTheSettingsTableAndTheCatalogue
         if (row.kind == ControlKind::Choice) { EXPECT_FALSE(RowEntries(row).isEmpty()) << row.key; }
         if (row.kind == ControlKind::SliderSpin || row.kind == ControlKind::GammaSpin) { EXPECT_LT(row.min, row.max) << row.key; }
     }
-    EXPECT_EQ(storing, 120);
+    EXPECT_EQ(storing, 126);
 }
 
 TEST_F(PreferencesValues, PagesPanelsAndScrollHeights)

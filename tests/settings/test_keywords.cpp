@@ -24,6 +24,8 @@ TEST(KeywordValue, LooksUpWordsInTheirTable)
         {DdsFormat, "bc7", 7},          {DdsFormat, "Bc1a", 2},        {DdsFormat, "auto", 9},
         {DdsFormat, "DEVIL", 0},        {DdsFormat, "rgba8", 8},       {DdsQuality, "BEST", 2},
         {DdsQuality, "normal", 1},      {DdsColorSpace, "linear", 1},  {DdsHeader, "Dx10", 1},
+        {MipmapFilter, "kaiser", 3},    {MipmapFilter, "Box", 1},      {MipmapFilter, "TRIANGLE", 2},
+        {MipmapFilter, "devil", 0},     {MipmapFilter, "lanczos", 0},
     };
     for (const ValueCase& c : cases)
         EXPECT_EQ(KeywordValue(c.table, QString::fromLatin1(c.text)), c.code) << c.table << " " << c.text;
@@ -111,6 +113,10 @@ TEST(SettingChoices, NameTheCodesOfTheirKeywords)
         {Position, PlaceBottomLeft, "bottomleft"},
         {Position, PlaceBottomCentre, "bottomcenter"},
         {Position, PlaceBottomRight, "bottomright"},
+        {MipmapFilter, MipmapDevil, "devil"},
+        {MipmapFilter, MipmapBox, "box"},
+        {MipmapFilter, MipmapTriangle, "triangle"},
+        {MipmapFilter, MipmapKaiser, "kaiser"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeywordName(c.table, c.code), QString::fromLatin1(c.name)) << c.table << " " << c.code;

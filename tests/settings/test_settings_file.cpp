@@ -150,7 +150,9 @@ TEST(SettingsFile, SavedBytes)
     EXPECT_EQ(SectionBytes(file, "Interface"), "[Interface]\r\nUI Theme = handdrawn\r\nUI Size = 2\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Input"), "[Input]\r\nFormat = png\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Output"), "[Output]\r\nFormat = dds\r\nDDS BPP = 0\r\nDDS Format = 0\r\n"
-                                          "DDS Quality = 1\r\nDDS Color Space = 0\r\nDDS Header = 0\r\n; \r\n");
+                                          "DDS Quality = 1\r\nDDS Color Space = 0\r\nDDS Header = 0\r\nMipmap Filter = 0\r\n"
+                                          "Mipmap Alpha = 0\r\nAlpha Coverage = 0\r\nNormal Map = 0\r\nMipmap Levels = 0\r\n"
+                                          "Mipmap Min Size = 0\r\n; \r\n");
     EXPECT_EQ(SectionBytes(file, "Adjustment"),
               "[Adjustment]\r\nDo Image Color Correction = 0\r\nImage Brightness = 0\r\nImage Contrast = 0\r\n"
               "Image Gamma = 2.200000\r\nImage Invert = 0\r\nDo Image Greyscale = 0\r\nDo Image Threshold = 0\r\n"

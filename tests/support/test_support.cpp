@@ -149,7 +149,7 @@ static uint32_t Le32(const QByteArray& b, int at)
            (uint32_t(uint8_t(b[at + 3])) << 24);
 }
 
-QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight)
+QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight, int expectedLevels)
 {
     if (dds.size() < 128) return QStringLiteral("shorter than a header");
     if (!dds.startsWith("DDS ")) return QStringLiteral("no magic");
@@ -195,6 +195,7 @@ QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight
         return QStringLiteral("size %1x%2").arg(width).arg(height);
     uint32_t levels = 1;
     for (uint32_t m = std::max(width, height); m > 1; m >>= 1) ++levels;
+    if (expectedLevels > 0) levels = static_cast<uint32_t>(expectedLevels);
     if (mips != levels) return QStringLiteral("mip count %1, want %2").arg(mips).arg(levels);
     if (levels > 1 && (caps & 0x401008u) != 0x401008u) return QStringLiteral("caps %1").arg(caps, 0, 16);
     if (!(caps & 0x1000u)) return QStringLiteral("no texture cap");

@@ -77,8 +77,9 @@ QStringList FilesIn(const QString& folder);  // names, sorted, hidden files incl
 namespace quorvel::test {
 
 // Strict structural check of a mip-mapped DDS (legacy FourCC, DX10 or 32-bit
-// BGRA): empty when the file is sound, else what is wrong with it.
-QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight);
+// BGRA) of the full chain or `expectedLevels` levels: empty when the file is
+// sound, else what is wrong with it.
+QString DdsProblems(const QByteArray& dds, int expectedWidth, int expectedHeight, int expectedLevels = 0);
 
 struct DdsProbe {
     bool ok = false;
