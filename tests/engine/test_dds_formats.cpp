@@ -9,6 +9,7 @@
 #include "engine/format_table.h"
 #include "engine/worker.h"
 #include "settings/keywords.h"
+#include "console_job.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -146,18 +147,7 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        ResetSettings(s, true);
-        ResetConversionJob(job);
-        ParseState state;
-        ParseOptions(CleanParameters(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral("-%bpp%.%ext%")}),
-                     s, job, state);
-        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
-        job.outputFolder = out.path() + u'/';
-        job.outputFormat = QStringLiteral("dds");
-        job.inputFormat = QStringLiteral("png");
-        job.autoBpp = 1;
-        job.consoleRun = 1;
-        job.currentInput = input;
+        test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral("-%bpp%.%ext%")}, out.path(), input, s, job);
         Result r;
         r.written = ConvertOneFile(s, job);
         r.path = job.outputPath;

@@ -6,6 +6,7 @@
 #include "engine/drawing.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
+#include "console_job.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +65,7 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        ResetSettings(s, true);
-        ResetConversionJob(job);
-        ParseState state;
-        ParseOptions(CleanParameters(options), s, job, state);
-        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
-        job.outputFolder = out.path() + u'/';
-        job.outputFormat = QStringLiteral("dds");
-        job.inputFormat = QStringLiteral("png");
-        job.autoBpp = 1;
-        job.consoleRun = 1;
-        job.currentInput = input;
+        test::PrepareConsoleConversion(options, out.path(), input, s, job);
         if (s.doWatermark == 1 && !RunFontLoaded()) {
             EXPECT_TRUE(LoadRunFont(s));
         }

@@ -8,6 +8,7 @@
 #include "engine/dds_formats.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
+#include "console_job.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -72,18 +73,7 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        ResetSettings(s, true);
-        ResetConversionJob(job);
-        ParseState state;
-        ParseOptions(CleanParameters(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral(".%ext%")}),
-                     s, job, state);
-        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
-        job.outputFolder = out.path() + u'/';
-        job.outputFormat = QStringLiteral("dds");
-        job.inputFormat = QStringLiteral("png");
-        job.autoBpp = 1;
-        job.consoleRun = 1;
-        job.currentInput = input;
+        test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral(".%ext%")}, out.path(), input, s, job);
         if (ConvertOneFile(s, job) != 1) {
             ADD_FAILURE() << name.toStdString() << ": " << job.failure.toStdString();
             return {};

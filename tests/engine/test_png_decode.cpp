@@ -7,6 +7,7 @@
 #include "engine/png_decode.h"
 #include "engine/worker.h"
 #include "settings/app_settings.h"
+#include "console_job.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -397,17 +398,7 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        ResetSettings(s, true);
-        ResetConversionJob(job);
-        ParseState state;
-        ParseOptions(CleanParameters(options), s, job, state);
-        EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
-        job.outputFolder = out.path() + u'/';
-        job.outputFormat = QStringLiteral("dds");
-        job.inputFormat = QStringLiteral("png");
-        job.autoBpp = 1;
-        job.consoleRun = 1;
-        job.currentInput = input;
+        test::PrepareConsoleConversion(options, out.path(), input, s, job);
         UsePngReader(reader);
         const uint64_t before = FilesDecodedByUs();
         Result r;

@@ -1,0 +1,34 @@
+#pragma once
+// The settings and job of one console conversion, set up as the console sets
+// them: for the engine tests that call ConvertOneFile with options.
+
+#include "cli/command_line.h"
+#include "engine/conversion_job.h"
+#include "settings/app_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace quorvel::test {
+
+// `options` parsed into fresh settings; the job converts `input` into `folder`
+// (a trailing "/" is added). A refused option is a test failure.
+inline void PrepareConsoleConversion(const QStringList& options, const QString& folder, const QString& input,
+                                     AppSettings& s, ConversionJob& job)
+{
+    ResetSettings(s, true);
+    ResetConversionJob(job);
+    ParseState state;
+    ParseOptions(CleanParameters(options), s, job, state);
+    EXPECT_TRUE(state.error.isEmpty()) << state.error.toStdString();
+    job.outputFolder = folder + u'/';
+    job.outputFormat = QStringLiteral("dds");
+    job.inputFormat = QStringLiteral("png");
+    job.autoBpp = 1;
+    job.consoleRun = 1;
+    job.currentInput = input;
+}
+
+}  // namespace quorvel::test
