@@ -183,7 +183,7 @@ bool PngDecoder::Open(const std::vector<uint8_t>& file)
     fileSize_ = file.size();
     file_ = Allocate(fileSize_);
     if (!file_) return false;
-    std::memcpy(file_.get(), file.data(), fileSize_);
+    if (fileSize_ != 0) std::memcpy(file_.get(), file.data(), fileSize_);  // an empty vector may hold no pointer
     const bool ok = ReadChunks() && Inflate();
     file_.reset();
     if (!ok) raw_.reset();

@@ -63,7 +63,8 @@ TEST(BuiltInImages, PendingPicturesDecodeWhenAskedFor)
     EXPECT_FALSE(drawn.pixelColor(8, 8) == QColor(Qt::transparent) && drawn.pixelColor(4, 4) == QColor(Qt::transparent));
 
     const QImage before = images.Find(web)->normal;
-    images.byNumber[web].themePng = QByteArray("\x89PNG\r\n\x1a\n but not one", 22);
+    static const char notAPicture[] = "\x89PNG\r\n\x1a\n but not one";
+    images.byNumber[web].themePng = QByteArray(notAPicture, sizeof notAPicture - 1);
     EXPECT_EQ(images.Find(web)->normal, before);
     EXPECT_FALSE(images.Find(web)->doubled.isNull());
 
