@@ -63,7 +63,7 @@ int ToByte(float v)
 }
 
 // How one subset's endpoints are stored.
-struct FitSpec {
+struct FitLayout {
     int channels[4];
     int channelCount;
     int bits;
@@ -74,7 +74,7 @@ struct FitSpec {
 
 // A subset's quantised endpoints and the indices of its pixels.
 struct SubsetFit {
-    uint8_t code[2][4] = {};   // by position in FitSpec::channels
+    uint8_t code[2][4] = {};   // by position in FitLayout::channels
     uint8_t value[2][4] = {};  // decoded 8-bit values, same order
     uint8_t p[2] = {};
     float error = 0;
@@ -102,13 +102,13 @@ struct Pixels {
 
 class SubsetFitter {
 public:
-    SubsetFitter(const Pixels& px, const int* members, int count, const FitSpec& spec, const Search& search)
-        : members_(members), count_(count), spec_(spec), search_(search),
-          weights_(bc7::WeightsFor(spec.indexBits)), levels_(1 << spec.indexBits)
+    SubsetFitter(const Pixels& px, const int* members, int count, const FitLayout& layout, const Search& search)
+        : members_(members), count_(count), layout_(layout), search_(search),
+          weights_(bc7::WeightsFor(layout.indexBits)), levels_(1 << layout.indexBits)
     {
         // The subset's own channels, packed; the unused ones stay 0.
         for (int m = 0; m < count; ++m)
-            for (int c = 0; c < 4; ++c) p_[m][c] = c < spec.channelCount ? px.v[members[m]][spec.channels[c]] : 0.0f;
+            for (int c = 0; c < 4; ++c) p_[m][c] = c < layout.channelCount ? px.v[members[m]][layout.channels[c]] : 0.0f;
     }
 
     // Fits the subset; `indices` is indexed by pixel of the block.
@@ -142,8 +142,8 @@ private:
         auto consider = [&](const SubsetFit& f) {
             SubsetFit g = f;
             for (int e = 0; e < 2; ++e)
-                for (int c = 0; c < spec_.channelCount; ++c)
-                    g.value[e][c] = uint8_t(Decoded(g.code[e][c], spec_.bits, spec_.pbits ? int(g.p[e]) : int(kNoP)));
+                for (int c = 0; c < layout_.channelCount; ++c)
+                    g.value[e][c] = uint8_t(Decoded(g.code[e][c], layout_.bits, layout_.pbits ? int(g.p[e]) : int(kNoP)));
             g.error = Assign(g, trial);
             if (g.error < best.error) {
                 best = g;
@@ -151,9 +151,9 @@ private:
                 improved = true;
             }
         };
-        const int top = (1 << spec_.bits) - 1;
+        const int top = (1 << layout_.bits) - 1;
         for (int e = 0; e < 2; ++e)
-            for (int c = 0; c < spec_.channelCount; ++c)
+            for (int c = 0; c < layout_.channelCount; ++c)
                 for (int delta : {-1, 1}) {
                     const int code = best.code[e][c] + delta;
                     if (code < 0 || code > top) continue;
@@ -161,13 +161,13 @@ private:
                     f.code[e][c] = uint8_t(code);
                     consider(f);
                 }
-        if (spec_.fixedP < 0 && spec_.pbits == 1) {
+        if (layout_.fixedP < 0 && layout_.pbits == 1) {
             for (int e = 0; e < 2; ++e) {
                 SubsetFit f = best;
                 f.p[e] ^= 1;
                 consider(f);
             }
-        } else if (spec_.fixedP < 0 && spec_.pbits == 2) {
+        } else if (layout_.fixedP < 0 && layout_.pbits == 2) {
             SubsetFit f = best;
             f.p[0] ^= 1;
             f.p[1] ^= 1;
@@ -181,7 +181,7 @@ private:
     // Ends of the principal axis through the pixels, as far as they reach.
     void InitialLine(float lo[4], float hi[4]) const
     {
-        const int nc = spec_.channelCount;
+        const int nc = layout_.channelCount;
         float mean[4] = {};
         for (int m = 0; m < count_; ++m)
             for (int c = 0; c < nc; ++c) mean[c] += Channel(m, c);
@@ -240,14 +240,14 @@ private:
             aa += u * u;
             ab += u * w;
             bb += w * w;
-            for (int c = 0; c < spec_.channelCount; ++c) {
+            for (int c = 0; c < layout_.channelCount; ++c) {
                 xa[c] += u * Channel(m, c);
                 xb[c] += w * Channel(m, c);
             }
         }
         const float det = aa * bb - ab * ab;
         if (std::fabs(det) < 1e-6f) return false;
-        for (int c = 0; c < spec_.channelCount; ++c) {
+        for (int c = 0; c < layout_.channelCount; ++c) {
             lo[c] = std::clamp((bb * xa[c] - ab * xb[c]) / det, 0.0f, 255.0f);
             hi[c] = std::clamp((aa * xb[c] - ab * xa[c]) / det, 0.0f, 255.0f);
         }
@@ -257,9 +257,9 @@ private:
     // Quantises one endpoint with p-bit `p`; returns its squared rounding error.
     float Quantise(const float e[4], int p, uint8_t code[4], uint8_t value[4]) const
     {
-        const Quantiser& q = Tables().q[spec_.bits][p];
+        const Quantiser& q = Tables().q[layout_.bits][p];
         float err = 0;
-        for (int c = 0; c < spec_.channelCount; ++c) {
+        for (int c = 0; c < layout_.channelCount; ++c) {
             const int v = ToByte(e[c]);
             code[c] = q.code[v];
             value[c] = q.value[v];
@@ -272,18 +272,18 @@ private:
     // Quantises the line lo..hi into `fit` and picks indices; returns the error.
     float Evaluate(const float lo[4], const float hi[4], SubsetFit& fit, uint8_t indices[16]) const
     {
-        if (spec_.pbits == 0) {
+        if (layout_.pbits == 0) {
             Quantise(lo, kNoP, fit.code[0], fit.value[0]);
             Quantise(hi, kNoP, fit.code[1], fit.value[1]);
             return Assign(fit, indices);
         }
-        if (spec_.fixedP >= 0) {
-            fit.p[0] = fit.p[1] = uint8_t(spec_.fixedP);
-            Quantise(lo, spec_.fixedP, fit.code[0], fit.value[0]);
-            Quantise(hi, spec_.fixedP, fit.code[1], fit.value[1]);
+        if (layout_.fixedP >= 0) {
+            fit.p[0] = fit.p[1] = uint8_t(layout_.fixedP);
+            Quantise(lo, layout_.fixedP, fit.code[0], fit.value[0]);
+            Quantise(hi, layout_.fixedP, fit.code[1], fit.value[1]);
             return Assign(fit, indices);
         }
-        if (spec_.pbits == 1 && !search_.allPBits) {
+        if (layout_.pbits == 1 && !search_.allPBits) {
             for (int e = 0; e < 2; ++e) {
                 const float* end = e ? hi : lo;
                 uint8_t c0[4], v0[4], c1[4], v1[4];
@@ -296,13 +296,13 @@ private:
             return Assign(fit, indices);
         }
         // Every combination the mode allows, judged by the whole subset's error.
-        const int combos = spec_.pbits == 2 ? 2 : 4;
+        const int combos = layout_.pbits == 2 ? 2 : 4;
         float bestErr = 1e30f;
         uint8_t trial[16];
         for (int k = 0; k < combos; ++k) {
             SubsetFit f;
             f.p[0] = uint8_t(k & 1);
-            f.p[1] = uint8_t(spec_.pbits == 2 ? (k & 1) : (k >> 1));
+            f.p[1] = uint8_t(layout_.pbits == 2 ? (k & 1) : (k >> 1));
             Quantise(lo, f.p[0], f.code[0], f.value[0]);
             Quantise(hi, f.p[1], f.code[1], f.value[1]);
             const float err = Assign(f, trial);
@@ -318,7 +318,7 @@ private:
     // The nearest palette entry of every pixel, as the decoder blends them.
     float Assign(const SubsetFit& fit, uint8_t indices[16]) const
     {
-        const int nc = spec_.channelCount;
+        const int nc = layout_.channelCount;
         // Four channels always (the unused ones 0 on both sides): fixed-size
         // loops the compiler turns into vector code.
         float palette[16][4] = {};
@@ -351,7 +351,7 @@ private:
     float p_[16][4];
     const int* members_;
     int count_;
-    FitSpec spec_;
+    FitLayout layout_;
     Search search_;
     const uint8_t* weights_;
     int levels_;
@@ -389,10 +389,10 @@ Candidate FitShared(const Pixels& px, int mode, int partition, bool hardAlpha, c
         int fixedAlpha = hardAlpha ? int(px.v[members[0]][3]) : -1;
         for (int k = 1; k < count && fixedAlpha >= 0; ++k)
             if (int(px.v[members[k]][3]) != fixedAlpha) fixedAlpha = -1;
-        FitSpec spec{{0, 1, 2, 3}, m.alphaBits && fixedAlpha < 0 ? 4 : 3, m.colourBits,
+        FitLayout layout{{0, 1, 2, 3}, m.alphaBits && fixedAlpha < 0 ? 4 : 3, m.colourBits,
                      m.endpointPBits ? 1 : m.sharedPBits ? 2 : 0, m.indexBits};
-        if (m.alphaBits && fixedAlpha >= 0) spec.fixedP = fixedAlpha ? 1 : 0;
-        SubsetFitter fitter(px, members, count, spec, search);
+        if (m.alphaBits && fixedAlpha >= 0) layout.fixedP = fixedAlpha ? 1 : 0;
+        SubsetFitter fitter(px, members, count, layout, search);
         cand.colour[s] = fitter.Fit(cand.indices);
         cand.error += cand.colour[s].error;
         if (!m.alphaBits) {
@@ -422,9 +422,9 @@ Candidate FitSplit(const Pixels& source, int mode, int rotation, int selector, c
     const int colourIndexBits = selector ? m.secondIndexBits : m.indexBits;
     const int alphaIndexBits = selector ? m.indexBits : m.secondIndexBits;
     static constexpr int all[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    SubsetFitter colour(px, all, 16, FitSpec{{0, 1, 2, 0}, 3, m.colourBits, 0, colourIndexBits}, search);
+    SubsetFitter colour(px, all, 16, FitLayout{{0, 1, 2, 0}, 3, m.colourBits, 0, colourIndexBits}, search);
     cand.colour[0] = colour.Fit(cand.indices);
-    SubsetFitter alpha(px, all, 16, FitSpec{{3, 0, 0, 0}, 1, m.alphaBits, 0, alphaIndexBits}, search);
+    SubsetFitter alpha(px, all, 16, FitLayout{{3, 0, 0, 0}, 1, m.alphaBits, 0, alphaIndexBits}, search);
     cand.alpha = alpha.Fit(cand.alphaIndices);
     cand.error = cand.colour[0].error + cand.alpha.error;
     return cand;
