@@ -24,23 +24,6 @@ using namespace quorvel::test;
 
 namespace {
 
-QString SmallPng(const QString& path, int size, uint32_t seed)
-{
-    QImage image(size, size, QImage::Format_ARGB32);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) image.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xFF000000u);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    image.save(path, "PNG");
-    return path;
-}
-
-QStringList Lines(const QString& text)
-{
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
-
 // Entries of a folder named by raw bytes (QDir would decode the name lossily).
 int EntriesAt(const QByteArray& folder)
 {
@@ -55,7 +38,7 @@ int EntriesAt(const QByteArray& folder)
 class Batch : public ConsoleFixture {
 protected:
     RunResult RunIn(const QStringList& args) { return RunBatch(args, home.path(), work.path()); }
-    QString Good(const QString& name, int size = 16) { return SmallPng(work.file(name), size, qHash(name)); }
+    QString Good(const QString& name, int size = 16) { return NoisyPng(work.file(name), size, size, qHash(name)); }
 };
 
 TEST_F(Batch, EveryFileConvertsInOneRunWithRelativeNames)
@@ -120,7 +103,7 @@ TEST_F(Batch, AFailingFileAmongGoodOnesIsOneLineAndExitCodeOne)
                                QStringLiteral("good2.png"), QStringLiteral("gone.png")});
     EXPECT_EQ(r.exitCode, 1);
     // Files convert side by side: the lines come as the files fail.
-    QStringList lines = Lines(r.err);
+    QStringList lines = OutputLines(r.err);
     lines.sort();
     EXPECT_EQ(lines, (QStringList{
                                 QStringLiteral("quorvel-batch: %1: IDAT: CRC error").arg(work.file(QStringLiteral("crc.png"))),
@@ -141,7 +124,7 @@ TEST_F(Batch, ASpecialFileAmongInputsFailsAndTheRunGoesOn)
     const RunResult r = RunBatch({QStringLiteral("-o"), out, QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")},
                                  home.path(), work.path(), 30000);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(Lines(r.err), QStringList{QStringLiteral("quorvel-batch: %1: not a regular file").arg(fifo)});
+    EXPECT_EQ(OutputLines(r.err), QStringList{QStringLiteral("quorvel-batch: %1: not a regular file").arg(fifo)});
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("c.dds")}));
 }
 
@@ -220,7 +203,7 @@ TEST_F(Batch, FolderWalkSaysSoWhenANameIsNoUtf8)
     const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")});
     // Both files are named as failures; neither is skipped nor reaches a look-alike folder.
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(Lines(r.err).size(), 2) << r.err.toStdString();
+    EXPECT_EQ(OutputLines(r.err).size(), 2) << r.err.toStdString();
     EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("b.dds")});
 }
 
@@ -247,7 +230,7 @@ TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)
         const RunResult r = RunIn(c.args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, QString());
-        EXPECT_EQ(Lines(r.err).value(0), QStringLiteral("quorvel-batch: ") + c.problem);
+        EXPECT_EQ(OutputLines(r.err).value(0), QStringLiteral("quorvel-batch: ") + c.problem);
         EXPECT_TRUE(FilesIn(out).isEmpty());
     }
     const RunResult help = RunIn({QStringLiteral("--help")});

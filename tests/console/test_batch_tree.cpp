@@ -27,23 +27,6 @@ using namespace quorvel::test;
 
 namespace {
 
-QString SmallPng(const QString& path, int width, int height, uint32_t seed)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) | 0xFF000000u);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    image.save(path, "PNG");
-    return path;
-}
-
-QStringList Lines(const QString& text)
-{
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-}
-
 // Every file below a folder, as paths relative to it, sorted.
 QStringList Tree(const QString& folder)
 {
@@ -71,7 +54,7 @@ Report ReadReport(const QString& path)
                                     path});
     Report report;
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    for (const QString& line : Lines(r.out)) {
+    for (const QString& line : OutputLines(r.out)) {
         report.status[line.section(u'\t', 1)] = line.section(u'\t', 0, 0);
         ++report.lines;
     }
@@ -81,7 +64,7 @@ Report ReadReport(const QString& path)
 class BatchTree : public ConsoleFixture {
 protected:
     RunResult RunIn(const QStringList& args) { return RunBatch(args, home.path(), work.path()); }
-    QString Png(const QString& name, int size = 16) { return SmallPng(work.file(name), size, size, qHash(name)); }
+    QString Png(const QString& name, int size = 16) { return NoisyPng(work.file(name), size, size, qHash(name)); }
     // The batch with bytes on its standard input.
     RunResult RunWithInput(const QStringList& args, const QByteArray& input)
     {
@@ -131,7 +114,7 @@ TEST_F(BatchTree, NestedTreeWithSameNamedFilesMirrorsAndNeverOverwrites)
         EXPECT_EQ(f.exitCode, 1);
         EXPECT_EQ(FilesIn(flat.path()), QStringList{QStringLiteral("x.dds")});
         EXPECT_EQ(DdsProblems(ReadFile(flat.file(QStringLiteral("x.dds"))), c.sizeWritten, c.sizeWritten), QString());
-        const QStringList lines = Lines(f.err);
+        const QStringList lines = OutputLines(f.err);
         EXPECT_EQ(lines.size(), c.failures) << f.err.toStdString();
         for (const QString& line : lines)
             EXPECT_TRUE(line.endsWith(QStringLiteral(": same output as %1: %2/x.dds").arg(work.file(QLatin1String(c.first)), flat.path())))
@@ -198,7 +181,7 @@ TEST_F(BatchTree, NulSeparatedListFromStandardInputTakesAnyName)
     // The two names convert as they are; the one that is no UTF-8 fails by name and reaches no look-alike.
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("with\nnewline.dds"), QStringLiteral("with space.dds")}));
-    EXPECT_EQ(Lines(r.err).size(), 1) << r.err.toStdString();
+    EXPECT_EQ(OutputLines(r.err).size(), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("raw"))) << r.err.toStdString();
     // One name a line: a name with a space is one name.
     TempDir lines;
@@ -215,7 +198,7 @@ TEST_F(BatchTree, DryRunWritesNothing)
     const RunResult r = RunIn({QStringLiteral("--dry-run"), QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("--report=r.jsonl"),
                                QStringLiteral("art")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(Lines(r.out), (QStringList{
+    EXPECT_EQ(OutputLines(r.out), (QStringList{
                                 work.file(QStringLiteral("art/a.png")) + QStringLiteral(" -> ") + out + QStringLiteral("/a.dds"),
                                 work.file(QStringLiteral("art/sub/b.png")) + QStringLiteral(" -> ") + out + QStringLiteral("/sub/b.dds"),
                             }));
@@ -301,7 +284,7 @@ TEST_F(BatchTree, ParallelFilesGiveTheBytesOfOneAtATimeAndOfSingleRuns)
     QStringList names;
     for (int i = 0; i < 24; ++i) {
         const QString name = QStringLiteral("in/f%1.png").arg(i, 2, 10, QLatin1Char('0'));
-        SmallPng(work.file(name), 8 + 37 * i % 300, 4 + 53 * i % 200, 7u * i + 1);
+        NoisyPng(work.file(name), 8 + 37 * i % 300, 4 + 53 * i % 200, 7u * i + 1);
         names << name;
     }
     TempDir one, many;
@@ -382,7 +365,7 @@ TEST_F(BatchTree, AWorkerKilledOnItsFileFailsThatFileOnly)
     ASSERT_GT(worker, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(worker), SIGKILL), 0);
     ASSERT_TRUE(p.waitForFinished(120000));
-    const QStringList lines = Lines(QString::fromUtf8(p.readAllStandardError()));
+    const QStringList lines = OutputLines(QString::fromUtf8(p.readAllStandardError()));
     EXPECT_EQ(p.exitCode(), 1);
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": the worker process ended by signal 9 (Killed)"))) << lines[0].toStdString();
