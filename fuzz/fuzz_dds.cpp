@@ -7,6 +7,8 @@
 
 #include "engine/dds_encoder.h"
 
+#include "fuzz_pixels.h"
+
 #include <IL/il.h>
 #include <IL/ilu.h>
 
@@ -54,17 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* bytes = data + 5;
     const size_t count = size - 5;
 
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = count ? bytes[i % count] : 0;
-    // Alpha as it comes, all opaque, or near the 1-bit threshold only.
-    const uint8_t near[4] = {0, 127, 128, 255};
-    for (size_t i = 3; i < pixels.size(); i += 4) {
-        switch ((mode >> 2) & 3) {
-        case 1: pixels[i] = 255; break;
-        case 2: pixels[i] = near[pixels[i] & 3]; break;
-        default: break;
-        }
-    }
+    std::vector<uint8_t> pixels = FuzzPixels(bytes, count, width, height, mode);
 
     ILuint name = 0;
     ilGenImages(1, &name);

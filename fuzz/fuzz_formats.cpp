@@ -9,6 +9,8 @@
 
 #include "engine/dds_formats.h"
 
+#include "fuzz_pixels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,16 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[4];
     const uint8_t* bytes = data + 5;
     const size_t count = size - 5;
-    std::vector<uint8_t> pixels(size_t{width} * height * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = count ? bytes[i % count] : 0;
-    const uint8_t near[4] = {0, 127, 128, 255};
-    for (size_t i = 3; i < pixels.size(); i += 4) {
-        switch ((mode >> 2) & 3) {
-        case 1: pixels[i] = 255; break;
-        case 2: pixels[i] = near[pixels[i] & 3]; break;
-        default: break;
-        }
-    }
+    std::vector<uint8_t> pixels = FuzzPixels(bytes, count, width, height, mode);
     std::vector<DxtLevel> levels;
     const auto store = Chain(std::move(pixels), width, height, levels, !(mode & 1), !(mode & 2));
 
