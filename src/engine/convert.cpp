@@ -154,6 +154,13 @@ bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
     return false;
 }
 
+// The file has come this far; false once a stop of it was asked for.
+bool GoesOn(ConversionJob& job, int32_t permille)
+{
+    ReportFileProgress(job.control, permille);
+    return !FileCancelled(job.control);
+}
+
 struct ImageName {
     ILuint name = 0;
     ImageName() { ilGenImages(1, &name); ilBindImage(name); }
@@ -202,8 +209,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     ReadSize(image, width, height);
     if (!direct) job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
     if (!direct && (width == 0 || height == 0)) return Failed(job, LoadFailureReason(job.currentInput));
-    ReportFileProgress(job.control, LoadedPermille);
-    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
+    if (!GoesOn(job, LoadedPermille)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
@@ -224,8 +230,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
     if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
     image = ApplyOutputBitDepth(std::move(image), job);
-    ReportFileProgress(job.control, StepsDonePermille);
-    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
+    if (!GoesOn(job, StepsDonePermille)) return Failed(job, StoppedReason());
 
     // With the direct road no step ran and there is no bitmap.
     const unsigned finalWidth = direct ? png.Width() : image ? FreeImage_GetWidth(image.get()) : 0;
@@ -259,8 +264,7 @@ int ConvertOneFile(const AppSettings& s, ConversionJob& job)
         const QString why = PrepareOurDds(s, il.name, plan, chain, mipmaps, job.control);
         if (!why.isEmpty()) return Failed(job, FileCancelled(job.control) ? StoppedReason() : why);
     }
-    ReportFileProgress(job.control, MipmapsDonePermille);
-    if (FileCancelled(job.control)) return Failed(job, StoppedReason());
+    if (!GoesOn(job, MipmapsDonePermille)) return Failed(job, StoppedReason());
     job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
 
     job.finalWidth = static_cast<int32_t>(finalWidth);

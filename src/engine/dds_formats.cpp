@@ -51,13 +51,6 @@ const DdsFormatInfo* FindDdsFormat(DdsFormatChoice choice)
     return nullptr;
 }
 
-std::vector<DxtLevel> ChainLevels(ILuint name)
-{
-    std::vector<DxtLevel> levels;
-    if (!ReadDevilLevels(name, levels)) levels.clear();
-    return levels;
-}
-
 DdsPlan PlanDds(const AppSettings& s, const DxtLevel& top)
 {
     DdsPlan plan;

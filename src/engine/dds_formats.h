@@ -1,7 +1,8 @@
 #pragma once
-// Our DDS road, taken when "DDS Format" is not "DEVIL": the one table of the
-// formats we write, the header of each form written from it, the choice of a
-// format per file, and the whole file of a mipmap chain in that format.
+// Our DDS road, taken when "DDS Format" is not "DEVIL" or our mipmap chain
+// runs: the one table of the formats we write, the header of each form written
+// from it, the choice of a format per file, and the whole file of a mipmap
+// chain in that format.
 
 #include "engine/block_encoders.h"
 #include "engine/dds_encoder.h"
@@ -46,10 +47,6 @@ struct DdsPlan {
     bool srgb = false;
     DdsQualityChoice quality = DdsQualityChoice::Normal;
 };
-
-// The levels our encoders take: for now DevIL's chain of the image `name`
-// (iluBuildMipmaps), top level first; empty when it cannot be read.
-std::vector<DxtLevel> ChainLevels(ILuint name);
 
 // The format a file is written in: "AUTO" looks at the top level's alpha
 // (all 255: BC1; only 0 and 255: BC1A; other: BC3, or BC7 at "best").
