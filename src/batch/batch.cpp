@@ -744,6 +744,10 @@ int RunBatch(const QStringList& args)
     int finished = 0;
     uint64_t inFlight = 0;
     std::vector<size_t> inWork;  // in the order sent: the progress line names the oldest
+    const auto showProgress = [&] {
+        if (!inWork.empty())
+            line.Show(finished + 1, queued, files[inWork.front()].input, RateText(finished, queued, MillisecondsSince(started)));
+    };
     while (finished < queued) {
         // A file over the budget still runs, but alone: the run never stalls.
         while (!pending.empty()) {
@@ -760,6 +764,8 @@ int RunBatch(const QStringList& args)
             inWork.push_back(pending.front());
             pending.pop_front();
         }
+        // Named as it starts: a quick file may end within the first wait.
+        showProgress();
         const std::vector<WorkerResult> results = workers.Wait(100);
         if (results.empty() && workers.Busy() == 0 && !pending.empty()) {
             // Not one worker could start: the rest cannot convert.
@@ -796,8 +802,7 @@ int RunBatch(const QStringList& args)
             }
             report.File(f);
         }
-        if (!inWork.empty())
-            line.Show(finished + 1, queued, files[inWork.front()].input, RateText(finished, queued, MillisecondsSince(started)));
+        showProgress();
     }
     line.Clear();
     report.Write(QJsonObject{
