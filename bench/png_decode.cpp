@@ -50,8 +50,20 @@ std::vector<uint8_t> IdatStream(const std::vector<uint8_t>& png, size_t& rawSize
 {
     std::vector<uint8_t> z;
     const uint32_t width = Be32(&png[16]), height = Be32(&png[20]);
-    const int channels = png[25] == 2 ? 3 : png[25] == 6 ? 4 : png[25] == 4 ? 2 : 1;
-    rawSize = size_t{height} * (1 + size_t{width} * channels);
+    const size_t channels = png[25] == 2 ? 3 : png[25] == 6 ? 4 : png[25] == 4 ? 2 : 1;
+    rawSize = 0;
+    if (png[28] == 1) {
+        // Adam7: every pass with pixels has its own rows, each with its filter byte.
+        const uint32_t grid[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& g : grid) {
+            const size_t across = width > g[0] ? (width - g[0] + g[2] - 1) / g[2] : 0;
+            const size_t down = height > g[1] ? (height - g[1] + g[3] - 1) / g[3] : 0;
+            if (across && down) rawSize += down * (1 + across * channels);
+        }
+    } else {
+        rawSize = size_t{height} * (1 + size_t{width} * channels);
+    }
     for (size_t at = 8; at + 12 <= png.size();) {
         const uint32_t length = Be32(&png[at]);
         if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) z.insert(z.end(), &png[at + 8], &png[at + 8] + length);

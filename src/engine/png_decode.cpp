@@ -96,13 +96,53 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t bytes, 
     }
 }
 
+// Where a pass's pixels lie in the picture: the first column and row, and
+// the distance between its columns and rows. A plain file is one pass.
+struct PassGrid {
+    uint32_t x0, y0, dx, dy;
+};
+constexpr PassGrid kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+constexpr PassGrid kPlain = {0, 0, 1, 1};
+
+int PassCount(bool interlaced)
+{
+    return interlaced ? 7 : 1;
+}
+
+const PassGrid& Grid(bool interlaced, int pass)
+{
+    return interlaced ? kAdam7[pass] : kPlain;
+}
+
+// The pixels of a pass across and down; a pass with none of either has no rows at all.
+std::pair<uint64_t, uint64_t> PassSize(uint64_t width, uint64_t height, bool interlaced, int pass)
+{
+    const PassGrid& g = Grid(interlaced, pass);
+    const uint64_t across = width > g.x0 ? (width - g.x0 + g.dx - 1) / g.dx : 0;
+    const uint64_t down = height > g.y0 ? (height - g.y0 + g.dy - 1) / g.dy : 0;
+    if (across == 0 || down == 0) return {0, 0};
+    return {across, down};
+}
+
+// The inflated bytes: a filter byte and the row, for every row of every pass.
+uint64_t RawSize(uint64_t width, uint64_t height, uint64_t channels, bool interlaced)
+{
+    uint64_t size = 0;
+    for (int p = 0; p < PassCount(interlaced); ++p) {
+        const auto [across, down] = PassSize(width, height, interlaced, p);
+        size += down * (1 + across * channels);
+    }
+    return size;
+}
+
 // The largest file ours reads for the IHDR at `head` (33 bytes): the rows,
 // the deflate overhead of stored data, and room for metadata.
 uint64_t LargestFile(const uint8_t* head)
 {
     const uint64_t width = Be32(head + 16), height = Be32(head + 20);
     if (width > kLibpngMaxSide || height > kLibpngMaxSide) return 0;
-    const uint64_t rawSize = height * (1 + width * 4);
+    const uint64_t rawSize = RawSize(width, height, 4, head[28] == 1);
     return rawSize + rawSize / 8 + (uint64_t{16} << 20);
 }
 
@@ -201,8 +241,9 @@ bool PngDecoder::ReadChunks()
     height_ = Be32(ihdr + 4);
     const uint8_t depth = ihdr[8];
     colourType_ = ihdr[9];
-    // Compression, filter method, interlace: only the plain form is ours.
-    if (ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0 || depth != 8) return false;
+    // Compression and filter method: the only ones PNG has; interlace: none or Adam7.
+    if (ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1 || depth != 8) return false;
+    interlaced_ = ihdr[12] == 1;
     if (width_ == 0 || height_ == 0 || width_ > kLibpngMaxSide || height_ > kLibpngMaxSide) return false;
     if (TextureTooLarge(width_, height_)) return false;
     switch (colourType_) {
@@ -213,8 +254,15 @@ bool PngDecoder::ReadChunks()
     case 6: channels_ = 4; freeImageBpp_ = 32; break;
     default: return false;
     }
-    const uint64_t rawSize = uint64_t{height_} * (1 + uint64_t{width_} * channels_);
+    const uint64_t rawSize = RawSize(width_, height_, channels_, interlaced_);
     if (size > LargestFile(data)) return false;
+    rawSize_ = static_cast<size_t>(rawSize);
+    size_t offset = 0;
+    for (int p = 0; p < PassCount(interlaced_); ++p) {
+        const auto [across, down] = PassSize(width_, height_, interlaced_, p);
+        passes_[p] = {static_cast<uint32_t>(across), static_cast<uint32_t>(down), offset};
+        offset += static_cast<size_t>(down * (1 + across * channels_));
+    }
 
     // FreeImage starts every palette as a grey ramp; PLTE overwrites its first entries.
     for (int i = 0; i < 256; ++i) {
@@ -311,8 +359,7 @@ bool PngDecoder::ReadChunks()
 // incomplete literal/length code, where FreeImage's loader fails.
 bool PngDecoder::Inflate()
 {
-    const size_t rowBytes = size_t{width_} * channels_;
-    const size_t rawSize = size_t{height_} * (rowBytes + 1);
+    const size_t rawSize = rawSize_;
     if (idatSize_ < 6 || idat_.empty() || idat_[0].second < 2) return false;
     // The zlib header as zlib checks it: deflate, a window of at most 32 KiB, no dictionary.
     const uint8_t cmf = file_[idat_[0].first], flg = file_[idat_[0].first + 1];
@@ -343,62 +390,84 @@ bool PngDecoder::Inflate()
     // Exactly the rows, and nothing after the stream.
     if (result != LIBDEFLATE_SUCCESS || usedIn != joined || madeOut != rawSize) return false;
     // libpng stops at a filter type it does not know.
-    for (size_t y = 0; y < height_; ++y)
-        if (raw_[y * (rowBytes + 1)] > 4) return false;
+    for (int p = 0; p < PassCount(interlaced_); ++p) {
+        const size_t stride = size_t{passes_[p].width} * channels_ + 1;
+        for (size_t y = 0; y < passes_[p].height; ++y)
+            if (raw_[passes_[p].offset + y * stride] > 4) return false;
+    }
     return true;
+}
+
+void PngDecoder::ConvertRun(const uint8_t* s, uint8_t* d, size_t count, size_t step) const
+{
+    switch (colourType_) {
+    case 0:
+    case 3:
+        for (size_t x = 0; x < count; ++x, d += step) std::memcpy(d, palette_[s[x]], 4);
+        break;
+    case 2:
+        for (size_t x = 0; x < count; ++x, s += 3, d += step) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = (hasTrns_ && s[0] == trnsRgb_[0] && s[1] == trnsRgb_[1] && s[2] == trnsRgb_[2]) ? 0 : 255;
+        }
+        break;
+    case 4:
+        for (size_t x = 0; x < count; ++x, s += 2, d += step) {
+            d[0] = d[1] = d[2] = s[0];
+            d[3] = s[1];
+        }
+        break;
+    default:
+        for (size_t x = 0; x < count; ++x, s += 4, d += step) {
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+            d[3] = s[3];
+        }
+        break;
+    }
 }
 
 void PngDecoder::DecodeInto(uint8_t* out)
 {
-    const size_t rowBytes = size_t{width_} * channels_;
-    const size_t stride = rowBytes + 1;
+    const int passCount = PassCount(interlaced_);
     uint8_t* raw = raw_.get();
-    {
+    auto unfilterPass = [&, raw](int p) {
+        const PassRows& pass = passes_[p];
+        const size_t rowBytes = size_t{pass.width} * channels_;
         std::vector<uint8_t> zeros(rowBytes, 0);
         const uint8_t* prior = zeros.data();
-        for (size_t y = 0; y < height_; ++y) {
-            uint8_t* row = raw + y * stride;
+        for (size_t y = 0; y < pass.height; ++y) {
+            uint8_t* row = raw + pass.offset + y * (rowBytes + 1);
             Unfilter(row[0], row + 1, prior, rowBytes, channels_);
             prior = row + 1;
         }
-    }
+    };
     const uint32_t width = width_, height = height_;
+    // Bands of rows on every core once the picture is large enough to pay for it.
+    constexpr size_t kBandPixels = size_t{1} << 18;
+    // The passes are independent of each other: side by side, the largest (the last) first.
+    if (passCount == 1 || uint64_t{width} * height < kBandPixels) {
+        for (int p = 0; p < passCount; ++p) unfilterPass(p);
+    } else {
+        WorkPool::Shared().Run(passCount, [&](size_t i) { unfilterPass(passCount - 1 - static_cast<int>(i)); });
+    }
+    // Each row of the picture gathers its pixels from the passes that hold some.
     auto convertRows = [&, raw, out](size_t first, size_t end) {
         for (size_t y = first; y < end; ++y) {
-            const uint8_t* s = raw + y * stride + 1;
             uint8_t* d = out + size_t{height - 1 - y} * width * 4;  // FreeImage keeps the bottom row first
-            switch (colourType_) {
-            case 0:
-            case 3:
-                for (uint32_t x = 0; x < width; ++x) std::memcpy(d + 4 * x, palette_[s[x]], 4);
-                break;
-            case 2:
-                for (uint32_t x = 0; x < width; ++x, s += 3, d += 4) {
-                    d[0] = s[2];
-                    d[1] = s[1];
-                    d[2] = s[0];
-                    d[3] = (hasTrns_ && s[0] == trnsRgb_[0] && s[1] == trnsRgb_[1] && s[2] == trnsRgb_[2]) ? 0 : 255;
-                }
-                break;
-            case 4:
-                for (uint32_t x = 0; x < width; ++x, s += 2, d += 4) {
-                    d[0] = d[1] = d[2] = s[0];
-                    d[3] = s[1];
-                }
-                break;
-            default:
-                for (uint32_t x = 0; x < width; ++x, s += 4, d += 4) {
-                    d[0] = s[2];
-                    d[1] = s[1];
-                    d[2] = s[0];
-                    d[3] = s[3];
-                }
-                break;
+            for (int p = 0; p < passCount; ++p) {
+                const PassGrid& g = Grid(interlaced_, p);
+                const PassRows& pass = passes_[p];
+                if (pass.height == 0 || y < g.y0 || (y - g.y0) % g.dy != 0) continue;
+                const size_t stride = size_t{pass.width} * channels_ + 1;
+                ConvertRun(raw + pass.offset + (y - g.y0) / g.dy * stride + 1, d + size_t{g.x0} * 4, pass.width,
+                           size_t{g.dx} * 4);
             }
         }
     };
-    // Bands of rows on every core once the picture is large enough to pay for it.
-    constexpr size_t kBandPixels = size_t{1} << 18;
     const size_t bandRows = std::max<size_t>(1, kBandPixels / width);
     const size_t bands = (height + bandRows - 1) / bandRows;
     if (bands < 2) {

@@ -1,6 +1,6 @@
 #pragma once
 // A PNG reader of our own for the common 8-bit forms (grey, grey and alpha,
-// RGB, RGBA, palette, each with its tRNS; not interlaced). It writes the
+// RGB, RGBA, palette, each with its tRNS; plain or Adam7). It writes the
 // pixels straight in the layout DevIL takes, BGRA with the bottom row first,
 // and gives exactly what FreeImage's loader followed by its 32-bit conversion
 // gives. Every file it cannot be sure of is declined: FreeImage then loads it,
@@ -43,10 +43,21 @@ private:
 
     bool ReadChunks();
     bool Inflate();
+    // Pixels of one pass row, from `s` to every `step` bytes of `d`.
+    void ConvertRun(const uint8_t* s, uint8_t* d, size_t count, size_t step) const;
+
+    // Where each pass's rows lie in raw_ (one pass when not interlaced).
+    struct PassRows {
+        uint32_t width = 0, height = 0;
+        size_t offset = 0;
+    };
 
     Buffer file_;
     size_t fileSize_ = 0;
-    Buffer raw_;                      // filter byte and row, per row
+    Buffer raw_;                      // filter byte and row, per row of every pass
+    size_t rawSize_ = 0;
+    bool interlaced_ = false;
+    PassRows passes_[7];
     std::vector<std::pair<size_t, uint32_t>> idat_;  // where each IDAT's data lies in file_, and its length
     size_t idatSize_ = 0;
     uint32_t width_ = 0, height_ = 0;

@@ -26,6 +26,7 @@
 #include <zlib.h>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,10 @@ std::vector<uint8_t> Ours(const std::vector<uint8_t>& bytes, int& bpp)
 }
 
 // A file of ours made with FreeImage's writer (one IDAT per 8 KiB, libpng's).
-std::vector<uint8_t> WritePng(FIBITMAP* dib)
+std::vector<uint8_t> WritePng(FIBITMAP* dib, bool interlaced = false)
 {
     FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, dib, memory, PNG_Z_BEST_SPEED));
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, dib, memory, PNG_Z_BEST_SPEED | (interlaced ? PNG_INTERLACED : 0)));
     BYTE* data = nullptr;
     DWORD size = 0;
     FreeImage_AcquireMemory(memory, &data, &size);
@@ -148,24 +149,28 @@ TEST_F(PngDecode, EveryPngSuiteFileAgreesOrIsDeclined)
     // As they are: those without a gamma and those whose gamma libpng leaves alone.
     for (const char* name : {"g04n2c08.png", "exif2c08.png", "f00n0g08.png", "f04n2c08.png", "z00n2c08.png", "z09n2c08.png"})
         EXPECT_TRUE(taken.count(name)) << name << " should be ours";
-    // Without gAMA the plain 8-bit forms are ours, with their tRNS, filters and chunk mixes.
+    // Without gAMA the 8-bit forms are ours, plain or Adam7, with their tRNS, filters and chunk mixes.
     for (const char* name : {"basn0g08.png", "basn2c08.png", "basn3p08.png", "basn4a08.png", "basn6a08.png",
+                             "basi0g08.png", "basi2c08.png", "basi3p08.png", "basi4a08.png", "basi6a08.png",
+                             "bgai4a08.png",
                              "bgan6a08.png", "tbrn2c08.png", "tp0n0g08.png", "tp0n3p08.png", "tp1n3p08.png",
                              "f00n2c08.png", "f01n2c08.png", "f02n2c08.png", "f03n2c08.png", "f04n2c08.png",
                              "f04n0g08.png", "z00n2c08.png", "z09n2c08.png", "cs8n3p08.png", "ccwn2c08.png",
                              "cdun2c08.png", "ps1n0g08.png", "g25n2c08.png", "pp0n6a08.png"})
         EXPECT_TRUE(takenWithoutGamma.count(name)) << name << " should be ours without its gAMA";
-    // Interlaced, 16-bit, sub-byte, gamma-corrected and broken files stay FreeImage's.
-    for (const char* name : {"basi2c08.png", "basn2c16.png", "basn0g04.png", "basn3p04.png", "xc1n0g08.png",
+    // 16-bit, sub-byte, gamma-corrected and broken files, plain or Adam7, stay FreeImage's.
+    for (const char* name : {"basn2c16.png", "basn0g04.png", "basn3p04.png", "basi2c16.png", "basi0g04.png",
+                             "basi4a16.png", "s01i3p01.png", "s09i3p02.png", "s35i3p04.png", "xc1n0g08.png",
                              "xcrn0g04.png", "xd0n2c08.png", "xhdn0g08.png", "xs1n0g01.png", "xc9n2c08.png",
                              "xd9n2c08.png"})
         EXPECT_FALSE(takenWithoutGamma.count(name)) << name << " should be declined";
-    for (const char* name : {"basn2c08.png", "g03n2c08.png", "g25n2c08.png"})
+    for (const char* name : {"basn2c08.png", "basi2c08.png", "g03n2c08.png", "g25n2c08.png"})
         EXPECT_FALSE(taken.count(name)) << name << " should be declined: FreeImage corrects its gamma";
 }
 
-// Made pictures of every form, larger than PngSuite's, so that the bands on
-// every core and libpng's multi-IDAT files are covered.
+// Made pictures of every form, plain and Adam7, larger than PngSuite's, so
+// that the bands and passes on every core and libpng's multi-IDAT files are
+// covered; and small ones, where some of the seven passes are empty.
 TEST_F(PngDecode, MadePicturesOfEveryFormAgree)
 {
     struct Case {
@@ -177,7 +182,9 @@ TEST_F(PngDecode, MadePicturesOfEveryFormAgree)
     const Case cases[] = {
         {"rgb", 1031, 517, 24, false}, {"rgba", 700, 900, 32, false}, {"grey", 999, 333, 8, false},
         {"palette", 640, 480, 8, true}, {"rgb-trns", 257, 1100, 24, true}, {"one-pixel", 1, 1, 24, false},
-        {"one-column", 1, 3000, 32, false},
+        {"one-column", 1, 3000, 32, false}, {"one-row", 3001, 1, 24, false}, {"grey-2x3", 2, 3, 8, false},
+        {"palette-5x7", 5, 7, 8, true}, {"rgba-9x4", 9, 4, 32, false}, {"rgb-trns-6x6", 6, 6, 24, true},
+        {"rgba-8x8", 8, 8, 32, false}, {"rgb-17x33", 17, 33, 24, false},
     };
     std::mt19937 rng(24);
     for (const Case& c : cases) {
@@ -206,9 +213,14 @@ TEST_F(PngDecode, MadePicturesOfEveryFormAgree)
             RGBQUAD key{10, 20, 30, 0};
             FreeImage_SetBackgroundColor(dib, &key);
         }
-        const std::vector<uint8_t> png = WritePng(dib);
+        for (const bool interlaced : {false, true}) {
+            const std::string name = std::string(c.name) + (interlaced ? " adam7" : "");
+            const std::vector<uint8_t> png = WritePng(dib, interlaced);
+            ASSERT_GT(png.size(), 28u);
+            ASSERT_EQ(png[28], interlaced ? 1 : 0) << name << ": the writer's interlace method";
+            EXPECT_TRUE(Agrees(png, name)) << name << " should be ours";
+        }
         FreeImage_Unload(dib);
-        EXPECT_TRUE(Agrees(png, c.name)) << c.name << " should be ours";
     }
 }
 
@@ -225,6 +237,8 @@ struct PngMaker {
     bool wrongAdler = false;
     uint32_t statedHeight = 0;  // the IHDR's height when not 0
     std::string stream;         // the zlib stream, when not made here
+    int layout = -1;            // the rows laid out plain (0) or in Adam7's passes (1); -1: as the IHDR says
+    int lastFilter = -1;        // the filter type of the last row written, when not -1
 
     static void Put32(std::string& s, uint32_t v)
     {
@@ -242,11 +256,26 @@ struct PngMaker {
     std::vector<uint8_t> Make() const
     {
         const size_t channels = colourType == 2 ? 3 : 1;
+        // Adam7's passes: first column and row, then the steps between them.
+        const uint32_t adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        const uint32_t plain[1][4] = {{0, 0, 1, 1}};
+        const bool passes = layout == -1 ? interlace == 1 : layout == 1;
         std::string raw;
-        for (uint32_t y = 0; y < height; ++y) {
-            raw.push_back(static_cast<char>(filter));
-            for (size_t x = 0; x < width * channels; ++x)
-                raw.push_back(static_cast<char>(fill == 1 ? (x + y) % 10 : x * 9 + y * 5));
+        for (const auto& g : passes ? std::span<const uint32_t[4]>(adam7) : std::span<const uint32_t[4]>(plain)) {
+            if (width <= g[0]) continue;  // a pass without columns has no rows either
+            for (uint32_t y = g[1]; y < height; y += g[3]) {
+                raw.push_back(static_cast<char>(filter));
+                for (uint32_t x = g[0]; x < width; x += g[2])
+                    for (size_t c = 0; c < channels; ++c) {
+                        const size_t at = x * channels + c;
+                        raw.push_back(static_cast<char>(fill == 1 ? (at + y) % 10 : at * 9 + y * 5));
+                    }
+            }
+        }
+        if (lastFilter >= 0) {
+            const size_t lastRow = width * channels + 1;  // full width: Adam7's last pass too, from two rows on
+            raw[raw.size() - lastRow] = static_cast<char>(lastFilter);
         }
         z_stream z{};
         deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
@@ -342,6 +371,17 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         {"an incomplete literal code", with([](PngMaker& m) { m.width = m.height = 1; m.colourType = 0; m.stream = kHandMadeStream(true); }), false, false},
         {"bytes after the zlib stream", with([](PngMaker& m) { m.afterStream = "xyz"; }), false, true},
         {"16 bits", with([](PngMaker& m) { m.depth = 16; }), false, false},
+        {"Adam7", with([](PngMaker& m) { m.interlace = 1; m.idatPieces = 3; }), true, true},
+        {"Adam7 of one pixel", with([](PngMaker& m) { m.interlace = 1; m.width = m.height = 1; }), true, true},
+        {"Adam7 of one row", with([](PngMaker& m) { m.interlace = 1; m.width = 11; m.height = 1; }), true, true},
+        {"Adam7 with a palette and tRNS", with([&](PngMaker& m) { m.interlace = 1; m.width = 9; m.height = 10; m.colourType = 3; m.fill = 1; m.before = {{"PLTE", palette}, {"tRNS", std::string("\x10\x80", 2)}}; }), true, true},
+        {"Adam7 with a quiet gamma", with([](PngMaker& m) { m.interlace = 1; m.before = {{"gAMA", Be32Text(45455)}}; }), true, true},
+        {"Adam7 with a gamma FreeImage corrects", with([](PngMaker& m) { m.interlace = 1; m.before = {{"gAMA", Be32Text(100000)}}; }), false, true},
+        {"Adam7 stated, the rows plain", with([](PngMaker& m) { m.interlace = 1; m.layout = 0; }), false, false},
+        {"plain stated, the rows Adam7", with([](PngMaker& m) { m.width = 9; m.height = 8; m.layout = 1; }), false, false},
+        {"Adam7 with a filter type libpng does not know in its last row", with([](PngMaker& m) { m.interlace = 1; m.lastFilter = 5; }), false, false},
+        {"Adam7 with bytes after the zlib stream", with([](PngMaker& m) { m.interlace = 1; m.afterStream = "xyz"; }), false, true},
+        {"an interlace method PNG does not have", with([](PngMaker& m) { m.interlace = 2; }), false, false},
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = c.png.Make();
@@ -355,18 +395,21 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
 // cannot make that many rows of so few bytes.
 TEST_F(PngDecode, AHugeStatedPictureOfFewBytesTakesNoMemory)
 {
-    PngMaker m;
-    m.width = 16000;
-    m.height = 2;
-    m.statedHeight = 8000;  // 384 MB of rows from a few kilobytes
-    const std::vector<uint8_t> bytes = m.Make();
-    ASSERT_LT(bytes.size(), 100000u);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    int bpp = 0;
-    EXPECT_TRUE(Ours(bytes, bpp).empty());
-    getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory more";
+    for (const uint8_t interlace : {0, 1}) {
+        PngMaker m;
+        m.width = 16000;
+        m.height = 2;
+        m.statedHeight = 8000;  // 384 MB of rows from a few kilobytes
+        m.interlace = interlace;
+        const std::vector<uint8_t> bytes = m.Make();
+        ASSERT_LT(bytes.size(), 100000u);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        int bpp = 0;
+        EXPECT_TRUE(Ours(bytes, bpp).empty()) << "interlace " << int(interlace);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory more, interlace " << int(interlace);
+    }
 }
 
 }  // namespace
@@ -432,7 +475,7 @@ protected:
 TEST_F(PngDecodePipeline, EveryPngSuiteFileConvertsAlike)
 {
     const QDir dir(QStringLiteral(QUORVEL_PNGSUITE));
-    int ours = 0;
+    int ours = 0, oursAdam7 = 0;
     for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         const std::vector<uint8_t> bytes = WithoutGamma(ReadBytes(dir.filePath(name)));
         const QString path = in.file(name);
@@ -440,9 +483,59 @@ TEST_F(PngDecodePipeline, EveryPngSuiteFileConvertsAlike)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
         file.close();
-        ours += ExpectSame(path);
+        const bool byUs = ExpectSame(path);
+        ours += byUs;
+        oursAdam7 += byUs && name.at(3) == u'i';  // PngSuite's names: "i" for Adam7, "n" for plain
     }
     EXPECT_GT(ours, 30);
+    // The 8-bit Adam7 files: basi0g08, basi2c08, basi3p08, basi4a08, basi6a08, bgai4a08.
+    EXPECT_EQ(oursAdam7, 6);
+}
+
+// Broken Adam7 files fail as they did before our reader took Adam7: with
+// FreeImage's own reason, nothing written.
+TEST_F(PngDecodePipeline, BrokenAdam7FilesFailWithFreeImagesReasons)
+{
+    auto adam7 = [](auto change) {
+        PngMaker m;
+        m.interlace = 1;
+        m.width = 13;
+        m.height = 11;
+        change(m);
+        return m.Make();
+    };
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"rows-plain.png", adam7([](PngMaker& m) { m.layout = 0; })},
+        {"bad-filter.png", adam7([](PngMaker& m) { m.lastFilter = 7; })},
+        {"wrong-adler.png", adam7([](PngMaker& m) { m.wrongAdler = true; })},
+        {"cut-short.png", [&] {
+             std::vector<uint8_t> bytes = adam7([](PngMaker&) {});
+             bytes.resize(bytes.size() - 30);
+             return bytes;
+         }()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QString path = in.file(QString::fromLatin1(name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        file.close();
+        const Result ours = Convert(path, {}, PngReader::Ours);
+        const Result theirs = Convert(path, {}, PngReader::FreeImage);
+        EXPECT_FALSE(ours.byUs);
+        EXPECT_TRUE(ours.dds.isEmpty());
+        EXPECT_FALSE(ours.failure.isEmpty());
+        EXPECT_EQ(ours.failure.toStdString(), theirs.failure.toStdString());
+    }
+    // The same file whole is ours and converts as FreeImage's reader converts it.
+    const std::vector<uint8_t> whole = adam7([](PngMaker&) {});
+    const QString path = in.file(QStringLiteral("whole.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(whole.data()), static_cast<qint64>(whole.size()));
+    file.close();
+    EXPECT_TRUE(ExpectSame(path));
 }
 
 // A step that needs FreeImage's bitmap keeps FreeImage's reader.
