@@ -5,7 +5,9 @@
 // a corpus (the regression test).
 //
 // Input: a mode byte, then the file. Mode bit 0 recomputes every chunk's CRC
-// first, so that mutations reach past the checksums.
+// first, so that mutations reach past the checksums. The corpus holds plain
+// and Adam7 files of every form ours takes, from 1 x 1 (passes left empty) to
+// 700 x 400 (passes and rows spread over the cores).
 
 #include "engine/png_decode.h"
 
