@@ -1,4 +1,5 @@
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/format_table.h"
 #include "engine/output_depth.h"
@@ -32,6 +33,7 @@ protected:
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         BuildInputFormats(Formats());
         BuildOutputFormats(Formats());
         BuildAcceptedInputExtensions(Formats());
