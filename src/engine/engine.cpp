@@ -16,7 +16,8 @@ std::once_flag loadOnce;
 const EngineFunctions* LoadModule()
 {
     using Entry = const EngineFunctions* (*)();
-    auto entry = reinterpret_cast<Entry>(LoadModuleEntry(QStringLiteral("libquorvel_engine.so"), EngineEntryPoint));
+    auto entry = reinterpret_cast<Entry>(
+        LoadModuleEntry(QStringLiteral("libquorvel_engine.so"), EngineEntryPoint, ModuleLookup::OwnFirst));
     return entry ? entry() : nullptr;
 }
 

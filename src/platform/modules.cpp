@@ -87,9 +87,23 @@ QString DamageOf(const QByteArray& path)
     return why;
 }
 
+// The sanitizers' run-times see every call only through the program's own
+// symbols, and refuse RTLD_DEEPBIND: their builds take the default order.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int OwnFirstFlag = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr int OwnFirstFlag = 0;
+#else
+constexpr int OwnFirstFlag = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int OwnFirstFlag = RTLD_DEEPBIND;
+#endif
+
 }  // namespace
 
-void* LoadModuleEntry(const QString& fileName, const char* entry)
+void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup lookup)
 {
     // The folder as the bytes it is on disk, and only an absolute one: a
     // relative folder would let the working directory choose our code.
@@ -106,7 +120,8 @@ void* LoadModuleEntry(const QString& fileName, const char* entry)
             reason = QFile::decodeName(path) + QStringLiteral(": ") + damage;
             continue;
         }
-        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        void* module = ::dlopen(path.constData(),
+                                RTLD_NOW | RTLD_LOCAL | (lookup == ModuleLookup::OwnFirst ? OwnFirstFlag : 0));
         if (!module) {
             reason = QString::fromLocal8Bit(::dlerror());
             continue;
