@@ -231,6 +231,23 @@ TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)
     EXPECT_TRUE(PngHeaderAcceptable(path));
 }
 
+// A window run whose engine module cannot be loaded: every file fails with a
+// reason, nothing is written.
+TEST_F(Worker, FileWithoutTheEngineFailsWithAReason)
+{
+    UseEngine(nullptr);
+    if (Engine()) {
+        UseEngine(&BuiltInEngine());
+        GTEST_SKIP() << "an engine module lies beside the test program";
+    }
+    job.currentInput = MakePng(QStringLiteral("a.png"), 16);
+    EXPECT_EQ(ConvertOneFile(s, job), 0);
+    EXPECT_EQ(job.failure, QStringLiteral("the conversion engine is unavailable"));
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+    UseEngine(&BuiltInEngine());
+    EXPECT_EQ(ConvertOneFile(s, job), 1);
+}
+
 TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
 {
     UseDrawing(nullptr);
