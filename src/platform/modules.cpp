@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -101,6 +102,15 @@ constexpr int OwnFirstFlag = RTLD_DEEPBIND;
 constexpr int OwnFirstFlag = RTLD_DEEPBIND;
 #endif
 
+// A preloaded library (an allocator, a tracer) replaces symbols for every
+// object; looking up a module's own first would pass it by, and memory one
+// malloc hands out could reach the other's free.
+bool SomethingPreloaded()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return (preload && *preload) || ::access("/etc/ld.so.preload", F_OK) == 0;
+}
+
 }  // namespace
 
 void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup lookup)
@@ -120,8 +130,8 @@ void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup l
             reason = QFile::decodeName(path) + QStringLiteral(": ") + damage;
             continue;
         }
-        void* module = ::dlopen(path.constData(),
-                                RTLD_NOW | RTLD_LOCAL | (lookup == ModuleLookup::OwnFirst ? OwnFirstFlag : 0));
+        const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
+        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0));
         if (!module) {
             reason = QString::fromLocal8Bit(::dlerror());
             continue;

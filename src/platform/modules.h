@@ -14,7 +14,8 @@ namespace quorvel {
 // them of their own symbols; taking their own first (RTLD_DEEPBIND) makes a
 // 64x64 conversion about a tenth quicker (1.3 ms). The records still come
 // from the program, which alone defines them; what the module and the
-// program both carry is inline code of the headers.
+// program both carry is inline code of the headers. With a library preloaded
+// the default order stays, so that it still stands in for every object.
 enum class ModuleLookup { ProgramFirst, OwnFirst };
 
 // The entry point `entry` of the module `fileName`, loaded once and kept for the
