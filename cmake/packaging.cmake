@@ -7,7 +7,7 @@ find_program(GZIP_PROGRAM gzip REQUIRED)
 install(TARGETS quorvel quorvel-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The executables look for their modules in ../lib/quorvel/ beside themselves.
 # Private modules, not libraries of the system: no shlibs, no ldconfig, not executable.
-install(TARGETS quorvel_draw quorvel_gui LIBRARY DESTINATION lib/quorvel
+install(TARGETS quorvel_draw quorvel_engine quorvel_gui LIBRARY DESTINATION lib/quorvel
   PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/sample.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The desktop entry of the window face.

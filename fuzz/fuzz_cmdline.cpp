@@ -9,6 +9,7 @@
 #include "core/image_registry.h"
 #include "engine/drawing.h"
 #include "engine/drawing/watermark.h"
+#include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "platform/files.h"
 
@@ -99,6 +100,7 @@ struct Harness {
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage(NoteFreeImageMessage);
         FillImageRegistryKeys(Registries());
         UseDrawing(&BuiltInDrawing());

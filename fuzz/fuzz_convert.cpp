@@ -3,6 +3,7 @@
 // main that runs a corpus (the regression test).
 
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/format_table.h"
 #include "engine/drawing/watermark.h"
 #include "engine/worker.h"
@@ -32,6 +33,7 @@ struct Harness {
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
         UseDrawing(&BuiltInDrawing());
         BuildInputFormats(Formats());

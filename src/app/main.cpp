@@ -6,16 +6,11 @@
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
 #include "engine/conversion_job.h"
-#include "engine/failure_reason.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
 #include "platform/console.h"
 #include "platform/modules.h"
-
-#include <FreeImage.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
 
 #include <QString>
 #include <QStringList>
@@ -53,10 +48,6 @@ int Run(int argc, char** argv)
     ConversionJob& job = Job();
     job.programFolder = ProgramFolder();
 
-    ilInit();
-    iluInit();
-    // The decoder's complaint becomes the reason a file failed, on stderr.
-    FreeImage_SetOutputMessage(NoteFreeImageMessage);
     FillImageRegistryKeys(Registries());
 
     if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, argv, BuildTitleText());

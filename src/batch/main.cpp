@@ -1,13 +1,10 @@
-// quorvel-batch: the libraries the converter starts, then the batch run.
+// quorvel-batch: the engine linked in and its libraries started before the
+// workers fork, then the batch run.
 
 #include "batch/batch.h"
 #include "engine/conversion_job.h"
-#include "engine/failure_reason.h"
+#include "engine/engine.h"
 #include "platform/files.h"
-
-#include <FreeImage.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
 
 #include <QString>
 #include <QStringList>
@@ -16,9 +13,8 @@ int main(int argc, char** argv)
 {
     using namespace quorvel;
     Job().programFolder = ProgramFolder();
-    ilInit();
-    iluInit();
-    FreeImage_SetOutputMessage(NoteFreeImageMessage);
+    StartEngineLibraries();
+    UseEngine(&BuiltInEngine());
     QStringList args;
     // As the converter does: bytes that are no UTF-8 must not name a look-alike file.
     for (int i = 1; i < argc; ++i) args << DecodeNativeName(QByteArray(argv[i]));

@@ -3,6 +3,7 @@
 #include "core/message_catalogue.h"
 #include "engine/format_table.h"
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/run_rules.h"
 #include "engine/worker.h"
@@ -205,6 +206,12 @@ int Driver::Run()
     if (!CheckOutputFolder()) return 0;
     if (!CheckFormats()) return 0;
     if (!CheckSettings()) {
+        ReleaseRunFont();
+        return 0;
+    }
+    // Said once, not file by file: without the engine no file converts.
+    if (!Engine()) {
+        Error("Conversion engine unavailable");
         ReleaseRunFont();
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "engine/dds_formats.h"
 #include "engine/dds_layout.h"
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/geometry.h"
 #include "engine/mipmap_settings.h"
@@ -17,7 +18,6 @@
 
 #include <IL/il.h>
 #include <IL/ilu.h>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -169,31 +169,7 @@ struct ImageName {
 
 }  // namespace
 
-bool PngHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
-{
-    if (size < 24 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-        return false;
-    auto be32 = [&](size_t at) {
-        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
-               uint32_t(data[at + 3]);
-    };
-    width = be32(16);
-    height = be32(20);
-    return true;
-}
-
-bool PngHeaderAcceptable(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    const QByteArray head = file.read(24);
-    uint32_t width = 0, height = 0;
-    if (!PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height))
-        return true;
-    return !TextureTooLarge(width, height);
-}
-
-int ConvertOneFile(const AppSettings& s, ConversionJob& job)
+int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
 {
     // Refuse a file that claims a huge image before the decoder allocates for it.
     job.failure.clear();

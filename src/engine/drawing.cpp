@@ -56,18 +56,4 @@ void ReleaseRunFont()
     if (const DrawingFunctions* d = chosen.load()) d->releaseWatermarkFont();
 }
 
-// A step that cannot run fails the file: a texture without the frame or
-// watermark it was asked for is no conversion.
-ImagePtr DrawFrameStep(ImagePtr image, int width, int height, const AppSettings& s)
-{
-    if (const DrawingFunctions* d = Drawing()) return d->drawFrame(std::move(image), width, height, s);
-    return nullptr;
-}
-
-ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
-{
-    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(std::move(image), width, height, s, job);
-    return nullptr;
-}
-
 }  // namespace quorvel

@@ -6,7 +6,9 @@
 #include "platform/files.h"
 
 #include <QDateTime>
+#include <QFile>
 
+#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -177,6 +179,30 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
     }
     progress.ended.store(true, std::memory_order_release);
     return 0;
+}
+
+bool PngHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    if (size < 24 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    auto be32 = [&](size_t at) {
+        return (uint32_t(data[at]) << 24) | (uint32_t(data[at + 1]) << 16) | (uint32_t(data[at + 2]) << 8) |
+               uint32_t(data[at + 3]);
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+bool PngHeaderAcceptable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    const QByteArray head = file.read(24);
+    uint32_t width = 0, height = 0;
+    if (!PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height))
+        return true;
+    return !TextureTooLarge(width, height);
 }
 
 }  // namespace quorvel

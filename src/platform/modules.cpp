@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -87,9 +88,32 @@ QString DamageOf(const QByteArray& path)
     return why;
 }
 
+// The sanitizers' run-times see every call only through the program's own
+// symbols, and refuse RTLD_DEEPBIND: their builds take the default order.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int OwnFirstFlag = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr int OwnFirstFlag = 0;
+#else
+constexpr int OwnFirstFlag = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int OwnFirstFlag = RTLD_DEEPBIND;
+#endif
+
+// A preloaded library (an allocator, a tracer) replaces symbols for every
+// object; looking up a module's own first would pass it by, and memory one
+// malloc hands out could reach the other's free.
+bool SomethingPreloaded()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return (preload && *preload) || ::access("/etc/ld.so.preload", F_OK) == 0;
+}
+
 }  // namespace
 
-void* LoadModuleEntry(const QString& fileName, const char* entry)
+void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup lookup)
 {
     // The folder as the bytes it is on disk, and only an absolute one: a
     // relative folder would let the working directory choose our code.
@@ -106,7 +130,8 @@ void* LoadModuleEntry(const QString& fileName, const char* entry)
             reason = QFile::decodeName(path) + QStringLiteral(": ") + damage;
             continue;
         }
-        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+        const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
+        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0));
         if (!module) {
             reason = QString::fromLocal8Bit(::dlerror());
             continue;

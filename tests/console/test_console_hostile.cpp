@@ -179,6 +179,9 @@ TEST(ConsoleHostile, DrawingModuleIsLoadedOnlyFromTheProgramsOwnFolder)
     ASSERT_TRUE(QFile::copy(BinaryPath(), whole + QStringLiteral("/quorvel")));
     ASSERT_TRUE(QFile::copy(module, lure + QStringLiteral("/libquorvel_draw.so")));
     ASSERT_TRUE(QFile::copy(module, whole + QStringLiteral("/libquorvel_draw.so")));
+    // The whole program converts with its engine beside it.
+    ASSERT_TRUE(QFile::copy(QFileInfo(BinaryPath()).absolutePath() + QStringLiteral("/libquorvel_engine.so"),
+                            whole + QStringLiteral("/libquorvel_engine.so")));
     for (const QString& exe : {bare + QStringLiteral("/quorvel"), whole + QStringLiteral("/quorvel")})
         QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
 
@@ -236,14 +239,20 @@ TEST(ConsoleHostile, DamagedModuleIsOneLineNeverASignal)
     TempDir home, work;
     const QString input = SmallPng(work.file(QStringLiteral("a.png")));
     const QString built = QFileInfo(BinaryPath()).absolutePath();
-    struct Case { const char* module; QStringList args; qint64 keep; };
+    struct Case { const char* module; QStringList args; qint64 keep; const char* last; };
     const QStringList drawing = {QStringLiteral("-i"), input, QStringLiteral("-o"), work.path(), QStringLiteral("--wm-text=Mark")};
+    const QStringList plain = {QStringLiteral("-i"), input, QStringLiteral("-o"), work.path()};
+    const char* noDrawing = "Error: Frame and watermark drawing unavailable";
+    const char* noEngine = "Error: Conversion engine unavailable";
     const Case cases[] = {
-        {"libquorvel_draw.so", drawing, 4096},
-        {"libquorvel_draw.so", drawing, -1},  // all but the last byte
-        {"libquorvel_draw.so", drawing, 64},  // the ELF header alone
-        {"libquorvel_gui.so", {}, 4096},     // the window start
-        {"libquorvel_gui.so", {}, -1},
+        {"libquorvel_draw.so", drawing, 4096, noDrawing},
+        {"libquorvel_draw.so", drawing, -1, noDrawing},  // all but the last byte
+        {"libquorvel_draw.so", drawing, 64, noDrawing},  // the ELF header alone
+        {"libquorvel_gui.so", {}, 4096, nullptr},     // the window start
+        {"libquorvel_gui.so", {}, -1, nullptr},
+        {"libquorvel_engine.so", plain, 4096, noEngine},  // the first conversion
+        {"libquorvel_engine.so", plain, -1, noEngine},
+        {"libquorvel_engine.so", plain, 64, noEngine},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -266,9 +275,9 @@ TEST(ConsoleHostile, DamagedModuleIsOneLineNeverASignal)
         EXPECT_TRUE(err.startsWith(QStringLiteral("quorvel: cannot load ") + QLatin1String(c.module) + QStringLiteral(": ")))
             << err.toStdString();
         EXPECT_EQ(err.count(u'\n'), 1) << err.toStdString();
-        if (!c.args.isEmpty()) {
-            EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).trimmed().endsWith(
-                QStringLiteral("Error: Frame and watermark drawing unavailable")));
+        if (c.last) {
+            EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput()).trimmed().endsWith(QLatin1String(c.last)));
+            EXPECT_FALSE(QFile::exists(work.file(QStringLiteral("a.dds"))));
         }
     }
 }

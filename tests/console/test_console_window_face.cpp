@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -141,6 +142,50 @@ TEST_F(WindowFace, ConsoleStartsNeverLoadTheWindowLibraries)
         for (const char* library : {"libQt6Gui", "libQt6Widgets", "libquorvel_gui", "libquorvel_draw"}) {
             EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " for " << args.join(u' ').toStdString();
         }
+        // The engine and its image libraries come with the first conversion only.
+        const bool converts = args.contains(QStringLiteral("-i"));
+        for (const char* library : {"libquorvel_engine", "libfreeimage", "libIL", "libsquish", "libdeflate"}) {
+            EXPECT_EQ(r.err.contains(QLatin1String(library)), converts) << library << " for " << args.join(u' ').toStdString();
+        }
+    }
+}
+
+// The first library the loader searches for the engine module's symbols.
+QString FirstInEngineScope(const QString& loaderLog)
+{
+    const qsizetype at = loaderLog.indexOf(QRegularExpression(QStringLiteral("object=\\S*libquorvel_engine\\.so")));
+    if (at < 0) return {};
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("scope 0: (\\S+)")).match(loaderLog, at);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+TEST_F(WindowFace, EngineLooksUpItsOwnLibrariesFirstUnlessOneIsPreloaded)
+{
+    const QStringList args = {QStringLiteral("-q"), QStringLiteral("-i"), SourceDir() + QStringLiteral("/assets/sample.png"),
+                              QStringLiteral("-o"), out};
+    const QString zlib = QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1");
+    ASSERT_TRUE(QFileInfo::exists(zlib));
+    struct Case {
+        bool preload;
+        bool ownFirst;
+    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' run-times refuse the engine's own order.
+    const Case cases[] = {{false, false}, {true, false}};
+#else
+    const Case cases[] = {{false, true}, {true, false}};
+#endif
+    for (const Case& c : cases) {
+        QStringList env = {QStringLiteral("LD_DEBUG=scopes")};
+        if (c.preload) env << QStringLiteral("LD_PRELOAD=") + zlib;
+        const RunResult r = RunQuorvel(args, home.path(), 60000, env);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/sample.dds"))) << c.preload;
+        const QString first = FirstInEngineScope(r.err);
+        ASSERT_FALSE(first.isEmpty()) << "no scope of the engine module in the loader's log";
+        EXPECT_EQ(first.endsWith(QLatin1String("/libquorvel_engine.so")), c.ownFirst) << first.toStdString();
+        QFile::remove(out + QStringLiteral("/sample.dds"));
     }
 }
 

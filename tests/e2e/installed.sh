@@ -12,7 +12,7 @@ trap 'rm -rf "$2"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/quorvel lib/quorvel/libquorvel_gui.so lib/quorvel/libquorvel_draw.so \
+for f in bin/quorvel lib/quorvel/libquorvel_gui.so lib/quorvel/libquorvel_draw.so lib/quorvel/libquorvel_engine.so \
          share/applications/quorvel.desktop share/doc/quorvel/quorvel.html \
          share/icons/hicolor/48x48/apps/quorvel.png share/quorvel/gfx/handdrawn.zip; do
     [ -s "$prefix/$f" ] || fail "not installed: $f"
@@ -34,4 +34,10 @@ err="$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" XDG_CON
 [ "$err" = "quorvel: cannot open the window: no display (DISPLAY is not set)" ] || fail "installed window start said: $err"
 version="$(env XDG_RUNTIME_DIR="$home/runtime" "$prefix/bin/quorvel" -v)"
 [ "$version" = "2.5" ] || fail "installed -v printed: $version"
+# A conversion takes the engine module from there too.
+mkdir -p "$2/out"
+err="$(env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+       "$prefix/bin/quorvel" -q -i "$prefix/share/doc/quorvel/examples/sample.png" -o "$2/out" 2>&1 >/dev/null)" ||
+    fail "exit code $?"
+[ -z "$err" ] && [ -s "$2/out/sample.dds" ] || fail "installed conversion wrote no texture: $err"
 echo "installed: all checks passed"

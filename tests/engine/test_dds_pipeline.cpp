@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "engine/dds_encoder.h"
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
 #include "console_job.h"
@@ -31,6 +32,7 @@ protected:
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
         UseDrawing(&BuiltInDrawing());
         BuildInputFormats(Formats());

@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "engine/block_encoders.h"
 #include "engine/dds_formats.h"
+#include "engine/engine.h"
 #include "engine/format_table.h"
 #include "engine/worker.h"
 #include "console_job.h"
@@ -41,6 +42,7 @@ protected:
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
         BuildInputFormats(Formats());
         BuildOutputFormats(Formats());

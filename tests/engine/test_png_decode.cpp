@@ -3,6 +3,7 @@
 
 #include "cli/command_line.h"
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/format_table.h"
 #include "engine/png_decode.h"
 #include "engine/worker.h"
@@ -424,6 +425,7 @@ protected:
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
         UseDrawing(&BuiltInDrawing());
         BuildInputFormats(Formats());

@@ -1,4 +1,5 @@
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/format_table.h"
 #include "engine/output_depth.h"
@@ -32,6 +33,7 @@ protected:
     {
         ilInit();
         iluInit();
+        UseEngine(&BuiltInEngine());
         BuildInputFormats(Formats());
         BuildOutputFormats(Formats());
         BuildAcceptedInputExtensions(Formats());
@@ -227,6 +229,23 @@ TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)
     QByteArray ok = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200005a8200005a820806000000");
     quorvel::test::WriteFile(path, ok);
     EXPECT_TRUE(PngHeaderAcceptable(path));
+}
+
+// A window run whose engine module cannot be loaded: every file fails with a
+// reason, nothing is written.
+TEST_F(Worker, FileWithoutTheEngineFailsWithAReason)
+{
+    UseEngine(nullptr);
+    if (Engine()) {
+        UseEngine(&BuiltInEngine());
+        GTEST_SKIP() << "an engine module lies beside the test program";
+    }
+    job.currentInput = MakePng(QStringLiteral("a.png"), 16);
+    EXPECT_EQ(ConvertOneFile(s, job), 0);
+    EXPECT_EQ(job.failure, QStringLiteral("the conversion engine is unavailable"));
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+    UseEngine(&BuiltInEngine());
+    EXPECT_EQ(ConvertOneFile(s, job), 1);
 }
 
 TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)

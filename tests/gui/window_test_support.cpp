@@ -4,6 +4,7 @@
 
 #include "core/message_catalogue.h"
 #include "engine/drawing.h"
+#include "engine/engine.h"
 #include "engine/format_table.h"
 #include "settings/format_lists.h"
 
@@ -27,6 +28,7 @@ void PrepareConversionRecords(bool withDrawing)
 {
     ilInit();
     iluInit();
+    UseEngine(&BuiltInEngine());
     if (withDrawing) UseDrawing(&BuiltInDrawing());
     BuildMessageCatalogue();
     BuildInputFormats(Formats());

@@ -88,7 +88,8 @@ ReachableBuild::ReachableBuild()
         readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     const QString from = QFileInfo(BinaryPath()).absolutePath();
     // The executable finds its modules beside itself, the themes in gfx/ there.
-    QStringList files{QStringLiteral("quorvel"), QStringLiteral("libquorvel_draw.so"), QStringLiteral("libquorvel_gui.so")};
+    QStringList files{QStringLiteral("quorvel"), QStringLiteral("libquorvel_draw.so"), QStringLiteral("libquorvel_gui.so"),
+                      QStringLiteral("libquorvel_engine.so")};
     for (const QString& theme : QDir(from + QStringLiteral("/gfx")).entryList(QDir::Files)) files << QStringLiteral("gfx/") + theme;
     ok_ = QFile::setPermissions(dir_.path(), enterable) && QDir(dir_.path()).mkdir(QStringLiteral("gfx")) &&
           QFile::setPermissions(dir_.file(QStringLiteral("gfx")), enterable);

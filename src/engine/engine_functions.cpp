@@ -1,0 +1,35 @@
+// The engine as a table: what the module hands to the executable, and what
+// programs that link the engine in pass to UseEngine.
+
+#include "engine/engine.h"
+
+#include "engine/failure_reason.h"
+
+#include <FreeImage.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+
+namespace quorvel {
+
+const EngineFunctions& BuiltInEngine()
+{
+    static const EngineFunctions functions{&EngineConvertOneFile};
+    return functions;
+}
+
+void StartEngineLibraries()
+{
+    ilInit();
+    iluInit();
+    // The decoder's complaint becomes the reason a file failed, on stderr.
+    FreeImage_SetOutputMessage(NoteFreeImageMessage);
+}
+
+}  // namespace quorvel
+
+extern "C" __attribute__((visibility("default"))) const quorvel::EngineFunctions* quorvel_engine_functions()
+{
+    // Loaded once (Engine), so the libraries start once.
+    quorvel::StartEngineLibraries();
+    return &quorvel::BuiltInEngine();
+}
