@@ -164,6 +164,7 @@ def main():
         quorvel_out = os.path.join(work, "out", "quorvel", case + ".dds")
         if not has_bound:
             why = first_line(os.path.join(work, "notes", f"{case}.bound")) or "it wrote no file"
+            why = why.replace(os.path.dirname(source) + "/", "")
             notes.append(f"{label}: no bound, whose reader takes only the plain 8-bit forms ({why}); "
                          "the bytes are compared with quorvel's instead.")
         runs = {t: rss_runs(work, case, t) for t in TOOLS}
@@ -235,6 +236,7 @@ def main():
             checks.append(f"- {s['label']}: no slower than the baseline: no baseline given (BENCH_BASELINE)")
             continue
         ratio, ci = median_ci(paired(case, "quorvel", "baseline"))
+        ratio = round(ratio, 3)  # judged as shown
         verdict = "met" if ratio <= 1.0 else "NOT met"
         if ratio > 1.0 and ci is not None and ci[0] <= 1.0:
             verdict += " (the interval holds 1: within the noise)"

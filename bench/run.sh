@@ -11,8 +11,8 @@
 # BENCH_BASELINE=/path/to/quorvel  an earlier build, timed in the same rounds
 #                                  (the 64x64 and peak memory targets compare with it)
 # BENCH_RUNS=N        rounds of quorvel, the bound and the baseline at 1024 and up
-# BENCH_SLOW_RUNS=K   rounds of the floor, ImageMagick and nvcompress there (0 leaves them out)
-# BENCH_START_ROUNDS=N  rounds of every tool at 64x64, where the time is start-up (default 200)
+# BENCH_SLOW_RUNS=K   rounds of the floor, ImageMagick and nvcompress (0 leaves them out)
+# BENCH_START_ROUNDS=N  rounds at 64x64, where the time is start-up (default 200, every tool)
 # BENCH_ONLY=REGEX    only the pictures whose name matches (photo_4096, photo_rgba_1024...);
 #                     the table goes to standard output only, results.md is left alone
 # BENCH_JOBS=N        the build's parallel jobs (default 2)
@@ -73,8 +73,8 @@ start_rounds="${BENCH_START_ROUNDS:-200}"
 # case, label, reference for PSNR, core rounds, slow rounds. At 8192 ImageMagick
 # (about 40 s a file) and nvcompress (15 s) run twice: memory, then one timed run.
 cases=(
-  "photo_64|64x64 RGB|photo_64.png|$start_rounds|$start_rounds"
-  "photo_rgba_64|64x64 RGBA|photo_rgba_64.png|$start_rounds|$start_rounds"
+  "photo_64|64x64 RGB|photo_64.png|$start_rounds|${BENCH_SLOW_RUNS:-$start_rounds}"
+  "photo_rgba_64|64x64 RGBA|photo_rgba_64.png|$start_rounds|${BENCH_SLOW_RUNS:-$start_rounds}"
   "photo_1024|1024x1024 RGB|photo_1024.png|${BENCH_RUNS:-21}|${BENCH_SLOW_RUNS:-7}"
   "photo_rgba_1024|1024x1024 RGBA|photo_rgba_1024.png|${BENCH_RUNS:-21}|${BENCH_SLOW_RUNS:-7}"
   "photo16_2048|2048x2048 RGB16|photo16_2048_ref8.png|${BENCH_RUNS:-5}|${BENCH_SLOW_RUNS:-3}"
@@ -130,7 +130,7 @@ for entry in "${cases[@]}"; do
       eval "/usr/bin/time -f %M -a -o '$work/rss/$case.$t' $cmd" >/dev/null 2>"$work/notes/$case.$t" || true
     done
     if [ ! -s "$out" ]; then
-      echo "bench: $t wrote no $out; left out of the timing" >&2
+      echo "bench: $t wrote no $out ($(grep -v '^Command exited' "$work/notes/$case.$t" | head -1)); left out" >&2
       continue
     fi
     if [ "$t" = bound ]; then nvddsinfo "$out" >"$work/notes/$case.nvddsinfo" 2>&1 || true; fi
