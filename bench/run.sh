@@ -15,7 +15,7 @@
 # BENCH_START_ROUNDS=N  rounds at 64x64, where the time is start-up (default 200, every tool)
 # BENCH_ONLY=REGEX    only the pictures whose name matches (photo_4096, photo_rgba_1024...);
 #                     the table goes to standard output only, results.md is left alone
-# BENCH_JOBS=N        the build's parallel jobs (default 2)
+# BENCH_JOBS=N        the build's parallel jobs (default 6)
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,7 +25,7 @@ build="$(realpath -m "${1:-$here/build}")"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target quorvel quorvel_floor quorvel_bound -j "${BENCH_JOBS:-2}" >/dev/null
+cmake --build "$build" --target quorvel quorvel_floor quorvel_bound -j "${BENCH_JOBS:-6}" >/dev/null
 
 build_type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")"
 case "$build_type" in
