@@ -1,12 +1,16 @@
 #!/usr/bin/python3
-"""Start-up timing with the runs interleaved: each round runs every command
-once, in turn, so that the machine's load changes hit all of them alike. Reports
-each command's median and, per command, the median over rounds of its time
-divided by the reference command's time in the same round (the paired ratio).
+"""Timing with the runs interleaved: each round runs every command once, in
+turn, so that the machine's load changes hit all of them alike. Reports each
+command's median and, per command, the median over rounds of its time divided
+by the reference command's time in the same round (the paired ratio).
+(No peak memory here: a child started from Python inherits the interpreter's
+high-water mark at exec; /usr/bin/time's fork does not.)
 
-Usage: interleaved.py ROUNDS OUT_JSON REFERENCE_NAME NAME=COMMAND...
+Usage: interleaved.py [--warmup N] [--few NAME=K]... ROUNDS OUT_JSON REFERENCE_NAME NAME=COMMAND...
 COMMAND is split like a shell line (no shell runs it); its output is discarded
-and its exit code ignored.
+and its exit code recorded. --warmup: untimed runs of each command first (1).
+--few NAME=K: NAME runs only in the first K rounds (a slow tool beside fast
+ones); its paired ratio is over those rounds.
 """
 
 import json
@@ -18,22 +22,43 @@ import time
 
 
 def main():
-    rounds, out, reference = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-    commands = [(name, shlex.split(line)) for name, line in (arg.split("=", 1) for arg in sys.argv[4:])]
+    args = sys.argv[1:]
+    warmup, few = 1, {}
+    while args and args[0].startswith("--"):
+        option, value = args[0], args[1]
+        args = args[2:]
+        if option == "--warmup":
+            warmup = int(value)
+        elif option == "--few":
+            name, count = value.split("=", 1)
+            few[name] = int(count)
+        else:
+            sys.exit(f"interleaved.py: unknown option {option}")
+    rounds, out, reference = int(args[0]), args[1], args[2]
+    commands = [(name, shlex.split(line)) for name, line in (arg.split("=", 1) for arg in args[3:])]
     times = {name: [] for name, _ in commands}
-    for name, command in commands:  # one warm-up each
-        subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(rounds):
+    codes = {name: [] for name, _ in commands}
+    loads = []
+    for _ in range(warmup):
         for name, command in commands:
-            start = time.perf_counter()
             subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for i in range(rounds):
+        with open("/proc/loadavg") as f:
+            loads.append(float(f.read().split()[0]))
+        for name, command in commands:
+            if i >= few.get(name, rounds):
+                continue
+            start = time.perf_counter()
+            code = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
             times[name].append((time.perf_counter() - start) * 1000.0)
-    result = {"rounds": rounds, "reference": reference, "tools": {}}
+            codes[name].append(code)
+    result = {"rounds": rounds, "reference": reference, "load_1min": loads, "tools": {}}
     for name, _ in commands:
+        # zip stops at the shorter list: a tool of few rounds pairs with the same rounds of the reference.
         ratios = [a / b for a, b in zip(times[name], times[reference])]
-        result["tools"][name] = {"median_ms": statistics.median(times[name]),
-                                 "paired_ratio": statistics.median(ratios),
-                                 "times_ms": times[name]}
+        result["tools"][name] = {"median_ms": statistics.median(times[name]) if times[name] else None,
+                                 "paired_ratio": statistics.median(ratios) if ratios else None,
+                                 "times_ms": times[name], "exit_codes": codes[name]}
     with open(out, "w") as f:
         json.dump(result, f, indent=1)
 

@@ -3,16 +3,19 @@
 mild noise, the content a texture converter usually sees (flat test patterns
 compress and block-encode unrealistically well).
 
-Usage: make_images.py OUT_DIR     (files that are already there are kept)
+Usage: make_images.py OUT_DIR [--8192]    (files that are already there are kept)
 
 photo_64.png, photo_1024.png, photo_4096.png    8-bit RGB
 photo16_2048.png                                16-bit RGB
 photo16_2048_ref8.png                           the 16-bit one reduced to 8 bits (v >> 8),
                                                 the reference its outputs are compared with
-photo_rgba_1024.png, photo_rgba_4096.png        8-bit RGBA: the photo with a soft alpha
-                                                (smooth blobs from 0 to 255, as smoke or glass)
+photo_rgba_64.png, photo_rgba_1024.png,         8-bit RGBA: the photo with a soft alpha
+photo_rgba_4096.png                             (smooth blobs from 0 to 255, as smoke or glass)
+photo_8192.png, photo_rgba_8192.png             with --8192: the 4096 pictures mirrored into
+                                                four tiles, which keeps the generator's memory small
 """
 
+import multiprocessing
 import os
 import struct
 import sys
@@ -61,30 +64,63 @@ def write_png16(path, rgb16):
     os.replace(path + ".part", path)
 
 
+def rgba_photo(size):
+    rgb = photo(size, size)
+    alpha = photo(size, size + 7)[:, :, 0]
+    alpha = np.clip((alpha - 0.2) / 0.6, 0.0, 1.0)
+    return (np.dstack([rgb, alpha]) * 255.0 + 0.5).astype(np.uint8)
+
+
+def mirrored(tile):
+    top = np.concatenate([tile, tile[:, ::-1]], axis=1)
+    return np.concatenate([top, top[::-1]], axis=0)
+
+
+def save(pixels, mode, path):
+    Image.fromarray(pixels, mode).save(path + ".part.png")
+    os.replace(path + ".part.png", path)
+
+
+def make_photo(path, size):
+    tile = min(size, 4096)
+    rgb = (photo(tile, tile) * 255.0 + 0.5).astype(np.uint8)
+    save(rgb if tile == size else mirrored(rgb), "RGB", path)
+
+
+def make_rgba(path, size):
+    tile = min(size, 4096)
+    rgba = rgba_photo(tile)
+    save(rgba if tile == size else mirrored(rgba), "RGBA", path)
+
+
+def make_photo16(path16, ref8):
+    rgb16 = (photo(2048, 16) * 65535.0 + 0.5).astype(np.uint16)
+    Image.fromarray((rgb16 >> 8).astype(np.uint8), "RGB").save(ref8)
+    write_png16(path16, rgb16)
+
+
+def run(job):
+    job[0](*job[1:])
+
+
 def main():
     out = sys.argv[1]
+    sizes = (64, 1024, 4096) + ((8192,) if "--8192" in sys.argv[2:] else ())
     os.makedirs(out, exist_ok=True)
-    for size in (64, 1024, 4096):
-        path = os.path.join(out, f"photo_{size}.png")
-        if not os.path.exists(path):
-            rgb = (photo(size, size) * 255.0 + 0.5).astype(np.uint8)
-            Image.fromarray(rgb, "RGB").save(path + ".part.png")
-            os.replace(path + ".part.png", path)
-    for size in (1024, 4096):
-        path = os.path.join(out, f"photo_rgba_{size}.png")
-        if not os.path.exists(path):
-            rgb = photo(size, size)
-            alpha = photo(size, size + 7)[:, :, 0]
-            alpha = np.clip((alpha - 0.2) / 0.6, 0.0, 1.0)
-            rgba = (np.dstack([rgb, alpha]) * 255.0 + 0.5).astype(np.uint8)
-            Image.fromarray(rgba, "RGBA").save(path + ".part.png")
-            os.replace(path + ".part.png", path)
+    jobs = []
+    for size in sizes:
+        jobs.append((make_photo, os.path.join(out, f"photo_{size}.png"), size))
+        jobs.append((make_rgba, os.path.join(out, f"photo_rgba_{size}.png"), size))
+    jobs = [job for job in jobs if not os.path.exists(job[1])]
     path16 = os.path.join(out, "photo16_2048.png")
     ref8 = os.path.join(out, "photo16_2048_ref8.png")
     if not (os.path.exists(path16) and os.path.exists(ref8)):
-        rgb16 = (photo(2048, 16) * 65535.0 + 0.5).astype(np.uint16)
-        Image.fromarray((rgb16 >> 8).astype(np.uint8), "RGB").save(ref8)
-        write_png16(path16, rgb16)
+        jobs.append((make_photo16, path16, ref8))
+    # Pillow's PNG writer runs on one core: an 8192 picture takes over a minute,
+    # so the pictures are made side by side, the largest first.
+    jobs.sort(key=lambda job: -job[2] if isinstance(job[2], int) else -2048)
+    with multiprocessing.Pool(min(len(jobs), 6, os.cpu_count() or 1) or 1) as pool:
+        pool.map(run, jobs, chunksize=1)
 
 
 if __name__ == "__main__":
