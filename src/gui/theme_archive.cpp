@@ -147,7 +147,8 @@ bool EntryCountWithinCap(int fd, uint64_t fileSize, size_t cap)
     int walks = 0;
     for (size_t at = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; at-- > 0;) {
         const unsigned char* r = tail.data() + at;
-        if (Le(r, 4) != 0x06054b50) continue;
+        // The first byte alone turns most places down: this loop runs over the whole tail.
+        if (r[0] != 0x50 || Le(r, 4) != 0x06054b50) continue;
         const uint64_t position = tailStart + at;
         // The reader's own checks of an end record: one disk, the directory before the record.
         if (Le(r + 4, 2) != 0 || Le(r + 6, 2) != 0 || Le(r + 8, 2) != Le(r + 10, 2)) continue;
