@@ -171,9 +171,11 @@ void PutChunk(std::vector<uint8_t>& png, const char (&type)[5], const std::vecto
     PutChunk(png, type, data.data(), data.size());
 }
 
-// The check's files: every form ours takes, plain and Adam7. 5 x 3 leaves
-// Adam7's third pass without rows, 3 x 9 its second without columns; rows
-// are of no multiple of 4 bytes but in RGBA.
+// The check's files: every form ours takes; each of the four ways a row
+// becomes BGRA (grey and palette, RGB, grey and alpha, RGBA) both plain and
+// in Adam7 (the tables of a palette or tRNS do not depend on the layout).
+// 5 x 3 leaves Adam7's third pass without rows, 3 x 9 its second without
+// columns; rows are of no multiple of 4 bytes but in RGBA.
 struct ProbeFile {
     uint8_t colourType;
     bool trns;
@@ -182,17 +184,14 @@ struct ProbeFile {
     uint32_t gamma;  // a gAMA chunk when above 1 (the ends of the range ours takes); 1: an sRGB chunk
 };
 constexpr ProbeFile kProbeFiles[] = {
-    {0, false, false, 7, 6, 0},      {0, false, true, 13, 11, 1},
-    {0, true, false, 9, 5, 0},       {0, true, true, 5, 3, 0},
-    {4, false, false, 5, 5, 0},      {4, false, true, 3, 9, 0},
-    {2, false, false, 5, 6, kQuietGammaLow}, {2, false, true, 13, 11, 0},
-    {2, true, false, 6, 5, 0},       {2, true, true, 5, 3, 0},
-    {6, false, false, 3, 5, 0},      {6, false, true, 3, 9, kQuietGammaHigh},
-    {3, false, false, 7, 6, 0},      {3, false, true, 5, 3, 0},
-    {3, true, false, 10, 5, 0},      {3, true, true, 13, 11, 0},
+    {0, false, false, 7, 6, 0},  {0, true, true, 5, 3, 1},
+    {3, false, false, 10, 5, 0}, {3, true, true, 13, 11, 0},
+    {4, false, false, 5, 5, 0},  {4, false, true, 3, 9, 0},
+    {2, false, false, 5, 6, kQuietGammaLow}, {2, true, true, 13, 11, 0},
+    {6, false, false, 3, 5, 0},  {6, false, true, 3, 9, kQuietGammaHigh},
 };
 
-std::vector<uint8_t> MakeProbeFile(const ProbeFile& f, uint32_t seed, bool twoIdats, libdeflate_compressor* packer)
+std::vector<uint8_t> MakeProbeFile(const ProbeFile& f, uint32_t seed, bool twoIdats)
 {
     const size_t channels = f.colourType == 2 ? 3 : f.colourType == 6 ? 4 : f.colourType == 4 ? 2 : 1;
     // Few values, so that the Paeth predictor meets its ties (0, 3 and 1 as
@@ -246,14 +245,22 @@ std::vector<uint8_t> MakeProbeFile(const ProbeFile& f, uint32_t seed, bool twoId
         chunk.clear();
     }
     if (f.trns && f.colourType == 3) {
-        for (int i = 0; i < 11; ++i) chunk.push_back(static_cast<uint8_t>(i * 25));
+        for (int i = 0; i < 11; ++i) chunk.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0 : i * 25));
         PutChunk(png, "tRNS", chunk);
     } else if (f.trns) {
         for (const uint8_t v : key) chunk.insert(chunk.end(), {0, v});
         PutChunk(png, "tRNS", chunk);
     }
-    std::vector<uint8_t> packed(libdeflate_zlib_compress_bound(packer, raw.size()));
-    packed.resize(libdeflate_zlib_compress(packer, raw.data(), raw.size(), packed.data(), packed.size()));
+    // A zlib stream of stored blocks: a compressor's first run would cost more
+    // than the whole check, and ours inflates with a library, not with code of its own.
+    std::vector<uint8_t> packed = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        const uint8_t last = at + n == raw.size();
+        packed.insert(packed.end(), {last, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+        packed.insert(packed.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    PutBe32(packed, libdeflate_adler32(1, raw.data(), raw.size()));
     const size_t first = twoIdats ? packed.size() / 2 : packed.size();
     PutChunk(png, "IDAT", packed.data(), first);
     if (first < packed.size()) PutChunk(png, "IDAT", packed.data() + first, packed.size() - first);
@@ -286,14 +293,11 @@ void SpoilPngReaderForTests(bool spoiled)
 std::vector<std::vector<uint8_t>> ReaderProbeFiles()
 {
     std::vector<std::vector<uint8_t>> files;
-    libdeflate_compressor* packer = libdeflate_alloc_compressor(1);
-    if (!packer) return files;
     uint32_t n = 0;
     for (const ProbeFile& f : kProbeFiles) {
-        files.push_back(MakeProbeFile(f, 0x9E3779B9u * (n + 1), n % 2 == 1, packer));
+        files.push_back(MakeProbeFile(f, 0x9E3779B9u * (n + 1), n % 2 == 1));
         ++n;
     }
-    libdeflate_free_compressor(packer);
     return files;
 }
 
@@ -338,12 +342,17 @@ bool ReaderMatchesFreeImage()
 
 void PngBufferUnmap::operator()(uint8_t* p) const
 {
-    ::munmap(p, size);
+    if (heap) delete[] p;
+    else ::munmap(p, size);
 }
 
 PngDecoder::Buffer PngDecoder::Allocate(size_t size)
 {
     if (size == 0) size = 1;
+    // A mapping of its own and its unmapping cost about 10 us here, more than
+    // a small picture takes to decode (and the reader's check decodes ten).
+    constexpr size_t kHeapBelow = size_t{64} << 10;
+    if (size < kHeapBelow) return Buffer(new (std::nothrow) uint8_t[size], PngBufferUnmap{size, true});
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return Buffer(nullptr, PngBufferUnmap{0});
     // The first touch on every core: a page fault per 4 KiB otherwise falls on

@@ -16,6 +16,7 @@ namespace quorvel {
 
 struct PngBufferUnmap {
     size_t size = 0;
+    bool heap = false;  // a small buffer, from the heap
     void operator()(uint8_t* p) const;
 };
 
@@ -41,7 +42,8 @@ public:
     static bool CompareWithFreeImage();
 
 private:
-    // Anonymous memory of its own, first touched on every core.
+    // Anonymous memory of its own, first touched on every core; a small
+    // buffer comes from the heap.
     using Buffer = std::unique_ptr<uint8_t[], PngBufferUnmap>;
     static Buffer Allocate(size_t size);
 

@@ -511,13 +511,16 @@ TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
             FreeImage_Unload(dib);
         }
     }
-    for (const int colourType : {0, 2, 3, 4, 6})
-        for (const bool trns : {false, true})
-            for (const bool interlaced : {false, true}) {
-                if (trns && (colourType == 4 || colourType == 6)) continue;  // ours declines these
-                EXPECT_TRUE(forms.count({colourType, trns, interlaced}))
-                    << "colour type " << colourType << (trns ? " with tRNS" : "") << (interlaced ? " in Adam7" : "");
-            }
+    // Every form; the four ways ours makes BGRA of a row, plain and in Adam7.
+    std::set<std::pair<int, bool>> kinds, layouts;
+    for (const auto& [colourType, trns, interlaced] : forms) {
+        kinds.insert({colourType, trns});
+        layouts.insert({colourType == 3 ? 0 : colourType, interlaced});
+    }
+    EXPECT_EQ(kinds, (std::set<std::pair<int, bool>>{{0, false}, {0, true}, {2, false}, {2, true}, {3, false},
+                                                      {3, true}, {4, false}, {6, false}}));
+    EXPECT_EQ(layouts, (std::set<std::pair<int, bool>>{{0, false}, {0, true}, {2, false}, {2, true}, {4, false},
+                                                        {4, true}, {6, false}, {6, true}}));
     for (const size_t channels : {1, 2, 3, 4})
         for (int filter = 0; filter <= 4; ++filter)
             EXPECT_TRUE(filters.count({channels, filter})) << "filter " << filter << " on " << channels << " bytes a pixel";
