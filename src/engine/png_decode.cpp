@@ -185,7 +185,7 @@ struct ProbeFile {
 };
 constexpr ProbeFile kProbeFiles[] = {
     {0, false, false, 7, 6, 0},  {0, true, true, 5, 3, 1},
-    {3, false, false, 10, 5, 0}, {3, true, true, 13, 11, 0},
+    {3, false, false, 10, 5, 0}, {3, true, true, 9, 9, 0},
     {4, false, false, 5, 5, 0},  {4, false, true, 3, 9, 0},
     {2, false, false, 5, 6, kQuietGammaLow}, {2, true, true, 13, 11, 0},
     {6, false, false, 3, 5, 0},  {6, false, true, 3, 9, kQuietGammaHigh},

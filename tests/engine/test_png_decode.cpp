@@ -428,6 +428,7 @@ TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
     std::set<uint32_t> gammas;
     bool sRgb = false, severalIdats = false, passWithoutRows = false, passWithoutColumns = false;
     bool indexPastPalette = false;
+    int paethTies = 0;
     const std::vector<std::vector<uint8_t>> files = ReaderProbeFiles();
     for (size_t n = 0; n < files.size(); ++n) {
         const std::vector<uint8_t>& png = files[n];
@@ -460,6 +461,12 @@ TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
         std::vector<uint8_t> raw(size_t{height} * (1 + width * channels) * 2);
         uLongf rawSize = raw.size();
         ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(stream.data()), stream.size()), Z_OK) << name;
+        const Reference ref = FreeImageReference(png);
+        // A channel of a pixel as the file holds it, from FreeImage's BGRA (bottom row first).
+        auto channel = [&](size_t x, size_t y, size_t c) {
+            const uint8_t* p = &ref.bgra[((height - 1 - y) * width + x) * 4];
+            return channels == 2 ? p[c == 0 ? 0 : 3] : p[c < 3 ? 2 - c : 3];
+        };
         size_t at = 0;
         for (const auto& g : interlaced ? std::span<const uint32_t[4]>(adam7) : std::span<const uint32_t[4]>(plain)) {
             const size_t across = width > g[0] ? (width - g[0] + g[2] - 1) / g[2] : 0;
@@ -470,11 +477,19 @@ TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
                 ASSERT_LT(at, rawSize) << name;
                 filters.insert({channels, raw[at]});
                 if (across * channels % 4 != 0) oddRows.insert(channels);
+                // Paeth's tie between above and above left, with the two unlike: the order of its tests shows.
+                for (size_t x = 1; raw[at] == 4 && y > 0 && colourType != 0 && colourType != 3 && x < across; ++x)
+                    for (size_t c = 0; c < channels; ++c) {
+                        const int a = channel(g[0] + (x - 1) * g[2], g[1] + y * g[3], c);
+                        const int b = channel(g[0] + x * g[2], g[1] + (y - 1) * g[3], c);
+                        const int cc = channel(g[0] + (x - 1) * g[2], g[1] + (y - 1) * g[3], c);
+                        const int pa = std::abs(b - cc), pb = std::abs(a - cc), pc = std::abs(a + b - 2 * cc);
+                        paethTies += pb == pc && pa > pb && b != cc;
+                    }
             }
         }
         EXPECT_EQ(at, rawSize) << name;
         // A transparent key or table shows in the pixels, beside opaque ones.
-        const Reference ref = FreeImageReference(png);
         if (trns) {
             bool clear = false, opaque = false;
             for (size_t i = 3; i < ref.bgra.size(); i += 4) {
@@ -529,6 +544,7 @@ TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
     EXPECT_TRUE(severalIdats);
     EXPECT_TRUE(sRgb);
     EXPECT_TRUE(indexPastPalette);
+    EXPECT_GT(paethTies, 0);
     // The ends of the gamma range ours takes as leaving the pixels alone.
     EXPECT_TRUE(gammas.count(44000) && gammas.count(47000));
 }
