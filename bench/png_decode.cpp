@@ -8,6 +8,9 @@
 // Prints one line per file: medians in ms of FreeImage (load, 32 bits, raw
 // copy), ours (read, inflate, unfilter, BGRA), the part of ours before the
 // unfiltering (read, CRCs, inflate), libdeflate's and ISA-L's bare inflate.
+//        quorvel_png_decode [-n rounds] --check
+// Times the reader's check against FreeImage: its first run in the process,
+// then the median of the runs after it.
 
 #include "engine/png_decode.h"
 
@@ -106,6 +109,20 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[1], "-n") == 0) {
         rounds = std::atoi(argv[2]);
         first = 3;
+    }
+    if (first < argc && std::strcmp(argv[first], "--check") == 0) {
+        double t = Now();
+        bool same = PngDecoder::CompareWithFreeImage();
+        const double firstMs = Now() - t;
+        std::vector<double> again;
+        for (int r = 0; r < rounds; ++r) {
+            t = Now();
+            same = PngDecoder::CompareWithFreeImage() && same;
+            again.push_back(Now() - t);
+        }
+        std::printf("check: first run %.3f ms, then %.3f ms (median of %d); %s\n", firstMs, Median(again), rounds,
+                    same ? "passed" : "FAILED");
+        return same ? 0 : 1;
     }
     std::printf("%-16s %8s %8s %8s %8s %8s %8s  %s\n", "file", "FI ms", "ours ms", "x", "open", "deflate", "isa-l",
                 "same");

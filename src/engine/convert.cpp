@@ -146,7 +146,8 @@ bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
     const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
                                  s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
                                  s.doImageThreshold || s.doFrame != FrameNone || s.doWatermark != WatermarkNone;
-    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours || !png.OpenFile(NativePath(job.currentInput).constData()))
+    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours || !ReaderMatchesFreeImage() ||
+        !png.OpenFile(NativePath(job.currentInput).constData()))
         return false;
     job.loadedBpp = png.FreeImageBpp();
     if (ResolveOutputBitDepth(job) == 32) return true;

@@ -1,8 +1,10 @@
 #include "engine/png_decode.h"
 
+#include "engine/failure_reason.h"
 #include "engine/limits.h"
 #include "engine/work_pool.h"
 
+#include <FreeImage.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -148,6 +150,123 @@ uint64_t LargestFile(const uint8_t* head)
 
 std::atomic<PngReader> chosenReader{PngReader::Ours};
 std::atomic<uint64_t> decodedByUs{0};
+std::atomic<bool> spoiledForTests{false};
+
+void PutBe32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<uint8_t>(x >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& png, const char (&type)[5], const uint8_t* data, size_t size)
+{
+    PutBe32(png, static_cast<uint32_t>(size));
+    const size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data, data + size);
+    PutBe32(png, libdeflate_crc32(0, png.data() + at, size + 4));
+}
+
+void PutChunk(std::vector<uint8_t>& png, const char (&type)[5], const std::vector<uint8_t>& data)
+{
+    PutChunk(png, type, data.data(), data.size());
+}
+
+// The check's files: every form ours takes; each of the four ways a row
+// becomes BGRA (grey and palette, RGB, grey and alpha, RGBA) both plain and
+// in Adam7 (the tables of a palette or tRNS do not depend on the layout).
+// 5 x 3 leaves Adam7's third pass without rows, 3 x 9 its second without
+// columns; rows are of no multiple of 4 bytes but in RGBA.
+struct ProbeFile {
+    uint8_t colourType;
+    bool trns;
+    bool adam7;
+    uint8_t width, height;
+    uint32_t gamma;  // a gAMA chunk when above 1 (the ends of the range ours takes); 1: an sRGB chunk
+};
+constexpr ProbeFile kProbeFiles[] = {
+    {0, false, false, 7, 6, 0},  {0, true, true, 5, 3, 1},
+    {3, false, false, 10, 5, 0}, {3, true, true, 9, 9, 0},
+    {4, false, false, 5, 5, 0},  {4, false, true, 3, 9, 0},
+    {2, false, false, 5, 6, kQuietGammaLow}, {2, true, true, 13, 11, 0},
+    {6, false, false, 3, 5, 0},  {6, false, true, 3, 9, kQuietGammaHigh},
+};
+
+std::vector<uint8_t> MakeProbeFile(const ProbeFile& f, uint32_t seed, bool twoIdats)
+{
+    const size_t channels = f.colourType == 2 ? 3 : f.colourType == 6 ? 4 : f.colourType == 4 ? 2 : 1;
+    // Few values, so that the Paeth predictor meets its ties (0, 3 and 1 as
+    // left, above and above left), sums pass 255 and an RGB pixel often misses
+    // the tRNS key in one channel alone. The palette indices reach past the
+    // table's alpha and past PLTE.
+    auto next = [&seed, &f] {
+        seed = seed * 1664525u + 1013904223u;
+        constexpr uint8_t kValues[5] = {0, 1, 3, 128, 255};
+        return f.colourType == 3 ? static_cast<uint8_t>((seed >> 16) % 48) : kValues[(seed >> 16) % 5];
+    };
+    // The filter types take turns row by row across the passes.
+    std::vector<uint8_t> raw, row, prior, key;
+    unsigned rows = 0;
+    for (int p = 0; p < PassCount(f.adam7); ++p) {
+        const auto [across, down] = PassSize(f.width, f.height, f.adam7, p);
+        const size_t bytes = static_cast<size_t>(across) * channels;
+        prior.assign(bytes, 0);
+        row.resize(bytes);
+        for (uint64_t y = 0; y < down; ++y, ++rows) {
+            for (uint8_t& v : row) v = next();
+            if (key.empty()) key.assign(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(channels));  // the first pixel
+            const uint8_t filter = static_cast<uint8_t>(rows % 5);
+            raw.push_back(filter);
+            for (size_t i = 0; i < bytes; ++i) {
+                const int a = i >= channels ? row[i - channels] : 0, b = prior[i], c = i >= channels ? prior[i - channels] : 0;
+                const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) >> 1 : filter == 4 ? Paeth(a, b, c) : 0;
+                raw.push_back(static_cast<uint8_t>(row[i] - predicted));
+            }
+            prior.swap(row);
+        }
+    }
+    std::vector<uint8_t> png(kSignature, kSignature + 8);
+    std::vector<uint8_t> chunk;
+    PutBe32(chunk, f.width);
+    PutBe32(chunk, f.height);
+    chunk.insert(chunk.end(), {8, f.colourType, 0, 0, static_cast<uint8_t>(f.adam7)});
+    PutChunk(png, "IHDR", chunk);
+    chunk.clear();
+    if (f.gamma == 1) {
+        PutChunk(png, "sRGB", {0});
+    } else if (f.gamma > 1) {
+        PutBe32(chunk, f.gamma);
+        PutChunk(png, "gAMA", chunk);
+        chunk.clear();
+    }
+    if (f.colourType == 3) {
+        // Fewer entries than the indices reach: past them FreeImage's grey ramp shows.
+        for (int i = 0; i < 37; ++i) chunk.insert(chunk.end(), {uint8_t(i * 7), uint8_t(250 - i * 3), uint8_t(i * 5 + 9)});
+        PutChunk(png, "PLTE", chunk);
+        chunk.clear();
+    }
+    if (f.trns && f.colourType == 3) {
+        for (int i = 0; i < 11; ++i) chunk.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0 : i * 25));
+        PutChunk(png, "tRNS", chunk);
+    } else if (f.trns) {
+        for (const uint8_t v : key) chunk.insert(chunk.end(), {0, v});
+        PutChunk(png, "tRNS", chunk);
+    }
+    // A zlib stream of stored blocks: a compressor's first run would cost more
+    // than the whole check, and ours inflates with a library, not with code of its own.
+    std::vector<uint8_t> packed = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, raw.size() - at);
+        const uint8_t last = at + n == raw.size();
+        packed.insert(packed.end(), {last, uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+        packed.insert(packed.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    PutBe32(packed, libdeflate_adler32(1, raw.data(), raw.size()));
+    const size_t first = twoIdats ? packed.size() / 2 : packed.size();
+    PutChunk(png, "IDAT", packed.data(), first);
+    if (first < packed.size()) PutChunk(png, "IDAT", packed.data() + first, packed.size() - first);
+    PutChunk(png, "IEND", nullptr, 0);
+    return png;
+}
 
 }  // namespace
 
@@ -166,14 +285,74 @@ uint64_t FilesDecodedByUs()
     return decodedByUs.load();
 }
 
+void SpoilPngReaderForTests(bool spoiled)
+{
+    spoiledForTests.store(spoiled);
+}
+
+std::vector<std::vector<uint8_t>> ReaderProbeFiles()
+{
+    std::vector<std::vector<uint8_t>> files;
+    uint32_t n = 0;
+    for (const ProbeFile& f : kProbeFiles) {
+        files.push_back(MakeProbeFile(f, 0x9E3779B9u * (n + 1), n % 2 == 1));
+        ++n;
+    }
+    return files;
+}
+
+bool PngDecoder::CompareWithFreeImage()
+{
+    // As convert.cpp loads a file that is not ours: FreeImage's loader, 32 bits, raw BGRA bottom-up.
+    auto sameAsFreeImage = [](const std::vector<uint8_t>& png) {
+        PngDecoder ours;
+        if (!ours.Open(png)) return false;
+        FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()));
+        FIBITMAP* dib = memory ? FreeImage_LoadFromMemory(FIF_PNG, memory, PNG_DEFAULT) : nullptr;
+        FreeImage_CloseMemory(memory);
+        if (!dib) return false;
+        bool same = FreeImage_GetImageType(dib) == FIT_BITMAP && FreeImage_GetWidth(dib) == ours.Width() &&
+                    FreeImage_GetHeight(dib) == ours.Height() &&
+                    static_cast<int>(FreeImage_GetBPP(dib)) == ours.FreeImageBpp();
+        FIBITMAP* wide = same && FreeImage_GetBPP(dib) != 32 ? FreeImage_ConvertTo32Bits(dib) : dib;
+        if (same && wide) {
+            const size_t bytes = size_t{ours.Width()} * ours.Height() * 4;
+            std::vector<uint8_t> theirs(bytes), mine(bytes);
+            FreeImage_ConvertToRawBits(theirs.data(), wide, static_cast<int>(ours.Width() * 4), 32, 0x00FF0000,
+                                       0x0000FF00, 0x000000FF, FALSE);
+            ours.Unpack(mine.data());
+            same = theirs == mine;
+        }
+        if (wide != dib) FreeImage_Unload(wide);
+        FreeImage_Unload(dib);
+        return same && wide;
+    };
+    const std::vector<std::vector<uint8_t>> files = ReaderProbeFiles();
+    const bool same = !files.empty() && std::all_of(files.begin(), files.end(), sameAsFreeImage);
+    // Nothing of the check may become the reason a later file gives for failing.
+    TakeFreeImageMessage();
+    return same;
+}
+
+bool ReaderMatchesFreeImage()
+{
+    static const bool matches = PngDecoder::CompareWithFreeImage();
+    return matches;
+}
+
 void PngBufferUnmap::operator()(uint8_t* p) const
 {
-    ::munmap(p, size);
+    if (heap) delete[] p;
+    else ::munmap(p, size);
 }
 
 PngDecoder::Buffer PngDecoder::Allocate(size_t size)
 {
     if (size == 0) size = 1;
+    // A mapping of its own and its unmapping cost about 10 us here, more than
+    // a small picture takes to decode (and the reader's check decodes ten).
+    constexpr size_t kHeapBelow = size_t{64} << 10;
+    if (size < kHeapBelow) return Buffer(new (std::nothrow) uint8_t[size], PngBufferUnmap{size, true});
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return Buffer(nullptr, PngBufferUnmap{0});
     // The first touch on every core: a page fault per 4 KiB otherwise falls on
@@ -432,6 +611,12 @@ void PngDecoder::ConvertRun(const uint8_t* s, uint8_t* d, size_t count, size_t s
 
 void PngDecoder::DecodeInto(uint8_t* out)
 {
+    Unpack(out);
+    decodedByUs.fetch_add(1);
+}
+
+void PngDecoder::Unpack(uint8_t* out)
+{
     const int passCount = PassCount(interlaced_);
     uint8_t* raw = raw_.get();
     auto unfilterPass = [&, raw](int p) {
@@ -478,7 +663,7 @@ void PngDecoder::DecodeInto(uint8_t* out)
         });
     }
     raw_.reset();
-    decodedByUs.fetch_add(1);
+    if (spoiledForTests.load(std::memory_order_relaxed)) out[0] ^= 0x80;
 }
 
 }  // namespace quorvel

@@ -16,6 +16,7 @@ namespace quorvel {
 
 struct PngBufferUnmap {
     size_t size = 0;
+    bool heap = false;  // a small buffer, from the heap
     void operator()(uint8_t* p) const;
 };
 
@@ -36,11 +37,18 @@ public:
     // bottom row first. Only after a successful Open; frees the inflated rows.
     void DecodeInto(uint8_t* out);
 
+    // Ours against FreeImage on the check's files (ReaderProbeFiles), byte for
+    // byte; made anew on every call. Uses FreeImage.
+    static bool CompareWithFreeImage();
+
 private:
-    // Anonymous memory of its own, first touched on every core.
+    // Anonymous memory of its own, first touched on every core; a small
+    // buffer comes from the heap.
     using Buffer = std::unique_ptr<uint8_t[], PngBufferUnmap>;
     static Buffer Allocate(size_t size);
 
+    // DecodeInto without counting the file.
+    void Unpack(uint8_t* out);
     bool ReadChunks();
     bool Inflate();
     // Pixels of one pass row, from `s` to every `step` bytes of `d`.
@@ -75,7 +83,21 @@ private:
 enum class PngReader { Ours, FreeImage };
 void UsePngReader(PngReader reader);
 PngReader ChosenPngReader();
-// Files our reader has decoded in this process.
+// Files our reader has decoded in this process (the check's files not counted).
 uint64_t FilesDecodedByUs();
+
+// The check the converter makes once per process, at the first file it would
+// give our reader: false when ours gives other pixels, depth or size than
+// FreeImage's loader and 32-bit conversion on one of the check's files; the
+// converter then takes FreeImage's loader for every file.
+bool ReaderMatchesFreeImage();
+// Small PNG files, made in memory, that meet every case of ours: each form
+// plain and in Adam7, every filter type on every pixel size, Adam7 passes
+// without rows or columns, rows of no multiple of 4 bytes, several IDATs,
+// gAMA at the edges of the range ours takes, sRGB, palette indices past PLTE.
+std::vector<std::vector<uint8_t>> ReaderProbeFiles();
+// For tests: ours changes a byte of every picture it decodes, as a faulty
+// reader would.
+void SpoilPngReaderForTests(bool spoiled);
 
 }  // namespace quorvel

@@ -21,6 +21,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <sys/resource.h>
@@ -28,6 +30,7 @@
 #include <random>
 #include <set>
 #include <span>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -413,6 +416,157 @@ TEST_F(PngDecode, AHugeStatedPictureOfFewBytesTakesNoMemory)
     }
 }
 
+// The check the converter makes at its first file: its files meet every case
+// of ours, ours takes each and agrees with FreeImage on it.
+TEST_F(PngDecode, TheChecksFilesMeetEveryCase)
+{
+    const uint32_t adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const uint32_t plain[1][4] = {{0, 0, 1, 1}};
+    std::set<std::tuple<int, bool, bool>> forms;  // colour type, tRNS, Adam7
+    std::set<std::pair<size_t, int>> filters;      // bytes a pixel, filter type
+    std::set<size_t> oddRows;                      // bytes a pixel of rows of no multiple of 4 bytes
+    std::set<uint32_t> gammas;
+    bool sRgb = false, severalIdats = false, passWithoutRows = false, passWithoutColumns = false;
+    bool indexPastPalette = false;
+    int paethTies = 0;
+    const std::vector<std::vector<uint8_t>> files = ReaderProbeFiles();
+    for (size_t n = 0; n < files.size(); ++n) {
+        const std::vector<uint8_t>& png = files[n];
+        const std::string name = "check file " + std::to_string(n);
+        ASSERT_TRUE(Agrees(png, name)) << name << " should be ours";
+        const uint32_t width = (uint32_t{png[16]} << 24) | (uint32_t{png[17]} << 16) | (uint32_t{png[18]} << 8) | png[19];
+        const uint32_t height = (uint32_t{png[20]} << 24) | (uint32_t{png[21]} << 16) | (uint32_t{png[22]} << 8) | png[23];
+        const int colourType = png[25];
+        const bool interlaced = png[28] == 1;
+        const size_t channels = colourType == 2 ? 3 : colourType == 6 ? 4 : colourType == 4 ? 2 : 1;
+        std::string stream;
+        bool trns = false;
+        int idats = 0;
+        for (size_t at = 8; at + 12 <= png.size();) {
+            const size_t length = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+            const std::string type(reinterpret_cast<const char*>(&png[at + 4]), 4);
+            const uint8_t* body = &png[at + 8];
+            trns |= type == "tRNS";
+            sRgb |= type == "sRGB";
+            if (type == "gAMA") gammas.insert((uint32_t{body[0]} << 24) | (uint32_t{body[1]} << 16) | (uint32_t{body[2]} << 8) | body[3]);
+            if (type == "IDAT") {
+                ++idats;
+                stream.append(reinterpret_cast<const char*>(body), length);
+            }
+            at += 12 + length;
+        }
+        forms.insert({colourType, trns, interlaced});
+        severalIdats |= idats > 1;
+        // The rows as written: a filter byte and the row, pass by pass.
+        std::vector<uint8_t> raw(size_t{height} * (1 + width * channels) * 2);
+        uLongf rawSize = raw.size();
+        ASSERT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(stream.data()), stream.size()), Z_OK) << name;
+        const Reference ref = FreeImageReference(png);
+        // A channel of a pixel as the file holds it, from FreeImage's BGRA (bottom row first).
+        auto channel = [&](size_t x, size_t y, size_t c) {
+            const uint8_t* p = &ref.bgra[((height - 1 - y) * width + x) * 4];
+            return channels == 2 ? p[c == 0 ? 0 : 3] : p[c < 3 ? 2 - c : 3];
+        };
+        size_t at = 0;
+        for (const auto& g : interlaced ? std::span<const uint32_t[4]>(adam7) : std::span<const uint32_t[4]>(plain)) {
+            const size_t across = width > g[0] ? (width - g[0] + g[2] - 1) / g[2] : 0;
+            const size_t down = height > g[1] ? (height - g[1] + g[3] - 1) / g[3] : 0;
+            passWithoutRows |= across > 0 && down == 0;
+            passWithoutColumns |= across == 0 && down > 0;
+            for (size_t y = 0; across && y < down; ++y, at += 1 + across * channels) {
+                ASSERT_LT(at, rawSize) << name;
+                filters.insert({channels, raw[at]});
+                if (across * channels % 4 != 0) oddRows.insert(channels);
+                // Paeth's tie between above and above left, with the two unlike: the order of its tests shows.
+                for (size_t x = 1; raw[at] == 4 && y > 0 && colourType != 0 && colourType != 3 && x < across; ++x)
+                    for (size_t c = 0; c < channels; ++c) {
+                        const int a = channel(g[0] + (x - 1) * g[2], g[1] + y * g[3], c);
+                        const int b = channel(g[0] + x * g[2], g[1] + (y - 1) * g[3], c);
+                        const int cc = channel(g[0] + (x - 1) * g[2], g[1] + (y - 1) * g[3], c);
+                        const int pa = std::abs(b - cc), pb = std::abs(a - cc), pc = std::abs(a + b - 2 * cc);
+                        paethTies += pb == pc && pa > pb && b != cc;
+                    }
+            }
+        }
+        EXPECT_EQ(at, rawSize) << name;
+        // A transparent key or table shows in the pixels, beside opaque ones.
+        if (trns) {
+            bool clear = false, opaque = false;
+            for (size_t i = 3; i < ref.bgra.size(); i += 4) {
+                clear |= ref.bgra[i] == 0;
+                opaque |= ref.bgra[i] == 255;
+            }
+            EXPECT_TRUE(clear && opaque) << name << ": alpha both 0 and 255";
+        }
+        // RGB pixels that miss the key in one channel alone.
+        if (trns && colourType == 2) {
+            const auto t = std::search(png.begin(), png.end(), std::begin("tRNS"), std::end("tRNS") - 1);
+            ASSERT_NE(t, png.end());
+            const uint8_t key[3] = {t[5], t[7], t[9]};  // R G B, 16 bits each
+            int nearMisses = 0;
+            for (size_t i = 0; i < ref.bgra.size(); i += 4)
+                nearMisses += (ref.bgra[i + 2] == key[0]) + (ref.bgra[i + 1] == key[1]) + (ref.bgra[i] == key[2]) == 2;
+            EXPECT_GT(nearMisses, 0) << name;
+        }
+        if (colourType == 3) {
+            FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()));
+            FIBITMAP* dib = FreeImage_LoadFromMemory(FIF_PNG, memory, PNG_DEFAULT);
+            FreeImage_CloseMemory(memory);
+            ASSERT_TRUE(dib);
+            const std::vector<uint8_t> bytes = png;
+            const auto plte = std::search(bytes.begin(), bytes.end(), std::begin("PLTE"), std::end("PLTE") - 1);
+            ASSERT_NE(plte, bytes.end());
+            const size_t entries = ((size_t{plte[-2]} << 8) | plte[-1]) / 3;
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x) {
+                    BYTE index = 0;
+                    FreeImage_GetPixelIndex(dib, x, y, &index);
+                    indexPastPalette |= index >= entries;
+                }
+            FreeImage_Unload(dib);
+        }
+    }
+    // Every form; the four ways ours makes BGRA of a row, plain and in Adam7.
+    std::set<std::pair<int, bool>> kinds, layouts;
+    for (const auto& [colourType, trns, interlaced] : forms) {
+        kinds.insert({colourType, trns});
+        layouts.insert({colourType == 3 ? 0 : colourType, interlaced});
+    }
+    EXPECT_EQ(kinds, (std::set<std::pair<int, bool>>{{0, false}, {0, true}, {2, false}, {2, true}, {3, false},
+                                                      {3, true}, {4, false}, {6, false}}));
+    EXPECT_EQ(layouts, (std::set<std::pair<int, bool>>{{0, false}, {0, true}, {2, false}, {2, true}, {4, false},
+                                                        {4, true}, {6, false}, {6, true}}));
+    for (const size_t channels : {1, 2, 3, 4})
+        for (int filter = 0; filter <= 4; ++filter)
+            EXPECT_TRUE(filters.count({channels, filter})) << "filter " << filter << " on " << channels << " bytes a pixel";
+    EXPECT_EQ(oddRows, (std::set<size_t>{1, 2, 3}));
+    EXPECT_TRUE(passWithoutRows && passWithoutColumns);
+    EXPECT_TRUE(severalIdats);
+    EXPECT_TRUE(sRgb);
+    EXPECT_TRUE(indexPastPalette);
+    EXPECT_GT(paethTies, 0);
+    // The ends of the gamma range ours takes as leaving the pixels alone.
+    EXPECT_TRUE(gammas.count(44000) && gammas.count(47000));
+}
+
+// The check can fail: with ours spoiled it sees the difference. Its own files
+// are not counted as files ours decoded.
+TEST_F(PngDecode, TheCheckSeesASpoiledReader)
+{
+    const uint64_t before = FilesDecodedByUs();
+    EXPECT_TRUE(PngDecoder::CompareWithFreeImage());
+    SpoilPngReaderForTests(true);
+    EXPECT_FALSE(PngDecoder::CompareWithFreeImage());
+    // The spoiled reader gives other pixels than FreeImage on every file it takes.
+    const std::vector<uint8_t> png = ReaderProbeFiles().front();
+    int bpp = 0;
+    EXPECT_NE(Ours(png, bpp), FreeImageReference(png).bgra);
+    SpoilPngReaderForTests(false);
+    EXPECT_TRUE(PngDecoder::CompareWithFreeImage());
+    EXPECT_EQ(FilesDecodedByUs() - before, 1u);  // only the file decoded above
+}
+
 }  // namespace
 
 namespace {
@@ -538,6 +692,37 @@ TEST_F(PngDecodePipeline, BrokenAdam7FilesFailWithFreeImagesReasons)
     file.write(reinterpret_cast<const char*>(whole.data()), static_cast<qint64>(whole.size()));
     file.close();
     EXPECT_TRUE(ExpectSame(path));
+}
+
+// A process whose check fails takes FreeImage's reader for every file and
+// writes the same bytes as with FreeImage's reader chosen; where the check has
+// passed, the same fault would reach the file.
+TEST_F(PngDecodePipeline, AFailedCheckLeavesEveryFileToFreeImage)
+{
+    const QString png = QStringLiteral(QUORVEL_PNGSUITE "/f02n2c08.png");
+    // The check is made once per process: a process of its own, ours spoiled before its first file.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SpoilPngReaderForTests(true);
+            const Result spoiled = Convert(png, {}, PngReader::Ours);
+            const Result theirs = Convert(png, {}, PngReader::FreeImage);
+            const bool check = ReaderMatchesFreeImage();
+            const bool same = !spoiled.dds.isEmpty() && spoiled.dds == theirs.dds;
+            std::fprintf(stderr, "check passed %d, ours decoded %d, files alike %d\n", int(check),
+                         int(FilesDecodedByUs()), int(same));
+            std::_Exit(!check && FilesDecodedByUs() == 0 && same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "check passed 0, ours decoded 0, files alike 1");
+
+    EXPECT_TRUE(ReaderMatchesFreeImage());
+    EXPECT_TRUE(ExpectSame(png));
+    SpoilPngReaderForTests(true);
+    const Result spoiled = Convert(png, {}, PngReader::Ours);
+    SpoilPngReaderForTests(false);
+    EXPECT_TRUE(spoiled.byUs);
+    EXPECT_FALSE(spoiled.dds.isEmpty());
+    EXPECT_TRUE(spoiled.dds != Convert(png, {}, PngReader::FreeImage).dds) << "the spoiled pixel left the file as it was";
 }
 
 // A step that needs FreeImage's bitmap keeps FreeImage's reader.
