@@ -138,6 +138,22 @@ uint64_t RawSize(uint64_t width, uint64_t height, uint64_t channels, bool interl
     return size;
 }
 
+// Whether the signature and IHDR at `head` (33 bytes) name a form ours takes:
+// eight bits a sample, a known colour type, plain or Adam7, a size libpng and
+// the pixel cap allow.
+bool HeaderIsOurs(const uint8_t* head)
+{
+    if (std::memcmp(head, kSignature, 8) != 0 || Be32(head + 8) != 13 || Be32(head + 12) != Tag("IHDR")) return false;
+    const uint8_t* ihdr = head + 16;
+    const uint32_t width = Be32(ihdr), height = Be32(ihdr + 4);
+    // Compression and filter method: the only ones PNG has; interlace: none or Adam7.
+    if (ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1 || ihdr[8] != 8) return false;
+    if (width == 0 || height == 0 || width > kLibpngMaxSide || height > kLibpngMaxSide) return false;
+    if (TextureTooLarge(width, height)) return false;
+    const uint8_t colourType = ihdr[9];
+    return colourType == 0 || colourType == 2 || colourType == 3 || colourType == 4 || colourType == 6;
+}
+
 // The largest file ours reads for the IHDR at `head` (33 bytes): the rows,
 // the deflate overhead of stored data, and room for metadata.
 uint64_t LargestFile(const uint8_t* head)
@@ -375,9 +391,9 @@ bool PngDecoder::OpenFile(const char* nativePath)
     struct stat st {};
     uint8_t head[33];
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33 && ::pread(fd, head, 33, 0) == 33;
-    // A file far larger than its stated pixels could need is left to FreeImage,
-    // which streams it, before any memory is taken for it.
-    ok = ok && static_cast<uint64_t>(st.st_size) <= LargestFile(head);
+    // A form ours declines, or a file far larger than its stated pixels could
+    // need, is left to FreeImage (which streams it) before any memory is taken.
+    ok = ok && HeaderIsOurs(head) && static_cast<uint64_t>(st.st_size) <= LargestFile(head);
     if (ok) {
         fileSize_ = static_cast<size_t>(st.st_size);
         file_ = Allocate(fileSize_);
@@ -413,18 +429,12 @@ bool PngDecoder::ReadChunks()
 {
     const uint8_t* data = file_.get();
     const size_t size = fileSize_;
-    if (size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return false;
-    if (Be32(data + 8) != 13 || Be32(data + 12) != Tag("IHDR")) return false;
+    if (size < 8 + 25 || !HeaderIsOurs(data)) return false;
     const uint8_t* ihdr = data + 16;
     width_ = Be32(ihdr);
     height_ = Be32(ihdr + 4);
-    const uint8_t depth = ihdr[8];
     colourType_ = ihdr[9];
-    // Compression and filter method: the only ones PNG has; interlace: none or Adam7.
-    if (ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] > 1 || depth != 8) return false;
     interlaced_ = ihdr[12] == 1;
-    if (width_ == 0 || height_ == 0 || width_ > kLibpngMaxSide || height_ > kLibpngMaxSide) return false;
-    if (TextureTooLarge(width_, height_)) return false;
     switch (colourType_) {
     case 0: channels_ = 1; freeImageBpp_ = 8; break;
     case 2: channels_ = 3; freeImageBpp_ = 24; break;
