@@ -146,9 +146,11 @@ bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
     const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
                                  s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
                                  s.doImageThreshold || s.doFrame != FrameNone || s.doWatermark != WatermarkNone;
-    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours || !ReaderMatchesFreeImage() ||
-        !png.OpenFile(NativePath(job.currentInput).constData()))
-        return false;
+    if (stepNeedsBitmap || ChosenPngReader() != PngReader::Ours) return false;
+    const bool readerSound = ReaderMatchesFreeImage();
+    // Nothing FreeImage said of the check's own files may become this file's reason.
+    TakeFreeImageMessage();
+    if (!readerSound || !png.OpenFile(NativePath(job.currentInput).constData())) return false;
     job.loadedBpp = png.FreeImageBpp();
     if (ResolveOutputBitDepth(job) == 32) return true;
     png = PngDecoder();

@@ -1,6 +1,5 @@
 #include "engine/png_decode.h"
 
-#include "engine/failure_reason.h"
 #include "engine/limits.h"
 #include "engine/work_pool.h"
 
@@ -344,10 +343,7 @@ bool PngDecoder::CompareWithFreeImage()
         return same && wide;
     };
     const std::vector<std::vector<uint8_t>> files = ReaderProbeFiles();
-    const bool same = !files.empty() && std::all_of(files.begin(), files.end(), sameAsFreeImage);
-    // Nothing of the check may become the reason a later file gives for failing.
-    TakeFreeImageMessage();
-    return same;
+    return !files.empty() && std::all_of(files.begin(), files.end(), sameAsFreeImage);
 }
 
 bool ReaderMatchesFreeImage()
