@@ -171,8 +171,9 @@ TEST_F(WindowFace, EngineLooksUpItsOwnLibrariesFirstUnlessOneIsPreloaded)
         bool ownFirst;
     };
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers' run-times refuse the engine's own order.
-    const Case cases[] = {{false, false}, {true, false}};
+    // The sanitizers' run-times refuse the engine's own order, and a library
+    // preloaded before them.
+    const Case cases[] = {{false, false}};
 #else
     const Case cases[] = {{false, true}, {true, false}};
 #endif
