@@ -110,12 +110,7 @@ class DdsFormats : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        UseEngine(&BuiltInEngine());
-        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
+        test::StartLinkedInEngine();
     }
 
     // The picture as a PNG: 32-bit, or 8-bit grey for the grey kind.

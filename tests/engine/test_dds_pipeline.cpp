@@ -30,13 +30,8 @@ class DdsPipeline : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        UseEngine(&BuiltInEngine());
-        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+        test::StartLinkedInEngine();
         UseDrawing(&BuiltInDrawing());
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
     }
     void TearDown() override
     {

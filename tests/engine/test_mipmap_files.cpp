@@ -40,12 +40,7 @@ class MipmapFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ilInit();
-        iluInit();
-        UseEngine(&BuiltInEngine());
-        FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
-        BuildInputFormats(Formats());
-        BuildOutputFormats(Formats());
+        test::StartLinkedInEngine();
     }
 
     // A 32-bit PNG; `pixel` gives R, G, B, A of (x, y), top row 0.

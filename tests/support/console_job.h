@@ -4,14 +4,31 @@
 
 #include "cli/command_line.h"
 #include "engine/conversion_job.h"
+#include "engine/engine.h"
+#include "engine/format_table.h"
 #include "settings/app_settings.h"
 
 #include <gtest/gtest.h>
 
+#include <FreeImage.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
 #include <QString>
 #include <QStringList>
 
 namespace quorvel::test {
+
+// The engine linked in and started as a conversion starts it, with FreeImage's
+// complaints left unsaid, and the formats the console reads and writes.
+inline void StartLinkedInEngine()
+{
+    ilInit();
+    iluInit();
+    UseEngine(&BuiltInEngine());
+    FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+    BuildInputFormats(Formats());
+    BuildOutputFormats(Formats());
+}
 
 // `options` parsed into fresh settings; the job converts `input` into `folder`
 // (a trailing "/" is added). A refused option is a test failure.
