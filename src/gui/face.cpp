@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,32 @@ void ErrorLine(const QString& text)
 
 // Qt ends the process with an abort when no platform can be opened; here that
 // is one line on standard error and exit code 0.
-// Its warnings on the way there say the same thing several times over.
-void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&)
+// Its warnings on the way there say the same thing several times over, so they
+// are kept back; they are shown only when no display connection was refused,
+// as then the platform failed for another reason (a plugin that did not load).
+QStringList& StartupWarnings()
 {
-    if (type != QtFatalMsg) return;
+    static QStringList warnings;
+    return warnings;
+}
+
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type != QtFatalMsg) {
+        if (StartupWarnings().size() < 8) StartupWarnings().append(text);
+        return;
+    }
     const QString display = qEnvironmentVariable("DISPLAY");
-    ErrorLine(QStringLiteral("cannot open the window: no display could be opened") +
-              (display.isEmpty() ? QString() : QStringLiteral(" (DISPLAY=") + display + u')'));
+    const QString where = display.isEmpty() ? QString() : QStringLiteral(" (DISPLAY=") + display + u')';
+    bool refused = false;
+    for (const QString& warning : StartupWarnings())
+        refused = refused || warning.contains(QLatin1String("could not connect to display"), Qt::CaseInsensitive);
+    if (refused || StartupWarnings().isEmpty()) {
+        ErrorLine(QStringLiteral("cannot open the window: no display could be opened") + where);
+    } else {
+        ErrorLine(QStringLiteral("cannot open the window: the window system did not start") + where + u':');
+        for (const QString& warning : StartupWarnings()) ErrorLine(QStringLiteral("  ") + warning);
+    }
     std::_Exit(0);
 }
 

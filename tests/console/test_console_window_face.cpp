@@ -65,6 +65,19 @@ TEST_F(WindowFace, UnreachableDisplayIsOneLineAndExitCodeZero)
     EXPECT_EQ(r.err, QStringLiteral("quorvel: cannot open the window: no display could be opened (DISPLAY=:9987)\n"));
 }
 
+TEST_F(WindowFace, APlatformThatDoesNotStartSaysWhyAndExitCodeZero)
+{
+    // Not a refused display: the one line would mislead, so Qt's reason follows it.
+    const RunResult r =
+        RunQuorvel({}, home.path(), 60000, {QStringLiteral("QT_QPA_PLATFORM=quorvel-no-such-platform")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("quorvel: cannot open the window: the window system did not start:\n")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("quorvel-no-such-platform"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("no display could be opened"))) << r.err.toStdString();
+}
+
 TEST_F(WindowFace, ScreenshotModeWritesTwoPicturesOrNothing)
 {
     // A folder that does not exist (also one an option text names) writes nothing.

@@ -19,7 +19,6 @@ gone() { ! has_named "$1"; }
 windows_shown() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(windows_shown)" -gt "$1" ]; }
 windows_are() { [ "$(windows_shown)" -eq "$1" ]; }
-shown() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
 # Without a window manager nobody hands the focus back when a dialog closes:
 # windowfocus stands in for it (no pointer is used).
 focus_main() { xdotool windowfocus --sync "$wid"; }
@@ -32,7 +31,7 @@ export QUORVEL_UPDATE_URL="http://127.0.0.1:$port/files/quorvel.dat"
 
 "$bin" >"$root/out" 2>"$root/err" &
 pid=$!
-wait_for 60 has_named "^$title\$" || fail "no window titled '$title' (stderr: $(head -c 2000 "$root/err"))"
+wait_for 60 has_named "^$title\$" || fail "no window titled '$title' (stderr: $(head -c 2000 "$root/err"); display: $(display_state))"
 wid="$(named "^$title\$")"
 focus_main
 

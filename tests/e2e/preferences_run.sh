@@ -50,10 +50,11 @@ open_preferences() {
 
 "$bin" >"$root/out" 2>"$root/err" &
 pid=$!
-wait_for 20 has_window || fail "no window titled '$title'"
+wait_for 20 has_window || fail "no window titled '$title' (stderr: $(head -c 2000 "$root/err"); display: $(display_state))"
 wid="$(named "$title")"
-# Waits for the first paint.
-wait_for 10 icon_rows_at_least 28 || fail "the toolbar shows $(icon_rows)-pixel icons, not 32"
+# Waits for the first paint: a window not yet painted is one colour, all 40 rows.
+icon_rows_default() { local n; n="$(icon_rows)"; [ "$n" -ge 28 ] && [ "$n" -le 32 ]; }
+wait_for 10 icon_rows_default || true
 before="$(icon_rows)"
 [ "$before" -ge 28 ] && [ "$before" -le 32 ] || fail "the default toolbar shows $before-pixel icons, not 32"
 

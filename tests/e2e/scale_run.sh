@@ -59,7 +59,7 @@ run_at() {  # scale, gtk font or "", shot name, Preferences shot name or nothing
     fi
     QT_QPA_PLATFORMTHEME=gtk3 QT_SCALE_FACTOR="$scale" "$bin" >"$root/out" 2>"$root/err" &
     pid=$!
-    wait_for 20 has_window || fail "no window titled '$title' at scale $scale: $(head -c 2000 "$root/err")"
+    wait_for 20 has_window || fail "no window titled '$title' at scale $scale: $(head -c 2000 "$root/err"); display: $(display_state)"
     wid="$(named "$title")"
     wait_for 10 painted "$shot" || fail "no picture of the window at scale $scale"
     eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -66,14 +66,14 @@ for sig in TERM INT HUP; do
     # The question is up.
     due_check
     start
-    wait_for 20 has_named '^Check for Updates$' || fail "SIG$sig: no question 'Check for Updates'"
+    wait_for 20 has_named '^Check for Updates$' || fail "SIG$sig: no question 'Check for Updates'; shown: $(shown); $(head -c 2000 "$root/err")"
     signal_and_finish "$sig" "at the start-up question"
 
     # Yes: the check waits for the silent server.
     due_check
     rm -f "$root/accepted"
     start
-    wait_for 20 has_named '^Check for Updates$' || fail "SIG$sig: no question 'Check for Updates' the second time"
+    wait_for 20 has_named '^Check for Updates$' || fail "SIG$sig: no question 'Check for Updates' the second time; shown: $(shown); $(head -c 2000 "$root/err")"
     xdotool windowfocus --sync "$(named '^Check for Updates$')"
     xdotool key --clearmodifiers Return
     wait_for 20 test -s "$root/accepted" || fail "SIG$sig: Yes started no check"
@@ -83,7 +83,7 @@ done
 # A modal dialog of the running window: Preferences.
 rm -f "$config"
 start
-wait_for 20 has_named "^$title\$" || fail "no window titled '$title'"
+wait_for 20 has_named "^$title\$" || fail "no window titled '$title' (stderr: $(head -c 2000 "$root/err"); display: $(display_state))"
 wid="$(named "^$title\$")"
 xdotool windowfocus --sync "$wid"
 eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -27,14 +27,13 @@ export PATH="$root/bin:$PATH"
 named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_named() { [ -n "$(named "$1")" ]; }
 gone() { ! has_named "$1"; }
-shown() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
 active() { xdotool getactivewindow 2>/dev/null || true; }
 is_active() { [ "$(active)" = "$1" ]; }
 now_ms() { date +%s%3N; }
 start() {
     "$bin" >"$root/out" 2>"$root/err" &
     pid=$!
-    wait_for 60 has_named "^${title}\$" || fail "no window ($(head -c 2000 "$root/err"))"
+    wait_for 60 has_named "^${title}\$" || fail "no window ($(head -c 2000 "$root/err"); display: $(display_state))"
     wid="$(named "^${title}\$")"
 }
 finish() {

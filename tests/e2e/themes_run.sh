@@ -21,7 +21,7 @@ cp "$build/gfx/handdrawn.zip" "$app/gfx/"
 "$make_theme" "$app/gfx/zeta.zip" solid ff00ff "Zeta Test"
 "$make_theme" "$app/gfx/bomb.zip" bomb "$bomb_mib"
 
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_RUNTIME_DIR="$tmp/run"
+export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run"
 mkdir -p "$XDG_CONFIG_HOME/Tavrolin/quorvel" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 ini="$XDG_CONFIG_HOME/Tavrolin/quorvel/config.ini"
@@ -36,6 +36,10 @@ run_window() {
     xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$app/quorvel" "$title" "$tmp/shot.png" <<'INNER'
 set -euo pipefail
 exe="$1"; title="$2"; shot="$3"
+for _ in $(seq 1 400); do  # the server answers a client of its own, for up to 20 s
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.05
+done
 start=$(date +%s%N)
 "$exe" &
 pid=$!
@@ -46,7 +50,7 @@ for _ in $(seq 1 1000); do  # polls for up to 20 s
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.02
 done
-[ -n "$wid" ] || { echo "no window" >&2; kill "$pid" 2>/dev/null; exit 1; }
+[ -n "$wid" ] || { echo "no window; display: $(xdotool getdisplaygeometry 2>&1 || echo "$DISPLAY does not answer")" >&2; kill "$pid" 2>/dev/null; exit 1; }
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
 # Wait until the window has been painted: the screenshot is no longer all one colour.

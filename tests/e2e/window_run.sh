@@ -20,7 +20,7 @@ geometry_is() { [ "$(geometry "$1")" = "$2" ]; }
 start() {
     "$bin" >"$root/out" 2>"$root/err" &
     pid=$!
-    wait_for 60 has_window || fail "no window titled '$title' ($(ended && echo "the run had ended" || echo "still running"); stderr: $(head -c 2000 "$root/err"))"
+    wait_for 60 has_window || fail "no window titled '$title' ($(ended && echo "the run had ended" || echo "still running"); stderr: $(head -c 2000 "$root/err"); display: $(display_state))"
     wid="$(window_id)"
 }
 finish() {
@@ -101,7 +101,6 @@ gone() { ! has_named "$1"; }
 # Keys sent while a closing dialog hands the focus back can be lost; a click
 # into the input field (x 100, y 95 in the window) settles the focus first.
 focus_input() { xdotool mousemove --window "$wid" 100 95 click 1; }
-shown() { xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|'; }
 # On a loaded machine a key can still go astray while the focus moves: send it
 # again (at most three times) until what it should bring is there.
 press_until() {
