@@ -183,6 +183,7 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     TakeFreeImageMessage();
     PngDecoder png;
     const bool direct = DecodesDirectly(s, job, png);
+    if (!direct && !FreeImageAvailable()) return Failed(job, QStringLiteral("the image library FreeImage could not be loaded"));
     ImagePtr image(direct ? nullptr : FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
     int width = 0, height = 0;
     ReadSize(image, width, height);
@@ -190,7 +191,8 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (!direct && (width == 0 || height == 0)) return Failed(job, LoadFailureReason(job.currentInput));
     if (!GoesOn(job, LoadedPermille)) return Failed(job, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
-    if (FreeImage_GetImageType(image.get()) == FIT_UINT16) ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
+    if (image && FreeImage_GetImageType(image.get()) == FIT_UINT16)
+        ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
 
     // Rotation and resize change the size the frame and watermark are drawn for.
     if (s.doImageRotation) {

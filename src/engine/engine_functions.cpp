@@ -4,8 +4,9 @@
 #include "engine/engine.h"
 
 #include "engine/failure_reason.h"
+#include "engine/freeimage_lazy.h"
+#include "engine/png_decode.h"
 
-#include <FreeImage.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
 
@@ -21,8 +22,11 @@ void StartEngineLibraries()
 {
     ilInit();
     iluInit();
-    // The decoder's complaint becomes the reason a file failed, on stderr.
-    FreeImage_SetOutputMessage(NoteFreeImageMessage);
+    // The decoder's complaint becomes the reason a file failed, on stderr;
+    // FreeImage gets it when it is loaded.
+    UseFreeImageMessageSink(NoteFreeImageMessage);
+    // A later start need not load FreeImage to know our reader gives its pixels.
+    RememberReaderCheck(true);
 }
 
 }  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "engine/image_handoff.h"
 #include "settings/app_settings.h"
 
-#include <FreeImage.h>
+#include "engine/freeimage_lazy.h"
 
 namespace quorvel {
 

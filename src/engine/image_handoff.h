@@ -2,7 +2,7 @@
 // How an image operation hands on its result: one image alive at a time, and
 // always one owner, so a step that throws frees the picture it holds.
 
-#include <FreeImage.h>
+#include "engine/freeimage_lazy.h"
 
 #include <memory>
 

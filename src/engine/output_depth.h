@@ -5,7 +5,7 @@
 #include "engine/format_table.h"
 #include "engine/image_handoff.h"
 
-#include <FreeImage.h>
+#include "engine/freeimage_lazy.h"
 
 namespace quorvel {
 

@@ -1,16 +1,32 @@
 // The reader's check against FreeImage's loader: a file of its own, so that
 // programs that use the reader alone (the bound of the benchmarks) map no FreeImage.
 
+#include "core/identity.h"
+#include "engine/freeimage_lazy.h"
 #include "engine/png_decode.h"
+#include "platform/files.h"
 
-#include <FreeImage.h>
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace quorvel {
 
 bool PngDecoder::CompareWithFreeImage()
 {
+    if (!FreeImageAvailable()) return false;
     // As convert.cpp loads a file that is not ours: FreeImage's loader, 32 bits, raw BGRA bottom-up.
     auto sameAsFreeImage = [](const std::vector<uint8_t>& png) {
         PngDecoder ours;
@@ -39,9 +55,137 @@ bool PngDecoder::CompareWithFreeImage()
     return !files.empty() && std::all_of(files.begin(), files.end(), sameAsFreeImage);
 }
 
+namespace {
+
+std::atomic<bool> memoInUse{false};
+
+// What the check's answer depends on, as text: the code of our reader, the
+// files FreeImage's PNG pixels come from, and what decides which files the
+// loader would take for them. Equal text, equal answer; any change, a new check.
+QByteArray Identity(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0) return QByteArrayLiteral("none");
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
+           QByteArray::number(qint64(st.st_size)) + ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec));
+}
+
+// The files FreeImage's PNG pixels come from: itself, libpng and zlib.
+constexpr const char* kPixelLibraries[] = {"libfreeimage.so", "libpng16.so", "libz.so"};
+
+// The part of the key known before FreeImage is loaded; empty when it cannot be told.
+QByteArray ProcessKey()
+{
+    Dl_info self{};
+    if (!::dladdr(reinterpret_cast<void*>(&ReaderMatchesFreeImage), &self)) return {};
+    // The module by the path it was loaded from; a program that links the reader in by its own file.
+    const char* reader = self.dli_fname && self.dli_fname[0] == '/' ? self.dli_fname : "/proc/self/exe";
+    QByteArray key = QByteArrayLiteral("quorvel png reader check 1\nreader ") + Identity(reader) + ' ' + reader + '\n';
+    for (const char* variable : {"LD_LIBRARY_PATH", "LD_PRELOAD"}) {
+        const char* value = std::getenv(variable);
+        key += QByteArray("env ") + variable + '=' + (value ? value : "") + '\n';
+    }
+    for (const char* file : {"/etc/ld.so.cache", "/etc/ld.so.preload"}) key += QByteArray("file ") + file + ' ' + Identity(file) + '\n';
+    // A path with a line break in it cannot be written down as one line.
+    return key.count('\n') == 6 ? key : QByteArray();
+}
+
+// "library <identity> <path>" for each pixel library this process has loaded.
+QByteArray LoadedLibraries()
+{
+    QByteArray lines;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const char* path = info->dlpi_name;
+            const char* slash = path ? std::strrchr(path, '/') : nullptr;
+            if (!slash || std::strchr(path, '\n')) return 0;
+            for (const char* name : kPixelLibraries)
+                if (std::strncmp(slash + 1, name, std::strlen(name)) == 0)
+                    *static_cast<QByteArray*>(out) += QByteArray("library ") + Identity(path) + ' ' + path + '\n';
+            return 0;
+        },
+        &lines);
+    return lines;
+}
+
+QString MemoPath()
+{
+    const QString cache = UserCacheFolderPath();
+    if (cache.isEmpty()) return {};
+    return cache + u'/' + QLatin1String(VendorFolderName) + u'/' + QLatin1String(ProductShortName) +
+           QStringLiteral("/png-reader-check");
+}
+
+// The answer a process before this one found, when all it depended on is as it was.
+std::optional<bool> RememberedAnswer(const QByteArray& key)
+{
+    QFile file(MemoPath());
+    if (key.isEmpty() || file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = file.read(64 * 1024);
+    if (!text.startsWith(key) || !text.endsWith('\n')) return std::nullopt;
+    const QList<QByteArray> lines = text.mid(key.size()).chopped(1).split('\n');
+    if (lines.size() < 2) return std::nullopt;
+    bool freeImage = false;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        // "library <dev> <inode> <size> <mtime> <path>": the same file still there.
+        const QList<QByteArray> fields = lines[i].split(' ');
+        if (fields.size() < 6 || fields[0] != "library") return std::nullopt;
+        const QByteArray path = lines[i].mid(fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() +
+                                             fields[4].size() + 5);
+        const QByteArray identity = fields[1] + ' ' + fields[2] + ' ' + fields[3] + ' ' + fields[4];
+        if (!path.startsWith('/') || Identity(path.constData()) != identity) return std::nullopt;
+        freeImage = freeImage || path.contains("/libfreeimage.so");
+    }
+    if (!freeImage) return std::nullopt;
+    if (lines.last() == "verdict same") return true;
+    if (lines.last() == "verdict different") return false;
+    return std::nullopt;
+}
+
+// Written whole under a name of its own and renamed: a reader sees the old
+// file or the new one. A folder that cannot be written keeps no answer.
+void RememberAnswer(const QByteArray& key, bool same)
+{
+    const QString path = MemoPath();
+    const QByteArray libraries = LoadedLibraries();
+    if (key.isEmpty() || path.isEmpty() || !libraries.contains("/libfreeimage.so")) return;
+    const QString folder = path.left(path.lastIndexOf(u'/'));
+    QString parent;
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+        parent += u'/' + part;
+        ::mkdir(QFile::encodeName(parent).constData(), 0700);
+    }
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return;
+    const QByteArray text = key + libraries + (same ? "verdict same\n" : "verdict different\n");
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
+        ::unlink(temporary.constData());
+}
+
+bool CheckReader()
+{
+    // A spoiled reader is a test's: it is checked, and its answer is no one's to keep.
+    const bool memo = memoInUse.load() && !PngReaderSpoiledForTests();
+    const QByteArray key = memo ? ProcessKey() : QByteArray();
+    if (const std::optional<bool> remembered = memo ? RememberedAnswer(key) : std::nullopt) return *remembered;
+    const bool same = PngDecoder::CompareWithFreeImage();
+    if (memo && FreeImageLoaded()) RememberAnswer(key, same);
+    return same;
+}
+
+}  // namespace
+
+void RememberReaderCheck(bool remember)
+{
+    memoInUse.store(remember);
+}
+
 bool ReaderMatchesFreeImage()
 {
-    static const bool matches = PngDecoder::CompareWithFreeImage();
+    static const bool matches = CheckReader();
     return matches;
 }
 

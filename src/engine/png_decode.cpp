@@ -304,6 +304,11 @@ void SpoilPngReaderForTests(bool spoiled)
     spoiledForTests.store(spoiled);
 }
 
+bool PngReaderSpoiledForTests()
+{
+    return spoiledForTests.load();
+}
+
 std::vector<std::vector<uint8_t>> ReaderProbeFiles()
 {
     std::vector<std::vector<uint8_t>> files;

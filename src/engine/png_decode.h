@@ -91,6 +91,12 @@ uint64_t FilesDecodedByUs();
 // FreeImage's loader and 32-bit conversion on one of the check's files; the
 // converter then takes FreeImage's loader for every file.
 bool ReaderMatchesFreeImage();
+// Whether the check's answer is kept for later processes, in the user's cache
+// folder, beside what it depends on (our reader's file; the files FreeImage,
+// libpng and zlib are; the loader's search): a start that finds it still
+// holding maps no FreeImage for a file it need not load. Off unless asked for:
+// the engine's start asks for it (StartEngineLibraries).
+void RememberReaderCheck(bool remember);
 // Small PNG files, made in memory, that meet every case of ours: each form
 // plain and in Adam7, every filter type on every pixel size, Adam7 passes
 // without rows or columns, rows of no multiple of 4 bytes, several IDATs,
@@ -99,5 +105,6 @@ std::vector<std::vector<uint8_t>> ReaderProbeFiles();
 // For tests: ours changes a byte of every picture it decodes, as a faulty
 // reader would.
 void SpoilPngReaderForTests(bool spoiled);
+bool PngReaderSpoiledForTests();
 
 }  // namespace quorvel

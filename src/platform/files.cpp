@@ -215,20 +215,41 @@ QString ProgramBaseName()
     return dot > 0 ? name.left(dot) : name;
 }
 
-QString SpecialFolderPath()
+namespace {
+
+// HOME, else the account's own home (a service, a stripped environment), with a
+// trailing "/"; empty when neither is an absolute folder.
+QString HomeFolder()
 {
-    // A relative XDG_CONFIG_HOME is to be ignored (XDG base directory rules).
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
-    if (config.startsWith(u'/')) return config;
     QString home = qEnvironmentVariable("HOME").trimmed();
     if (!home.startsWith(u'/')) {
-        // No usable HOME (a service, a stripped environment): the account's own home.
         const struct passwd* account = ::getpwuid(::getuid());
         home = account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
     }
     if (!home.startsWith(u'/')) return {};
     if (!home.endsWith(u'/')) home += u'/';
-    return home + QStringLiteral(".config");
+    return home;
+}
+
+// A relative XDG_* folder is to be ignored (XDG base directory rules).
+QString XdgFolder(const char* variable, const QString& underHome)
+{
+    const QString folder = qEnvironmentVariable(variable).trimmed();
+    if (folder.startsWith(u'/')) return folder;
+    const QString home = HomeFolder();
+    return home.isEmpty() ? QString() : home + underHome;
+}
+
+}  // namespace
+
+QString SpecialFolderPath()
+{
+    return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString UserCacheFolderPath()
+{
+    return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
 }
 
 QString ResolveUserDataFolder(const QString& vendor, const QString& product)

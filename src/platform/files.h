@@ -38,6 +38,8 @@ QString ProgramBaseName();
 // $XDG_CONFIG_HOME when absolute, else <home>/.config (HOME, else the account's
 // home); empty when no home is known.
 QString SpecialFolderPath();
+// $XDG_CACHE_HOME when absolute, else <home>/.cache; empty when no home is known.
+QString UserCacheFolderPath();
 // The per-user data folder: <config>/<vendor>/<product>/, created (mode 0700,
 // missing parents too) as needed.
 QString ResolveUserDataFolder(const QString& vendor, const QString& product);

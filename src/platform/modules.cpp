@@ -144,4 +144,12 @@ void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup l
     return nullptr;
 }
 
+void* OpenSystemLibrary(const char* soname, ModuleLookup lookup)
+{
+    const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
+    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0));
+    if (!library) Complain(QLatin1String(soname), QString::fromLocal8Bit(::dlerror()));
+    return library;
+}
+
 }  // namespace quorvel

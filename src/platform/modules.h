@@ -22,4 +22,8 @@ enum class ModuleLookup { ProgramFirst, OwnFirst };
 // life of the process. nullptr after one line on standard error that says why.
 void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup lookup = ModuleLookup::ProgramFirst);
 
+// A library of the system by its soname, as the loader finds it, kept for the
+// life of the process; nullptr after one line on standard error that says why.
+void* OpenSystemLibrary(const char* soname, ModuleLookup lookup);
+
 }  // namespace quorvel
