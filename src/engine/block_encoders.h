@@ -8,6 +8,7 @@
 #include "settings/app_settings.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quorvel {
 
@@ -38,5 +39,13 @@ void EncodeRgba8Rows(const DxtLevel&, uint32_t, uint32_t, const EncodeOptions&, 
 // The 16 RGBA pixels a reader makes of one block of `format` (a block format):
 // the independent half of each encoder's self-check.
 void DecodeFormatBlock(DdsFormatChoice format, const uint8_t* block, uint8_t rgba[64]);
+
+// Whether the library behind `format`'s encoder is there (libsquish, loaded
+// the first time this is asked for BC1 to BC5); encoding and decoding such a
+// block without it ends the process.
+bool BlockEncoderReady(DdsFormatChoice format);
+// libsquish's two functions as loaded by name, for a test that holds the names
+// to the header: {CompressMasked, Decompress}, nullptr where missing.
+std::pair<const void*, const void*> LoadedSquishFunctions();
 
 }  // namespace quorvel

@@ -156,6 +156,7 @@ namespace {
 // endpoints or a broken block layout do not.
 bool SelfCheck(const DdsFormatInfo& f)
 {
+    if (!BlockEncoderReady(f.choice)) return false;
     constexpr uint32_t kSize = 8;
     std::array<uint8_t, kSize * kSize * 4> bgra{};
     for (uint32_t y = 0; y < kSize; ++y)

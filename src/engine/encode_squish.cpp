@@ -3,7 +3,9 @@
 
 #include "engine/bc7.h"
 #include "engine/block_encoders.h"
+#include "platform/modules.h"
 
+#include <dlfcn.h>
 #include <squish.h>
 
 #include <algorithm>
@@ -16,12 +18,46 @@ namespace {
 
 enum class Prepare { None, Opaque };
 
+// libsquish, and the OpenMP run-time it brings, are loaded by the first file
+// of a format that uses them: the default road (DXT1 as DevIL's writer makes
+// it) and BC7 never map them.
+struct SquishFunctions {
+    decltype(&squish::CompressMasked) compressMasked = nullptr;
+    decltype(&squish::Decompress) decompress = nullptr;
+};
+
+const SquishFunctions& Squish()
+{
+    static const SquishFunctions loaded = [] {
+        SquishFunctions f;
+        if (void* library = OpenSystemLibrary("libsquish.so.0", ModuleLookup::OwnFirst)) {
+            // Their C++ names as the Itanium ABI spells them (a test holds them to squish.h).
+            f.compressMasked = reinterpret_cast<decltype(f.compressMasked)>(
+                ::dlsym(library, "_ZN6squish14CompressMaskedEPKhiPviPf"));
+            f.decompress = reinterpret_cast<decltype(f.decompress)>(::dlsym(library, "_ZN6squish10DecompressEPhPKvi"));
+        }
+        if (!f.compressMasked || !f.decompress) f = {};
+        return f;
+    }();
+    return loaded;
+}
+
+void SquishCompress(const uint8_t rgba[64], int mask, void* block, int flags)
+{
+    Squish().compressMasked(rgba, mask, block, flags, nullptr);
+}
+
+void SquishDecompress(uint8_t rgba[64], const void* block, int flags)
+{
+    Squish().decompress(rgba, block, flags);
+}
+
 // Squared colour error of a block as a reader decodes it, over the pixels
 // inside the level that are not holes.
 int ColourError(const uint8_t rgba[64], int mask, const uint8_t* block, int flags)
 {
     uint8_t decoded[64];
-    squish::Decompress(decoded, block, flags);
+    SquishDecompress(decoded, block, flags);
     int error = 0;
     for (int i = 0; i < 16; ++i) {
         if (!(mask & (1 << i)) || decoded[4 * i + 3] == 0) continue;
@@ -218,13 +254,13 @@ template <int Flags, int BlockBytes>
 void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQualityChoice quality)
 {
     if (quality == DdsQualityChoice::Best) {
-        squish::CompressMasked(rgba, mask, block, Flags | squish::kColourIterativeClusterFit);
+        SquishCompress(rgba, mask, block, Flags | squish::kColourIterativeClusterFit);
         if (Flags & (squish::kBc4 | squish::kBc5)) return;
         RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
         NudgeEndpoints<Flags, BlockBytes>(rgba, mask, block, 8);
         return;
     }
-    squish::CompressMasked(rgba, mask, block, Flags | squish::kColourRangeFit);
+    SquishCompress(rgba, mask, block, Flags | squish::kColourRangeFit);
     if (quality == DdsQualityChoice::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
     RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
     NudgeEndpoints<Flags, BlockBytes>(rgba, mask, block, 2);
@@ -232,7 +268,7 @@ void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQu
     const int error = ColourError(rgba, mask, block, Flags);
     if (error <= kRefitError) return;
     uint8_t refit[BlockBytes];
-    squish::CompressMasked(rgba, mask, refit, Flags | squish::kColourClusterFit);
+    SquishCompress(rgba, mask, refit, Flags | squish::kColourClusterFit);
     NudgeEndpoints<Flags, BlockBytes>(rgba, mask, refit, 2);
     if (ColourError(rgba, mask, refit, Flags) < error) std::memcpy(block, refit, BlockBytes);
 }
@@ -417,13 +453,31 @@ void DecodeBc4Channel(const uint8_t* block, uint8_t rgba[64], int channel)
 
 }  // namespace
 
+bool BlockEncoderReady(DdsFormatChoice format)
+{
+    switch (format) {
+    case DdsFormatChoice::Bc1:
+    case DdsFormatChoice::Bc1a:
+    case DdsFormatChoice::Bc2:
+    case DdsFormatChoice::Bc3:
+    case DdsFormatChoice::Bc4:
+    case DdsFormatChoice::Bc5: return Squish().compressMasked != nullptr;
+    default: return true;
+    }
+}
+
+std::pair<const void*, const void*> LoadedSquishFunctions()
+{
+    return {reinterpret_cast<const void*>(Squish().compressMasked), reinterpret_cast<const void*>(Squish().decompress)};
+}
+
 void DecodeFormatBlock(DdsFormatChoice format, const uint8_t* block, uint8_t rgba[64])
 {
     switch (format) {
     case DdsFormatChoice::Bc1:
-    case DdsFormatChoice::Bc1a: squish::Decompress(rgba, block, squish::kDxt1); break;
-    case DdsFormatChoice::Bc2: squish::Decompress(rgba, block, squish::kDxt3); break;
-    case DdsFormatChoice::Bc3: squish::Decompress(rgba, block, squish::kDxt5); break;
+    case DdsFormatChoice::Bc1a: SquishDecompress(rgba, block, squish::kDxt1); break;
+    case DdsFormatChoice::Bc2: SquishDecompress(rgba, block, squish::kDxt3); break;
+    case DdsFormatChoice::Bc3: SquishDecompress(rgba, block, squish::kDxt5); break;
     case DdsFormatChoice::Bc4:
     case DdsFormatChoice::Bc5:
         // What readers make of them: red (and green), blue 0, alpha opaque.

@@ -28,18 +28,21 @@ protected:
     struct Run {
         bool ok = false;
         bool mappedFreeImage = false;
+        bool mappedSquish = false;
         QByteArray dds;
     };
-    Run Convert(const QString& png, QStringList env = {})
+    Run Convert(const QString& png, QStringList env = {}, const QStringList& options = {})
     {
         env << QStringLiteral("LD_DEBUG=files");
         const QString dds = out + u'/' + QFileInfo(png).completeBaseName() + QStringLiteral(".dds");
         QFile::remove(dds);
-        const RunResult r = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), png, QStringLiteral("-o"), out},
-                                       home.path(), 60000, env);
+        const RunResult r = RunQuorvel(
+            QStringList{QStringLiteral("-q"), QStringLiteral("-i"), png, QStringLiteral("-o"), out} + options, home.path(),
+            60000, env);
         Run run;
         run.ok = r.exitCode == 0;
         run.mappedFreeImage = r.err.contains(QLatin1String("file=libfreeimage.so.3"));
+        run.mappedSquish = r.err.contains(QLatin1String("file=libsquish.so.0"));
         QFile file(dds);
         if (file.open(QIODevice::ReadOnly)) run.dds = file.readAll();
         return run;
@@ -57,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(ReaderCheckMemo, TheFirstStartKeepsTheAnswerAndTheNextMapsNoFreeImage)
+TEST_F(ReaderCheckMemo, AfterTheFirstStartAPlainFileMapsNeitherFreeImageNorLibsquish)
 {
     const Run first = Convert(Sample());
     ASSERT_TRUE(first.ok);
@@ -70,8 +73,15 @@ TEST_F(ReaderCheckMemo, TheFirstStartKeepsTheAnswerAndTheNextMapsNoFreeImage)
     const Run second = Convert(Sample());
     ASSERT_TRUE(second.ok);
     EXPECT_FALSE(second.mappedFreeImage);
+    EXPECT_FALSE(second.mappedSquish) << "DXT1 as DevIL's writer makes it needs no libsquish";
     EXPECT_FALSE(second.dds.isEmpty());
     EXPECT_EQ(second.dds, first.dds);
+    // The formats of libsquish load it when they come.
+    const Run bc3 = Convert(Sample(), {}, {QStringLiteral("--dds-format=bc3")});
+    EXPECT_TRUE(bc3.ok);
+    EXPECT_TRUE(bc3.mappedSquish);
+    EXPECT_FALSE(bc3.mappedFreeImage);
+    EXPECT_EQ(bc3.dds.mid(84, 4), QByteArray("DXT5"));
 
     // A file our reader does not take still has FreeImage, loaded when it comes.
     const Run deep = Convert(Deep());

@@ -155,10 +155,15 @@ TEST_F(WindowFace, ConsoleStartsNeverLoadTheWindowLibraries)
         for (const char* library : {"libQt6Gui", "libQt6Widgets", "libquorvel_gui", "libquorvel_draw"}) {
             EXPECT_FALSE(r.err.contains(QLatin1String(library))) << library << " for " << args.join(u' ').toStdString();
         }
-        // The engine and its image libraries come with the first conversion only.
+        // The engine and its image libraries come with the first conversion
+        // only; FreeImage and libsquish when a file needs them (ReaderCheckMemo).
         const bool converts = args.contains(QStringLiteral("-i"));
-        for (const char* library : {"libquorvel_engine", "libfreeimage", "libIL", "libsquish", "libdeflate"}) {
+        for (const char* library : {"libquorvel_engine", "libIL", "libdeflate"}) {
             EXPECT_EQ(r.err.contains(QLatin1String(library)), converts) << library << " for " << args.join(u' ').toStdString();
+        }
+        EXPECT_FALSE(r.err.contains(QLatin1String("libsquish"))) << args.join(u' ').toStdString();
+        if (!converts) {
+            EXPECT_FALSE(r.err.contains(QLatin1String("libfreeimage"))) << args.join(u' ').toStdString();
         }
     }
 }

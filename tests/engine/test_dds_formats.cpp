@@ -443,6 +443,16 @@ TEST(BlockEncoders, Bc1QualitiesBeatLibsquishFits)
     EXPECT_GT(best, squishPsnr(squish::kColourIterativeClusterFit));
 }
 
+// The encoders load libsquish by its functions' C++ names: those names must be
+// the functions squish.h declares, the ones this program links.
+TEST(BlockEncoders, LibsquishLoadedByNameIsTheHeadersLibsquish)
+{
+    EXPECT_TRUE(BlockEncoderReady(DdsFormatChoice::Bc1));
+    const auto [compress, decompress] = LoadedSquishFunctions();
+    EXPECT_EQ(compress, reinterpret_cast<const void*>(&squish::CompressMasked));
+    EXPECT_EQ(decompress, reinterpret_cast<const void*>(&squish::Decompress));
+}
+
 // Every encoder spread over the work pool writes the bytes it writes on one
 // thread, level by level: block rows are independent and nothing is shared.
 // (Also the threads' test under ThreadSanitizer.)
