@@ -7,18 +7,30 @@ by the reference command's time in the same round (the paired ratio).
 high-water mark at exec; /usr/bin/time's fork does not.)
 
 Usage: interleaved.py [--warmup N] [--few NAME=K]... ROUNDS OUT_JSON REFERENCE_NAME NAME=COMMAND...
-COMMAND is split like a shell line (no shell runs it); its output is discarded
-and its exit code recorded. --warmup: untimed runs of each command first (1).
+COMMAND is split like a shell line (no shell runs it; leading NAME=value words
+are its environment); its output is discarded and its exit code recorded. --warmup: untimed runs of each command first (1).
 --few NAME=K: NAME runs only in the first K rounds (a slow tool beside fast
 ones); its paired ratio is over those rounds.
 """
 
 import json
+import os
+import re
 import shlex
 import statistics
 import subprocess
 import sys
 import time
+
+
+def split_command(line):
+    """(words, environment): leading NAME=value words set the command's
+    environment, as in a shell line."""
+    words, env = shlex.split(line), dict(os.environ)
+    while words and re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*=.*", words[0]):
+        key, value = words.pop(0).split("=", 1)
+        env[key] = value
+    return words, env
 
 
 def main():
@@ -35,21 +47,21 @@ def main():
         else:
             sys.exit(f"interleaved.py: unknown option {option}")
     rounds, out, reference = int(args[0]), args[1], args[2]
-    commands = [(name, shlex.split(line)) for name, line in (arg.split("=", 1) for arg in args[3:])]
+    commands = [(name, split_command(line)) for name, line in (arg.split("=", 1) for arg in args[3:])]
     times = {name: [] for name, _ in commands}
     codes = {name: [] for name, _ in commands}
     loads = []
     for _ in range(warmup):
-        for name, command in commands:
-            subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name, (command, env) in commands:
+            subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for i in range(rounds):
         with open("/proc/loadavg") as f:
             loads.append(float(f.read().split()[0]))
-        for name, command in commands:
+        for name, (command, env) in commands:
             if i >= few.get(name, rounds):
                 continue
             start = time.perf_counter()
-            code = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+            code = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
             times[name].append((time.perf_counter() - start) * 1000.0)
             codes[name].append(code)
     result = {"rounds": rounds, "reference": reference, "load_1min": loads, "tools": {}}

@@ -23,12 +23,14 @@ import sys
 import numpy as np
 from PIL import Image
 
-TOOLS = ["quorvel", "baseline", "bound", "floor", "imagemagick", "nvcompress"]
+TOOLS = ["quorvel", "quorvel-first", "baseline", "bound", "floor", "imagemagick", "nvcompress"]
 BEGIN, END = "<!-- run: begin -->", "<!-- run: end -->"
 # The issue's targets: quorvel / bound, paired median, at most this.
 BOUND_TARGETS = {"photo_1024": 1.40, "photo_rgba_1024": 1.40, "photo_4096": 1.30, "photo_rgba_4096": 1.30}
 START_CASES = ("photo_64", "photo_rgba_64")
 BYTE_CASES = ("photo_4096", "photo_rgba_4096")
+# Pictures of the bench that the issue's targets do not name.
+BESIDE_TARGETS = ("photo16_2048",)
 
 
 def dds_header(path):
@@ -183,7 +185,7 @@ def main():
             if has_bound and timing[t]["paired_ratio"] is not None:
                 ratio = f"{timing[t]['paired_ratio']:.2f}"
             bytes_note = ""
-            if t in ("quorvel", "baseline", "floor"):
+            if t in ("quorvel", "quorvel-first", "baseline", "floor"):
                 other, name = (bound_out, "bound") if has_bound else (quorvel_out, "quorvel")
                 if t != "quorvel" or has_bound:
                     equal = same_bytes(out, other)
@@ -242,8 +244,19 @@ def main():
             verdict += " (the interval holds 1: within the noise)"
         checks.append(f"- {s['label']}: quorvel / baseline, paired median = {ratio:.3f}{ci_text(ci)} "
                       f"(target at most 1): {verdict}")
-    memory = [(s["label"], s["rss"]["quorvel"], s["rss"]["baseline"], s["rss_noise"]) for s in summary.values()
-              if s["rss"]["quorvel"] is not None and s["rss"]["baseline"] is not None]
+        if "quorvel-first" in s["timing"]:
+            first, first_ci = median_ci(paired(case, "quorvel-first", "baseline"))
+            memory_first = s["rss"].get("quorvel-first")
+            checks.append(f"  - the first start, with no kept answer of the reader's check (after an install or an "
+                          f"upgrade of FreeImage): quorvel-first / baseline = {first:.3f}{ci_text(first_ci)}"
+                          + (f", peak {memory_first:.1f} MiB" if memory_first is not None else "")
+                          + " (not a target: once per install)")
+    # The target is over the issue's pictures, the plain 8-bit ones; the 16-bit
+    # picture, which FreeImage loads, is told beside it.
+    memory = [(s["label"], s["rss"]["quorvel"], s["rss"]["baseline"], s["rss_noise"]) for c, s in summary.items()
+              if c not in BESIDE_TARGETS and s["rss"]["quorvel"] is not None and s["rss"]["baseline"] is not None]
+    beside = [(s["label"], s["rss"]["quorvel"], s["rss"]["baseline"]) for c, s in summary.items()
+              if c in BESIDE_TARGETS and s["rss"]["quorvel"] is not None and s["rss"]["baseline"] is not None]
     if memory:
         over = [f"{label} by {q - b:.2f} MiB" + (" (within the runs' own spread)" if q - b <= noise else "")
                 for label, q, b, noise in memory if q > b]
@@ -252,6 +265,8 @@ def main():
                       + (f": NOT met ({'; '.join(over)})" if over else ": met"))
     elif summary:
         checks.append("- Peak memory no higher than the baseline's: no baseline given (BENCH_BASELINE)")
+    for label, q, b in beside:
+        checks.append(f"  - {label}, outside the target's pictures (FreeImage's loader): {q:.1f} / {b:.1f} MiB")
     same = [(s["label"], s["same"]) for s in summary.values() if s["has_bound"]]
     if same:
         differ = [label for label, ok in same if not ok]

@@ -56,7 +56,9 @@ rm -rf "$work/out" "$work/json" "$work/rss" "$work/notes"
 mkdir -p "$work/img" "$work/json" "$work/rss" "$work/notes" "$work/runtime"
 chmod 700 "$work/runtime"
 # Core tools run every round, the slow ones only the first few at 1024 and up.
-core=(quorvel bound)
+# quorvel-first: a start that finds no kept answer of the reader's check, as
+# the first after an install or an upgrade of FreeImage does.
+core=(quorvel quorvel-first bound)
 [ -z "$baseline" ] || core+=(baseline)
 slow=(floor imagemagick nvcompress)
 for t in "${core[@]}" "${slow[@]}"; do mkdir -p "$work/out/$t"; done
@@ -65,6 +67,11 @@ for t in "${core[@]}" "${slow[@]}"; do mkdir -p "$work/out/$t"; done
 # another quorvel on the machine from turning our runs into silent no-ops.
 export XDG_RUNTIME_DIR="$work/runtime"
 export XDG_CONFIG_HOME="$work/runtime/config"
+# The reader check's kept answer: ours, written by the first (untimed) run.
+export XDG_CACHE_HOME="$work/runtime/cache"
+rm -rf "$XDG_CACHE_HOME"
+# A file where the cache folder would be: quorvel-first can keep nothing.
+: >"$work/no-cache"
 
 echo "bench: making the pictures (once; the 8192 ones take a minute or two)" >&2
 /usr/bin/python3 "$here/bench/make_images.py" "$work/img" --8192
@@ -97,9 +104,12 @@ cases=(
 } >"$work/machine.txt"
 : >"$work/cases.tsv"
 
+env_for() {  # tool: its environment words, if any
+  [ "$1" != quorvel-first ] || echo "XDG_CACHE_HOME='$work/no-cache'"
+}
 command_for() {  # tool, source, output dds
   case "$1" in
-    quorvel) echo "'$quorvel' -q -i '$2' -o '$(dirname "$3")'" ;;
+    quorvel|quorvel-first) echo "'$quorvel' -q -i '$2' -o '$(dirname "$3")'" ;;
     baseline) echo "'$baseline' -q -i '$2' -o '$(dirname "$3")'" ;;
     bound) echo "'$bound' '$2' '$3'" ;;
     floor) echo "'$floor' '$2' '$3'" ;;
@@ -124,10 +134,10 @@ for entry in "${cases[@]}"; do
     # median of three for the tools compared by it, and proof that the tool
     # wrote its file.
     memory_runs=1
-    case "$t" in quorvel|baseline|bound) memory_runs=3 ;; esac
+    case "$t" in quorvel|quorvel-first|baseline|bound) memory_runs=3 ;; esac
     for _ in $(seq "$memory_runs"); do
       rm -f "$out"
-      eval "/usr/bin/time -f %M -a -o '$work/rss/$case.$t' $cmd" >/dev/null 2>"$work/notes/$case.$t" || true
+      eval "$(env_for "$t") /usr/bin/time -f %M -a -o '$work/rss/$case.$t' $cmd" >/dev/null 2>"$work/notes/$case.$t" || true
     done
     if [ ! -s "$out" ]; then
       echo "bench: $t wrote no $out ($(grep -v '^Command exited' "$work/notes/$case.$t" | head -1)); left out" >&2
@@ -135,7 +145,7 @@ for entry in "${cases[@]}"; do
     fi
     if [ "$t" = bound ]; then nvddsinfo "$out" >"$work/notes/$case.nvddsinfo" 2>&1 || true; fi
     case "$t" in floor|imagemagick|nvcompress) opts+=(--few "$t=$few") ;; esac
-    cmds+=("$t=$cmd")
+    cmds+=("$t=$(env_for "$t") $cmd")
   done
   # The bound declines what its reader does not take (16-bit, say): then the
   # rounds are paired with quorvel.
