@@ -274,6 +274,16 @@ void FilesAndEnvironment(QStringList& page)
                                       .arg(Roff(QString::fromLatin1(VendorFolderName)), Roff(product));
     page << QStringLiteral("The settings of the window face. The console faces never read or write it: every");
     page << QStringLiteral("run starts from the built-in defaults, changed only by options and profile files.");
+    page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_CACHE_HOME/%1/%2/png\\-reader\\-check\\fR")
+                                      .arg(Roff(QString::fromLatin1(VendorFolderName)), Roff(product));
+    page << QStringLiteral("The answer of the PNG reader's check (its pixels against FreeImage's on small files made");
+    page << QStringLiteral("in memory), with the files it depends on: the reader's, FreeImage's, libpng's and zlib's,");
+    page << QStringLiteral("and the loader's cache. While they are unchanged a run takes the answer instead of loading");
+    page << QStringLiteral("FreeImage to check again; any change, or a missing or unwritable file, brings the check");
+    page << QStringLiteral("back. It can be removed at any time.");
+    page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_engine.so\\fR");
+    page << QStringLiteral("The conversion engine, loaded by the first conversion; it loads FreeImage and libsquish");
+    page << QStringLiteral("only for files that need them.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_draw.so\\fR");
     page << QStringLiteral("The drawing steps (frame, watermark), loaded only by runs that use them.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_gui.so\\fR");
@@ -289,6 +299,8 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral(".TP") << QStringLiteral("\\fBXDG_CONFIG_HOME\\fR, \\fBHOME\\fR");
     page << QStringLiteral("Where the window face keeps \\fIconfig.ini\\fR (\\fI$HOME/.config\\fR without");
     page << QStringLiteral("\\fBXDG_CONFIG_HOME\\fR).");
+    page << QStringLiteral(".TP") << QStringLiteral("\\fBXDG_CACHE_HOME\\fR");
+    page << QStringLiteral("Where the answer of the PNG reader's check is kept (\\fI$HOME/.cache\\fR without it; see FILES).");
 }
 
 void Output(QStringList& page)

@@ -33,7 +33,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # and prints "<ms to title> <peak KiB>".
 run_window() {
     printf '[Interface]\r\nUI Theme = %s\r\nUI Size = 4\r\n' "$1" > "$ini"
-    xvfb-run -a -s "-screen 0 1024x768x24" bash -s "$app/quorvel" "$title" "$tmp/shot.png" <<'INNER'
+    # -noreset: see XVFB_SCREEN in tests/CMakeLists.txt.
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -s "$app/quorvel" "$title" "$tmp/shot.png" <<'INNER'
 set -euo pipefail
 exe="$1"; title="$2"; shot="$3"
 for _ in $(seq 1 400); do  # the server answers a client of its own, for up to 20 s
