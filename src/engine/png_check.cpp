@@ -123,7 +123,8 @@ std::optional<bool> RememberedAnswer(const QByteArray& key)
     QFile file(MemoPath());
     if (key.isEmpty() || file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray text = file.read(64 * 1024);
-    if (!text.startsWith(key) || !text.endsWith('\n')) return std::nullopt;
+    // The key, then at least one line of its own.
+    if (text.size() <= key.size() || !text.startsWith(key) || !text.endsWith('\n')) return std::nullopt;
     const QList<QByteArray> lines = text.mid(key.size()).chopped(1).split('\n');
     if (lines.size() < 2) return std::nullopt;
     bool freeImage = false;
