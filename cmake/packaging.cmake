@@ -43,6 +43,15 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUORVEL_DEB_REVISION})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUORVEL_WEB_ADDRESS}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The engine module loads FreeImage and libsquish by name at their first call,
+# so no binary of the package names them: this library, never installed,
+# names them for dpkg-shlibdeps, which takes the packages and their versions
+# from it as from any binary.
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/loaded_by_name.c "/* Only its NEEDED entries matter. */\n")
+add_library(quorvel_loaded_by_name SHARED ${CMAKE_BINARY_DIR}/packaging/loaded_by_name.c)
+target_link_options(quorvel_loaded_by_name PRIVATE -Wl,--no-as-needed)
+target_link_libraries(quorvel_loaded_by_name PRIVATE ${FREEIMAGE_LIB} ${SQUISH_LIB})
+set_target_properties(quorvel_loaded_by_name PROPERTIES EXCLUDE_FROM_ALL FALSE)
 # The dependencies are found at packing time (packaging/cpack_project.cmake.in).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/packaging/cpack_project.cmake.gen
   CONTENT "${cpack_project_template}" @ONLY)

@@ -18,6 +18,12 @@ if ! { cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &
 fi
 deb="$(ls "$build"/*.deb)"
 echo "package-check: $deb"
+# The libraries the engine loads by name are in no binary's NEEDED entries;
+# the package must still depend on them.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for package in libfreeimage3 libsquish0; do
+  [[ "$depends" == *"$package"* ]] || { echo "package-check: Depends lacks $package: $depends" >&2; exit 1; }
+done
 # Errors and warnings fail (lintian's default --fail-on); info tags are shown too.
 lintian --info --display-info --fail-on error,warning "$deb"
 echo "package-check: lintian found no errors or warnings"
