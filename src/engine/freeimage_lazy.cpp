@@ -38,11 +38,6 @@ bool FreeImageAvailable()
     return library.load() != nullptr;
 }
 
-bool FreeImageLoaded()
-{
-    return library.load() != nullptr;
-}
-
 void UseFreeImageMessageSink(FreeImage_OutputMessageFunction sink)
 {
     wantedSink.store(sink);

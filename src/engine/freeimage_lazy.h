@@ -13,8 +13,6 @@ namespace quorvel {
 // FreeImage loaded, once per process; false after one line on standard error
 // that says why it could not be. Every road into FreeImage asks this first.
 bool FreeImageAvailable();
-// Whether this process has loaded FreeImage through FreeImageAvailable.
-bool FreeImageLoaded();
 // The message sink FreeImage is given as it loads (now, if it has).
 void UseFreeImageMessageSink(FreeImage_OutputMessageFunction sink);
 // One of FreeImage's functions by name; a call that passed FreeImageAvailable

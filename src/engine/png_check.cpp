@@ -11,7 +11,6 @@
 #include <QList>
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +90,13 @@ QByteArray ProcessKey()
     return key.count('\n') == 6 ? key : QByteArray();
 }
 
-// "library <identity> <path>" for each pixel library this process has loaded.
+// "library <dev> <inode> <size> <mtime> <path>" of the file as it is now.
+QByteArray LibraryLine(const QByteArray& path)
+{
+    return QByteArrayLiteral("library ") + Identity(path.constData()) + ' ' + path;
+}
+
+// A line of LibraryLine for each pixel library this process has loaded.
 QByteArray LoadedLibraries()
 {
     QByteArray lines;
@@ -102,7 +107,7 @@ QByteArray LoadedLibraries()
             if (!slash || std::strchr(path, '\n')) return 0;
             for (const char* name : kPixelLibraries)
                 if (std::strncmp(slash + 1, name, std::strlen(name)) == 0)
-                    *static_cast<QByteArray*>(out) += QByteArray("library ") + Identity(path) + ' ' + path + '\n';
+                    *static_cast<QByteArray*>(out) += LibraryLine(path) + '\n';
             return 0;
         },
         &lines);
@@ -129,14 +134,11 @@ std::optional<bool> RememberedAnswer(const QByteArray& key)
     if (lines.size() < 2) return std::nullopt;
     bool freeImage = false;
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        // "library <dev> <inode> <size> <mtime> <path>": the same file still there.
-        const QList<QByteArray> fields = lines[i].split(' ');
-        if (fields.size() < 6 || fields[0] != "library") return std::nullopt;
-        const QByteArray path = lines[i].mid(fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() +
-                                             fields[4].size() + 5);
-        const QByteArray identity = fields[1] + ' ' + fields[2] + ' ' + fields[3] + ' ' + fields[4];
-        if (!path.startsWith('/') || Identity(path.constData()) != identity) return std::nullopt;
-        freeImage = freeImage || path.contains("/libfreeimage.so");
+        // The same file still there; an identity holds no "/", a path begins with one.
+        const QByteArray& line = lines[i];
+        const qsizetype at = line.indexOf(" /");
+        if (at < 0 || line.startsWith("library none ") || line != LibraryLine(line.mid(at + 1))) return std::nullopt;
+        freeImage = freeImage || line.contains("/libfreeimage.so");
     }
     if (!freeImage) return std::nullopt;
     if (lines.last() == "verdict same") return true;
@@ -151,12 +153,7 @@ void RememberAnswer(const QByteArray& key, bool same)
     const QString path = MemoPath();
     const QByteArray libraries = LoadedLibraries();
     if (key.isEmpty() || path.isEmpty() || !libraries.contains("/libfreeimage.so")) return;
-    const QString folder = path.left(path.lastIndexOf(u'/'));
-    QString parent;
-    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
-        parent += u'/' + part;
-        ::mkdir(QFile::encodeName(parent).constData(), 0700);
-    }
+    MakePrivateFolders(path.left(path.lastIndexOf(u'/')));
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return;
@@ -173,7 +170,8 @@ bool CheckReader()
     const QByteArray key = memo ? ProcessKey() : QByteArray();
     if (const std::optional<bool> remembered = memo ? RememberedAnswer(key) : std::nullopt) return *remembered;
     const bool same = PngDecoder::CompareWithFreeImage();
-    if (memo && FreeImageLoaded()) RememberAnswer(key, same);
+    // Kept only when FreeImage took part (RememberAnswer finds it loaded).
+    if (memo) RememberAnswer(key, same);
     return same;
 }
 

@@ -252,20 +252,22 @@ QString UserCacheFolderPath()
     return XdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache"));
 }
 
-QString ResolveUserDataFolder(const QString& vendor, const QString& product)
+void MakePrivateFolders(const QString& path)
 {
-    QString path = SpecialFolderPath();
-    if (!path.endsWith(u'/')) path += u'/';
     // Missing parents too, private to the user as the XDG rules ask.
     QString parent;
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
         parent += u'/' + part;
         if (FileSize(parent) == -1) ::mkdir(Native(parent).constData(), 0700);
     }
-    for (const QString& component : {vendor, product}) {
-        if (FileSize(path + component + u'/') == -1) ::mkdir(Native(path + component).constData(), 0700);
-        path += component + u'/';
-    }
+}
+
+QString ResolveUserDataFolder(const QString& vendor, const QString& product)
+{
+    QString path = SpecialFolderPath();
+    if (!path.endsWith(u'/')) path += u'/';
+    path += vendor + u'/' + product + u'/';
+    MakePrivateFolders(path);
     return path;
 }
 

@@ -43,6 +43,8 @@ QString UserCacheFolderPath();
 // The per-user data folder: <config>/<vendor>/<product>/, created (mode 0700,
 // missing parents too) as needed.
 QString ResolveUserDataFolder(const QString& vendor, const QString& product);
+// Every folder of the absolute `path` that is missing, made with mode 0700.
+void MakePrivateFolders(const QString& path);
 
 // Last-write time in whole seconds since the epoch (UTC); false when it cannot be read or set.
 bool FileModifiedTime(const QString& path, int64_t& seconds);

@@ -111,6 +111,12 @@ bool SomethingPreloaded()
     return (preload && *preload) || ::access("/etc/ld.so.preload", F_OK) == 0;
 }
 
+int OpenFlags(ModuleLookup lookup)
+{
+    const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
+    return RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0);
+}
+
 }  // namespace
 
 void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup lookup)
@@ -130,8 +136,7 @@ void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup l
             reason = QFile::decodeName(path) + QStringLiteral(": ") + damage;
             continue;
         }
-        const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
-        void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0));
+        void* module = ::dlopen(path.constData(), OpenFlags(lookup));
         if (!module) {
             reason = QString::fromLocal8Bit(::dlerror());
             continue;
@@ -146,8 +151,7 @@ void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup l
 
 void* OpenSystemLibrary(const char* soname, ModuleLookup lookup)
 {
-    const bool ownFirst = lookup == ModuleLookup::OwnFirst && !SomethingPreloaded();
-    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | (ownFirst ? OwnFirstFlag : 0));
+    void* library = ::dlopen(soname, OpenFlags(lookup));
     if (!library) Complain(QLatin1String(soname), QString::fromLocal8Bit(::dlerror()));
     return library;
 }
