@@ -2,7 +2,7 @@
 # The real binary on a virtual display with a window manager:
 # - a stop answered Yes on an 8192x8192 file writes nothing: no new output, no
 #   temporary file, the previous output of that name byte for byte as it was;
-# - the bar moves at least three times during that one file;
+# - the bar takes at least four looks during that one file;
 # - the end of a run names the file written, and "Open Folder" opens its folder;
 # - an update check against a silent server leaves the window answering: a key
 #   is answered (its warning box shows) within 200 ms, the error box comes at the end;
@@ -61,10 +61,11 @@ with open(sys.argv[1], "wb") as f:
             + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
 PY
 mkdir -p "$root/converted" "$(dirname "$config")"
-# The output folder as the last one used; no update check at start. BC1 of our
-# own: a file long enough in the encoder for the bar to be seen moving, now
-# that decoding this picture takes well under a second.
-printf '\r\n[General]\r\nUpdate Range = 5\r\n[File]\r\nRecent Out Folders = %s\r\n[Output]\r\nDDS Format = 1\r\n' "$root/converted/" >"$config"
+# The output folder as the last one used; no update check at start. BC3 at
+# "Best": a file long enough in the encoder for the bar to be seen moving (about
+# 1 s, 15 s under the sanitizers), now that the whole file with BC1 takes about
+# 0.4 s, too little for four screenshots of the bar.
+printf '\r\n[General]\r\nUpdate Range = 5\r\n[File]\r\nRecent Out Folders = %s\r\n[Output]\r\nDDS Format = 4\r\nDDS Quality = 2\r\n' "$root/converted/" >"$config"
 
 start
 # The folder list starts empty: the first recent folder is chosen from the list.
