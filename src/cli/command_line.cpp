@@ -132,17 +132,28 @@ void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job,
                 state.error = QLatin1String(kIncorrectParameters);
                 return;
             }
+
+        } else if (row->kind == OptionKind::Flag && params[i].startsWith(QLatin1String("--"))) {
+            // Our own flags read what follows their "=" (--normal-map=0 is off).
+            const qsizetype eq = params[i].indexOf(u'=');
+            if (eq >= 0) value = params[i].mid(eq + 1);
         }
 
         if (row->kind == OptionKind::Profile) {
-            if (!ApplyProfileFile(value, s)) {
+            QString refused;
+            if (!ApplyProfileFile(value, s, &refused)) {
                 state.error = QStringLiteral("Invalid profile file");
+                return;
+            }
+            if (!refused.isEmpty()) {
+                state.error = refused;
                 return;
             }
         } else if (IsRunOption(row->kind)) {
             ApplyRunOption(*row, value, job, state);
         } else {
-            ApplyOptionValue(*row, value, s);
+            state.error = ApplyOptionValue(*row, value, s);
+            if (!state.error.isEmpty()) return;
         }
     }
 }

@@ -38,16 +38,29 @@ private:
         if (printErrors_) PrintLine(QStringLiteral("Error: ") + error_);
     }
     bool CheckOutputFolder();
+    // Prints "key: text" when the Output setting of that key is not at its
+    // default, and says whether it is not.
+    bool DebugChanged(const char* key, const QString& text);
 
     bool quiet_;
     bool printErrors_;
     QString error_;
     bool debug_;
+    bool ddsChanged_ = false;
+    bool mipmapsChanged_ = false;
     AppSettings& s_;
     ConversionJob& job_;
 };
 
 QString N(int64_t v) { return QString::number(v); }
+
+bool Driver::DebugChanged(const char* key, const QString& text)
+{
+    const SettingRow* row = FindSetting(QStringLiteral("Output"), QLatin1String(key));
+    if (!row || SettingNumber(s_, *row) == QByteArray(row->defaultText).toLongLong()) return false;
+    Debug(QLatin1String(key) + QStringLiteral(": ") + text);
+    return true;
+}
 
 bool Driver::CheckOutputFolder()
 {
@@ -85,16 +98,18 @@ bool Driver::CheckFormats()
         Error("Invalid dds-bpp value");
         return false;
     }
-    Debug(QStringLiteral("DDS Format: ") + KeywordName(DdsFormat, s_.ddsFormat));
-    Debug(QStringLiteral("DDS Quality: ") + KeywordName(DdsQuality, s_.ddsQuality));
-    Debug(QStringLiteral("DDS Color Space: ") + KeywordName(DdsColorSpace, s_.ddsColorSpace));
-    Debug(QStringLiteral("DDS Header: ") + KeywordName(DdsHeader, s_.ddsHeader));
-    Debug(QStringLiteral("Mipmap Filter: ") + KeywordName(MipmapFilter, s_.mipmapFilter));
-    Debug(QStringLiteral("Mipmap Alpha: ") + N(s_.mipmapAlpha));
-    Debug(QStringLiteral("Alpha Coverage: ") + N(s_.alphaCoverage));
-    Debug(QStringLiteral("Normal Map: ") + N(s_.normalMap));
-    Debug(QStringLiteral("Mipmap Levels: ") + N(s_.mipmapLevels));
-    Debug(QStringLiteral("Mipmap Min Size: ") + N(s_.mipmapMinSize));
+    // Our DDS and mipmap settings join the dump only when they are not at
+    // their defaults: at the defaults it stays the older program's dump.
+    ddsChanged_ = DebugChanged("DDS Format", KeywordName(DdsFormat, s_.ddsFormat));
+    ddsChanged_ |= DebugChanged("DDS Quality", KeywordName(DdsQuality, s_.ddsQuality));
+    ddsChanged_ |= DebugChanged("DDS Color Space", KeywordName(DdsColorSpace, s_.ddsColorSpace));
+    ddsChanged_ |= DebugChanged("DDS Header", KeywordName(DdsHeader, s_.ddsHeader));
+    mipmapsChanged_ = DebugChanged("Mipmap Filter", KeywordName(MipmapFilter, s_.mipmapFilter));
+    mipmapsChanged_ |= DebugChanged("Mipmap Alpha", N(s_.mipmapAlpha));
+    mipmapsChanged_ |= DebugChanged("Alpha Coverage", N(s_.alphaCoverage));
+    mipmapsChanged_ |= DebugChanged("Normal Map", N(s_.normalMap));
+    mipmapsChanged_ |= DebugChanged("Mipmap Levels", N(s_.mipmapLevels));
+    mipmapsChanged_ |= DebugChanged("Mipmap Min Size", N(s_.mipmapMinSize));
     return true;
 }
 
@@ -252,8 +267,9 @@ int Driver::Run()
         }
     }
     ReportFailedFiles(job_);
-    if (!job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
-    if (!job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);
+    // What was written is news only where a setting asked for something else than DevIL's.
+    if (ddsChanged_ && !job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
+    if (mipmapsChanged_ && !job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));

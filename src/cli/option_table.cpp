@@ -2,6 +2,7 @@
 
 #include "settings/keywords.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,7 +36,7 @@ constexpr OptionRow kOptions[] = {
     {.name = "--RAW-HEIGHT", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Input", .key = "RAW Image Height"},
     {.name = "--RAW-TONE-MAPPING", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Input", .key = "RAW Tone Mapping", .keywordTable = ToneMapping},
     {.name = "--BMP-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "BMP BPP"},
-    {.name = "--DDS-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "DDS BPP"},
+    {.name = "--DDS-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "DDS BPP", .badValue = "Invalid dds-bpp value"},
     {.name = "--EXR-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "EXR BPP"},
     {.name = "--GIF-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "GIF BPP"},
     {.name = "--HDR-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "HDR BPP"},
@@ -57,16 +58,16 @@ constexpr OptionRow kOptions[] = {
     {.name = "--WBMP-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "WBMP BPP"},
     {.name = "--WEBP-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "WEBP BPP"},
     {.name = "--XPM-BPP", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "XPM BPP"},
-    {.name = "--DDS-FORMAT", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Format", .keywordTable = DdsFormat},
-    {.name = "--DDS-QUALITY", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Quality", .keywordTable = DdsQuality},
-    {.name = "--DDS-COLOR-SPACE", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Color Space", .keywordTable = DdsColorSpace},
-    {.name = "--DDS-HEADER", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Header", .keywordTable = DdsHeader},
-    {.name = "--MIPMAP-FILTER", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Filter", .keywordTable = MipmapFilter},
-    {.name = "--MIPMAP-ALPHA", .kind = OptionKind::Flag, .group = "Output", .key = "Mipmap Alpha"},
-    {.name = "--ALPHA-COVERAGE", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Alpha Coverage"},
-    {.name = "--NORMAL-MAP", .kind = OptionKind::Flag, .group = "Output", .key = "Normal Map"},
-    {.name = "--MIPMAP-LEVELS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Levels"},
-    {.name = "--MIPMAP-MIN-SIZE", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Min Size"},
+    {.name = "--DDS-FORMAT", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Format", .keywordTable = DdsFormat, .strict = true},
+    {.name = "--DDS-QUALITY", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Quality", .keywordTable = DdsQuality, .strict = true},
+    {.name = "--DDS-COLOR-SPACE", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Color Space", .keywordTable = DdsColorSpace, .strict = true},
+    {.name = "--DDS-HEADER", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "DDS Header", .keywordTable = DdsHeader, .strict = true},
+    {.name = "--MIPMAP-FILTER", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Filter", .keywordTable = MipmapFilter, .strict = true},
+    {.name = "--MIPMAP-ALPHA", .kind = OptionKind::Flag, .group = "Output", .key = "Mipmap Alpha", .strict = true},
+    {.name = "--ALPHA-COVERAGE", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Alpha Coverage", .strict = true},
+    {.name = "--NORMAL-MAP", .kind = OptionKind::Flag, .group = "Output", .key = "Normal Map", .strict = true},
+    {.name = "--MIPMAP-LEVELS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Levels", .strict = true},
+    {.name = "--MIPMAP-MIN-SIZE", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Output", .key = "Mipmap Min Size", .strict = true},
     {.name = "--BMP-COMPRESSION", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "BMP Compression", .keywordTable = Compression},
     {.name = "--BMP-COLOR-TABLE", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "BMP Color Table", .keywordTable = ColorTable},
     {.name = "--EXR-COMPRESSION", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Output", .key = "EXR Compression", .keywordTable = Compression},
@@ -81,17 +82,17 @@ constexpr OptionRow kOptions[] = {
     {.name = "--ROTATION-TYPE", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Transform", .key = "Image Rotation Type", .keywordTable = RotationType},
     {.name = "--ROTATION", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Transform", .key = "Image Rotation", .alsoGroup = "Transform", .alsoKey = "Do Image Rotation"},
     {.name = "--ROTATION-BACK-COLOR", .kind = OptionKind::Text, .rule = ValueRule::B, .group = "Transform", .key = "Image Rotation Back Color"},
-    {.name = "--WIDTH", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Transform", .key = "Image Width", .alsoGroup = "Transform", .alsoKey = "Do Image Resize"},
+    {.name = "--WIDTH", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Transform", .key = "Image Width", .alsoGroup = "Transform", .alsoKey = "Do Image Resize", .badValue = "Invalid width value"},
     {.name = "--WIDTH-UNIT", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Transform", .key = "Image Width Unit", .keywordTable = SizeUnit},
-    {.name = "--HEIGHT", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Transform", .key = "Image Height", .alsoGroup = "Transform", .alsoKey = "Do Image Resize"},
+    {.name = "--HEIGHT", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Transform", .key = "Image Height", .alsoGroup = "Transform", .alsoKey = "Do Image Resize", .badValue = "Invalid height value"},
     {.name = "--HEIGHT-UNIT", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Transform", .key = "Image Height Unit", .keywordTable = SizeUnit},
     {.name = "--KEEP-ASPECT-RATIO", .kind = OptionKind::Flag, .group = "Transform", .key = "Keep Aspect Ratio"},
     {.name = "--RESIZE-TYPE", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Transform", .key = "Image Resize Type", .keywordTable = ResizeScope},
     {.name = "--RESIZE-ALGORITHM", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Transform", .key = "Image Resize Algorithm", .keywordTable = ResizeFilter},
     {.name = "--FLIP-HORIZONTAL", .kind = OptionKind::Flag, .group = "Transform", .key = "Do Image Flip Horizontal"},
     {.name = "--FLIP-VERTICAL", .kind = OptionKind::Flag, .group = "Transform", .key = "Do Image Flip Vertical"},
-    {.name = "--BRIGHTNESS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Adjustment", .key = "Image Brightness", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction"},
-    {.name = "--CONTRAST", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Adjustment", .key = "Image Contrast", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction"},
+    {.name = "--BRIGHTNESS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Adjustment", .key = "Image Brightness", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction", .badValue = "Invalid brightness value"},
+    {.name = "--CONTRAST", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Adjustment", .key = "Image Contrast", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction", .badValue = "Invalid contrast value"},
     {.name = "--GAMMA", .kind = OptionKind::Real, .rule = ValueRule::B, .group = "Adjustment", .key = "Image Gamma", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction"},
     {.name = "--INVERT", .kind = OptionKind::Flag, .group = "Adjustment", .key = "Image Invert", .alsoGroup = "Adjustment", .alsoKey = "Do Image Color Correction"},
     {.name = "--GREYSCALE", .kind = OptionKind::Flag, .group = "Adjustment", .key = "Do Image Greyscale"},
@@ -173,7 +174,7 @@ const OptionRow* FindOption(const QString& upperName, OptionScope where)
     return nullptr;
 }
 
-int32_t ParseOptionInteger(const QString& value)
+std::optional<int32_t> ParseOptionInteger(const QString& value, bool whole)
 {
     qsizetype i = 0;
     const qsizetype n = value.size();
@@ -183,8 +184,10 @@ int32_t ParseOptionInteger(const QString& value)
     unsigned base = 10;
     if (i < n && value[i] == u'$') { base = 16; ++i; }
     else if (i < n && value[i] == u'%') { base = 2; ++i; }
-    // Unsigned arithmetic wraps like the 64-bit register it stands for.
-    uint64_t result = 0;
+    const qsizetype firstDigit = i;
+    // Past 2^31 no 32-bit setting holds it; the digits are still read to their end.
+    constexpr uint64_t kBeyond = uint64_t{1} << 31 | 1;
+    uint64_t magnitude = 0;
     for (; i < n; ++i) {
         const char16_t c = value[i].unicode();
         unsigned digit;
@@ -193,10 +196,16 @@ int32_t ParseOptionInteger(const QString& value)
         else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
         else break;
         if (digit >= base) break;
-        result = result * base + digit;
+        magnitude = std::min(magnitude * base + digit, kBeyond);
     }
-    if (negative) result = ~result + 1;
-    return static_cast<int32_t>(static_cast<uint32_t>(result & 0xFFFFFFFFu));
+    if (whole) {
+        if (i == firstDigit) return std::nullopt;
+        while (i < n && (value[i] == u' ' || value[i] == u'\t')) ++i;
+        if (i != n) return std::nullopt;
+    }
+    const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(number);
 }
 
 float ParseOptionReal(const QString& value)
@@ -225,26 +234,62 @@ float ParseOptionReal(const QString& value)
     return negative ? -result : result;
 }
 
-void ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s)
+namespace {
+
+QString Refusal(const OptionRow& row, const QString& value, const QString& takes)
+{
+    return QStringLiteral("Invalid %1 value '%2' (%3)").arg(QString::fromLatin1(row.name).toLower(), value, takes);
+}
+
+// A flag of ours says on or off; nothing after it is on.
+std::optional<bool> FlagState(const QString& value)
+{
+    const QString word = value.trimmed().toLower();
+    for (const char* on : {"", "1", "yes", "true", "on"})
+        if (word == QLatin1String(on)) return true;
+    for (const char* off : {"0", "no", "false", "off"})
+        if (word == QLatin1String(off)) return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s)
 {
     const SettingRow* target = row.key ? FindSetting(QLatin1String(row.group), QLatin1String(row.key)) : nullptr;
     if (target) {
         switch (row.kind) {
-        case OptionKind::Integer:
-            SetSettingNumber(s, *target, ParseOptionInteger(value));
+        case OptionKind::Integer: {
+            const std::optional<int32_t> number = ParseOptionInteger(value, row.strict);
+            if (!number) {
+                if (row.badValue) return QLatin1String(row.badValue);
+                return Refusal(row, value, QStringLiteral("a whole number from %1 to %2")
+                                               .arg(std::numeric_limits<int32_t>::min())
+                                               .arg(std::numeric_limits<int32_t>::max()));
+            }
+            SetSettingNumber(s, *target, *number);
             break;
+        }
         case OptionKind::Real:
             SetSettingFloat(s, *target, ParseOptionReal(value));
             break;
-        case OptionKind::Keyword:
-            SetSettingNumber(s, *target, KeywordValue(row.keywordTable, value.trimmed()));
+        case OptionKind::Keyword: {
+            const int code = KeywordCode(row.keywordTable, value.trimmed());
+            if (code < 0 && row.strict)
+                return Refusal(row, value, QStringLiteral("one of: ") + KeywordsOf(row.keywordTable).join(QLatin1String(", ")));
+            SetSettingNumber(s, *target, std::max(code, 0));
             break;
+        }
         case OptionKind::Text:
             SetSettingText(s, *target, value);
             break;
-        case OptionKind::Flag:
-            SetSettingNumber(s, *target, row.flagValue);
+        case OptionKind::Flag: {
+            // The older flags are set by their name whatever follows it.
+            const std::optional<bool> on = row.strict ? FlagState(value) : true;
+            if (!on) return Refusal(row, value, QStringLiteral("nothing, or one of: 1, yes, true, on, 0, no, false, off"));
+            SetSettingNumber(s, *target, *on ? row.flagValue : !row.flagValue);
             break;
+        }
         default:
             break;
         }
@@ -253,6 +298,7 @@ void ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s
         if (const SettingRow* also = FindSetting(QLatin1String(row.alsoGroup), QLatin1String(row.alsoKey)))
             SetSettingNumber(s, *also, row.alsoValue);
     }
+    return {};
 }
 
 }  // namespace quorvel

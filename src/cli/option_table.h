@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace quorvel {
@@ -48,18 +49,29 @@ struct OptionRow {
     const char* alsoKey = nullptr;
     int alsoValue = 1;
     bool profileStripsQuotes = false;  // a profile value may stand between double quotes
+    // The options of our own DDS and mipmap settings refuse what they cannot
+    // take (an unknown word, a number with more after it, a flag set to "maybe")
+    // where the older ones read it as 0 or ignore it.
+    bool strict = false;
+    const char* badValue = nullptr;  // the option's own refusal of a number, as the run checks word it
 };
 
 std::span<const OptionRow> OptionTable();
 // Row for an upper-cased option name in a scope, or nullptr.
 const OptionRow* FindOption(const QString& upperName, OptionScope where);
 
-// Value conversions of the command line and profiles.
-int32_t ParseOptionInteger(const QString& value);  // "$" hex, "%" binary; 64 bits kept to 32
-float ParseOptionReal(const QString& value);       // "+Infinity", "-Infinity", "NaN"
+// Value conversions of the command line and profiles. An integer ("$" hex,
+// "%" binary) is read up to its first other character, no digits giving 0;
+// with `whole` nothing else may stand in the value. Empty when the number does
+// not fit the 32 bits of a setting: it is refused, never wrapped.
+std::optional<int32_t> ParseOptionInteger(const QString& value, bool whole = false);
+float ParseOptionReal(const QString& value);  // "+Infinity", "-Infinity", "NaN"
 
 // Stores a value (already refused or accepted by its rule) into the row's
-// setting and its side setting. Run options are not handled here.
-void ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s);
+// setting and its side setting. Run options are not handled here. Returns
+// why the value is refused (the error line without "Error: "), nothing
+// stored then; empty when it was stored. A flag's value is what follows its
+// "=", empty without one.
+QString ApplyOptionValue(const OptionRow& row, const QString& value, AppSettings& s);
 
 }  // namespace quorvel

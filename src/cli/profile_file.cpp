@@ -16,8 +16,9 @@ QString StripOuterQuotes(QString text)
 
 }  // namespace
 
-bool ApplyProfileFile(const QString& fileName, AppSettings& s)
+bool ApplyProfileFile(const QString& fileName, AppSettings& s, QString* refused)
 {
+    if (refused) refused->clear();
     if (fileName.isEmpty()) return false;
     PreferencesFile file;
     if (!file.OpenForReading(fileName)) return false;
@@ -28,8 +29,13 @@ bool ApplyProfileFile(const QString& fileName, AppSettings& s)
             if (!row) continue;
             QString value = file.KeyValue();
             if (row->profileStripsQuotes) value = StripOuterQuotes(value);
-            // Every value is taken here: flags whatever follows them, empty numbers as 0.
-            ApplyOptionValue(*row, value, s);
+            // The older options take every value here: their flags whatever
+            // follows them, empty numbers as 0.
+            const QString why = ApplyOptionValue(*row, value, s);
+            if (!why.isEmpty()) {
+                if (refused) *refused = why;
+                break;
+            }
         }
     }
     file.Close();

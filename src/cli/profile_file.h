@@ -8,6 +8,8 @@
 namespace quorvel {
 
 // True when the file could be opened, whether or not it has a "CLI" section.
-bool ApplyProfileFile(const QString& fileName, AppSettings& s);
+// A value its option refuses ends the reading there; `refused` (when given)
+// gets why, and stays empty when every key was taken.
+bool ApplyProfileFile(const QString& fileName, AppSettings& s, QString* refused = nullptr);
 
 }  // namespace quorvel

@@ -136,12 +136,18 @@ bool HasValueDirection(int table)
 
 uint8_t KeywordValue(int table, const QString& text)
 {
-    if (table < 0 || table >= KeywordTableCount || !HasValueDirection(table)) return 0;
+    const int code = KeywordCode(table, text);
+    return code < 0 ? 0 : static_cast<uint8_t>(code);
+}
+
+int KeywordCode(int table, const QString& text)
+{
+    if (table < 0 || table >= KeywordTableCount || !HasValueDirection(table)) return -1;
     const QString upper = text.toUpper();
     for (const KeywordRow& row : kRows) {
-        if (row.table == table && upper == QLatin1String(row.keyword)) return static_cast<uint8_t>(row.code);
+        if (row.table == table && upper == QLatin1String(row.keyword)) return row.code;
     }
-    return 0;
+    return -1;
 }
 
 QString KeywordName(int table, int code)

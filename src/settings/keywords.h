@@ -41,6 +41,8 @@ enum KeywordTable : int {
 
 // Code of the keyword (0 when the table lacks it); callers trim the text first.
 uint8_t KeywordValue(int table, const QString& text);
+// The same lookup, but -1 when the table lacks the keyword.
+int KeywordCode(int table, const QString& text);
 // Lower-case keyword of the first row with the code, or empty.
 QString KeywordName(int table, int code);
 // Every keyword the table accepts, lower case, in row order (empty for the

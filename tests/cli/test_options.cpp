@@ -2,6 +2,7 @@
 #include "cli/option_table.h"
 #include "engine/format_table.h"
 #include "settings/app_settings.h"
+#include "settings/keywords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace quorvel;
 
@@ -62,18 +64,24 @@ TEST(OptionTable, NamesAreUniqueAndEverySettingExists)
 
 TEST(OptionValues, IntegerConversions)
 {
-    struct Case { const char* text; int32_t value; };
+    struct Case { const char* text; std::optional<int32_t> value; std::optional<int32_t> whole; };
+    const std::optional<int32_t> refused;
     const Case cases[] = {
-        {"100", 100},        {"  -50", -50},     {"+7x", 7},         {"abc", 0},
-        {"", 0},             {"$FF", 255},       {"$ff", 255},       {"%101", 5},
-        {"-$10", -16},       {"%102", 2},        {"4294967297", 1},  {"\t12", 12},
-        {"2147483648", INT32_MIN},
+        {"100", 100, 100},        {"  -50", -50, -50},      {"+7x", 7, refused},       {"abc", 0, refused},
+        {"", 0, refused},         {"$FF", 255, 255},        {"$ff", 255, 255},         {"%101", 5, 5},
+        {"-$10", -16, -16},       {"%102", 2, refused},     {"\t12", 12, 12},          {"1e9", 1, refused},
+        {"12 ", 12, 12},          {"-", 0, refused},        {"$", 0, refused},
+        {"2147483647", INT32_MAX, INT32_MAX},               {"-2147483648", INT32_MIN, INT32_MIN},
+        // Beyond 32 bits nothing is kept: the low bits of 4294967297 would be 1.
+        {"2147483648", refused, refused},                   {"-2147483649", refused, refused},
+        {"4294967297", refused, refused},                   {"4294967298x", refused, refused},
+        {"$FFFFFFFF", refused, refused},                    {"99999999999999999999", refused, refused},
+        {"-18446744073709551617", refused, refused},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseOptionInteger(QLatin1String(c.text)), c.value) << c.text;
-    // Wraps like 64-bit arithmetic, then keeps the low 32 bits.
-    const uint64_t wrapped = 99999999999999999ULL * 1000ULL + 999ULL;
-    EXPECT_EQ(ParseOptionInteger(QStringLiteral("99999999999999999999")),
-              static_cast<int32_t>(static_cast<uint32_t>(wrapped & 0xFFFFFFFFu)));
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseOptionInteger(QLatin1String(c.text)), c.value) << c.text;
+        EXPECT_EQ(ParseOptionInteger(QLatin1String(c.text), true), c.whole) << c.text << " (whole)";
+    }
 }
 
 TEST(OptionValues, RealConversions)
@@ -118,6 +126,102 @@ TEST(OptionParsing, RefusedValuesStopTheLoop)
     // The loop stops at the refused option: a later pause is never seen.
     EXPECT_FALSE(Parse({QStringLiteral("-o"), QStringLiteral("-p")}).state.pause);
     EXPECT_TRUE(Parse({QStringLiteral("-p"), QStringLiteral("-o")}).state.pause);
+}
+
+// A number no setting holds is refused with the option's own error where it
+// has one, else with a line naming the option; nothing wraps.
+TEST(OptionParsing, NumbersBeyondThirtyTwoBitsAreRefused)
+{
+    const char* const anyNumber = "(a whole number from -2147483648 to 2147483647)";
+    struct Case { QStringList args; QString error; };
+    const Case cases[] = {
+        {{"--width=4294967297", "--height=4294967298"}, "Invalid width value"},
+        {{"--width=4", "--height=4294967298"}, "Invalid height value"},
+        {{"--brightness=4294967346"}, "Invalid brightness value"},
+        {{"--contrast=-4294967296"}, "Invalid contrast value"},
+        {{"--dds-bpp=4294967328"}, "Invalid dds-bpp value"},
+        {{"--rotation=4294967386"}, QStringLiteral("Invalid --rotation value '4294967386' ") + anyNumber},
+        {{"--file-timestamp-custom=99999999999"}, QStringLiteral("Invalid --file-timestamp-custom value '99999999999' ") + anyNumber},
+        {{"--mipmap-levels=4294967297"}, QStringLiteral("Invalid --mipmap-levels value '4294967297' ") + anyNumber},
+        {{"--alpha-coverage=4294967424"}, QStringLiteral("Invalid --alpha-coverage value '4294967424' ") + anyNumber},
+        // Our own numbers are whole numbers or nothing: 1e9 is no 1.
+        {{"--mipmap-min-size=1e9"}, QStringLiteral("Invalid --mipmap-min-size value '1e9' ") + anyNumber},
+        {{"--mipmap-levels=3x"}, QStringLiteral("Invalid --mipmap-levels value '3x' ") + anyNumber},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Parsed p = Parse(QStringList{"-i", "a.png"} + c.args);
+        EXPECT_EQ(p.state.error, c.error);
+    }
+    // What fits is taken as before, the older options' trailing letters too.
+    const Parsed p = Parse({"--width=2147483647", "--height=12px", "--mipmap-levels=$10", "--brightness=-2147483648"});
+    EXPECT_TRUE(p.state.error.isEmpty()) << p.state.error.toStdString();
+    EXPECT_EQ(p.s.imageWidth, INT32_MAX);
+    EXPECT_EQ(p.s.imageHeight, 12);
+    EXPECT_EQ(p.s.mipmapLevels, 16);
+    EXPECT_EQ(p.s.imageBrightness, INT32_MIN);
+}
+
+// Our keyword options name what they take; the older ones keep reading an
+// unknown word as 0.
+TEST(OptionParsing, OurKeywordOptionsRefuseAnUnknownWord)
+{
+    struct Case { const char* arg; const char* error; };
+    const Case cases[] = {
+        {"--dds-format=bc77", "Invalid --dds-format value 'bc77' (one of: devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)"},
+        {"--dds-quality=bets", "Invalid --dds-quality value 'bets' (one of: fast, normal, best)"},
+        {"--DDS-COLOR-SPACE=rgb", "Invalid --dds-color-space value 'rgb' (one of: srgb, linear)"},
+        {"--dds-header=dx9", "Invalid --dds-header value 'dx9' (one of: auto, dx10)"},
+        {"--mipmap-filter=lanczos", "Invalid --mipmap-filter value 'lanczos' (one of: devil, box, triangle, kaiser)"},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse({"-i", "a.png", c.arg, "-p"});
+        EXPECT_EQ(p.state.error, QLatin1String(c.error)) << c.arg;
+        EXPECT_FALSE(p.state.pause) << c.arg;  // the loop stops at the refused option
+    }
+    const Parsed known = Parse({"--dds-format= BC7 ", "--dds-quality=Best", "--mipmap-filter=kaiser"});
+    EXPECT_TRUE(known.state.error.isEmpty());
+    EXPECT_EQ(known.s.ddsFormat, static_cast<int8_t>(DdsFormatChoice::Bc7));
+    EXPECT_EQ(known.s.ddsQuality, static_cast<int8_t>(DdsQualityChoice::Best));
+    EXPECT_EQ(known.s.mipmapFilter, MipmapKaiser);
+    const Parsed older = Parse({"--resize-algorithm=nearest", "--wm-text-position=somewhere"});
+    EXPECT_TRUE(older.state.error.isEmpty());
+    EXPECT_EQ(older.s.imageResizeAlgorithm, 0);
+    EXPECT_EQ(older.s.textPosition, 0);
+}
+
+// Which options refuse is said by their row: every keyword table we added
+// beyond the older ones belongs to a strict option, and no older one does.
+TEST(OptionTable, TheOptionsOfOurOwnKeywordTablesAreStrict)
+{
+    for (const OptionRow& row : OptionTable()) {
+        if (row.kind != OptionKind::Keyword) continue;
+        EXPECT_EQ(row.strict, row.keywordTable >= DdsFormat) << row.name;
+    }
+}
+
+TEST(OptionParsing, OurFlagsAreOffWithZeroNoFalseOrOff)
+{
+    struct Case { const char* arg; int8_t normalMap; };
+    const Case cases[] = {
+        {"--normal-map", 1},      {"--normal-map=", 1},      {"--normal-map=1", 1},   {"--normal-map=Yes", 1},
+        {"--normal-map=true", 1}, {"--normal-map=on", 1},    {"--normal-map=0", 0},   {"--normal-map=no", 0},
+        {"--normal-map=FALSE", 0}, {"--normal-map=off", 0},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse({"--normal-map", c.arg});  // an earlier one on: a later off turns it off
+        EXPECT_TRUE(p.state.error.isEmpty()) << c.arg;
+        EXPECT_EQ(p.s.normalMap, c.normalMap) << c.arg;
+    }
+    EXPECT_EQ(Parse({"--mipmap-alpha=no"}).s.mipmapAlpha, 0);
+    EXPECT_EQ(Parse({"--mipmap-alpha"}).s.mipmapAlpha, 1);
+    EXPECT_EQ(Parse({"--mipmap-alpha=maybe"}).state.error,
+              QStringLiteral("Invalid --mipmap-alpha value 'maybe' (nothing, or one of: 1, yes, true, on, 0, no, false, off)"));
+    // The older flags are set by their name, whatever follows it.
+    const Parsed older = Parse({"--png-interlaced=0", "--greyscale=no"});
+    EXPECT_TRUE(older.state.error.isEmpty());
+    EXPECT_EQ(older.s.pngInterlaced, 1);
+    EXPECT_EQ(older.s.doImageGreyscale, 1);
 }
 
 TEST(OptionParsing, SettingsAndSideSettings)

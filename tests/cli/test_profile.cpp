@@ -91,3 +91,49 @@ TEST(ProfileFile, TakesItsPlaceAmongTheOptions)
     EXPECT_EQ(s.imageHeight, 600); // the profile overrides the earlier option
     EXPECT_EQ(s.doImageFlipVertical, 1);
 }
+
+// A profile's values pass the same rules as the options: our flags can be
+// switched off, a number past 32 bits or an unknown word of ours is refused.
+TEST(ProfileFile, OurOptionsTakeOnlyWhatTheyCanAndNothingWraps)
+{
+    struct Case {
+        const char* line;
+        const char* refused;  // empty: taken
+    };
+    const Case cases[] = {
+        {"--normal-map = 0", ""},
+        {"--mipmap-alpha=no", ""},
+        {"--mipmap-levels = 4294967297", "Invalid --mipmap-levels value '4294967297' (a whole number from -2147483648 to 2147483647)"},
+        {"--mipmap-min-size = 1e9", "Invalid --mipmap-min-size value '1e9' (a whole number from -2147483648 to 2147483647)"},
+        {"--mipmap-levels =", "Invalid --mipmap-levels value '' (a whole number from -2147483648 to 2147483647)"},
+        {"--width = 4294967297", "Invalid width value"},
+        {"--height = 4294967298", "Invalid height value"},
+        {"--dds-format = bc77", "Invalid --dds-format value 'bc77' (one of: devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)"},
+        {"--dds-quality = bets", "Invalid --dds-quality value 'bets' (one of: fast, normal, best)"},
+        {"--normal-map = maybe", "Invalid --normal-map value 'maybe' (nothing, or one of: 1, yes, true, on, 0, no, false, off)"},
+    };
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("p.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Both flags on before the line, and a key after it that a refusal never reaches.
+        WriteFile(path, QByteArray("[CLI]\n--normal-map\n--mipmap-alpha\n") + c.line + "\n--contrast = 9\n");
+        AppSettings s = ConsoleDefaults();
+        QString refused = QStringLiteral("left over");
+        EXPECT_TRUE(ApplyProfileFile(path, s, &refused));
+        EXPECT_EQ(refused, QLatin1String(c.refused));
+        EXPECT_EQ(s.imageContrast, *c.refused ? 0 : 9);
+        // The command line reports it as its own error.
+        ConversionJob job;
+        ParseState state;
+        AppSettings t = ConsoleDefaults();
+        ParseOptions({QStringLiteral("--profile=") + path}, t, job, state);
+        EXPECT_EQ(state.error, QLatin1String(c.refused));
+    }
+    WriteFile(path, "[CLI]\n--normal-map\n--mipmap-alpha\n--normal-map = 0\n--mipmap-alpha=no\n--png-interlaced = 0\n");
+    AppSettings s = ConsoleDefaults();
+    ASSERT_TRUE(ApplyProfileFile(path, s));
+    EXPECT_EQ(s.normalMap, 0);
+    EXPECT_EQ(s.mipmapAlpha, 0);
+    EXPECT_EQ(s.pngInterlaced, 1);  // the older flags stay on whatever follows them
+}
