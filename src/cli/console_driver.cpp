@@ -46,7 +46,7 @@ private:
     bool printErrors_;
     QString error_;
     bool debug_;
-    bool ddsChanged_ = false;
+    bool formatChanged_ = false;
     bool mipmapsChanged_ = false;
     AppSettings& s_;
     ConversionJob& job_;
@@ -100,10 +100,10 @@ bool Driver::CheckFormats()
     }
     // Our DDS and mipmap settings join the dump only when they are not at
     // their defaults: at the defaults it stays the older program's dump.
-    ddsChanged_ = DebugChanged("DDS Format", KeywordName(DdsFormat, s_.ddsFormat));
-    ddsChanged_ |= DebugChanged("DDS Quality", KeywordName(DdsQuality, s_.ddsQuality));
-    ddsChanged_ |= DebugChanged("DDS Color Space", KeywordName(DdsColorSpace, s_.ddsColorSpace));
-    ddsChanged_ |= DebugChanged("DDS Header", KeywordName(DdsHeader, s_.ddsHeader));
+    formatChanged_ = DebugChanged("DDS Format", KeywordName(DdsFormat, s_.ddsFormat));
+    DebugChanged("DDS Quality", KeywordName(DdsQuality, s_.ddsQuality));
+    DebugChanged("DDS Color Space", KeywordName(DdsColorSpace, s_.ddsColorSpace));
+    DebugChanged("DDS Header", KeywordName(DdsHeader, s_.ddsHeader));
     mipmapsChanged_ = DebugChanged("Mipmap Filter", KeywordName(MipmapFilter, s_.mipmapFilter));
     mipmapsChanged_ |= DebugChanged("Mipmap Alpha", N(s_.mipmapAlpha));
     mipmapsChanged_ |= DebugChanged("Alpha Coverage", N(s_.alphaCoverage));
@@ -267,8 +267,9 @@ int Driver::Run()
         }
     }
     ReportFailedFiles(job_);
-    // What was written is news only where a setting asked for something else than DevIL's.
-    if (ddsChanged_ && !job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
+    // What was written is news only where a setting asked for something else
+    // than DevIL's file or chain.
+    if (formatChanged_ && !job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
     if (mipmapsChanged_ && !job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);
 
     if (converted != 0) {

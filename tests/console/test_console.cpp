@@ -236,16 +236,6 @@ TEST_F(Console, DebugDumpListsTheSettingsInOrder)
         QStringLiteral("Output: ") + out,
         QStringLiteral("Conversion: dds"),
         QStringLiteral("DDS BPP: 0"),
-        QStringLiteral("DDS Format: devil"),
-        QStringLiteral("DDS Quality: normal"),
-        QStringLiteral("DDS Color Space: srgb"),
-        QStringLiteral("DDS Header: auto"),
-        QStringLiteral("Mipmap Filter: devil"),
-        QStringLiteral("Mipmap Alpha: 0"),
-        QStringLiteral("Alpha Coverage: 0"),
-        QStringLiteral("Normal Map: 0"),
-        QStringLiteral("Mipmap Levels: 0"),
-        QStringLiteral("Mipmap Min Size: 0"),
         QStringLiteral("Image Rotation Type: simple"),
         QStringLiteral("Image Rotation: 90"),
         QStringLiteral("Image Rotation Back Color: FF0000"),
@@ -290,6 +280,68 @@ TEST_F(Console, DebugDumpListsTheSettingsInOrder)
         QStringLiteral("OK"),
     };
     EXPECT_EQ(Lines(r.out), expected);
+}
+
+// Scripts read the dump: at the defaults it has no line of the DDS and mipmap
+// settings, nor of what was written.
+TEST_F(Console, DebugDumpAtTheDefaultsHasNoLineOfTheDdsOrMipmapSettings)
+{
+    const RunResult r = Run({QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out});
+    const QStringList expected{
+        QStringLiteral("Input: ") + Sample(),
+        QStringLiteral("Output: ") + out,
+        QStringLiteral("Conversion: dds"),
+        QStringLiteral("DDS BPP: 0"),
+        QStringLiteral("Flip Horizontal: 0"),
+        QStringLiteral("Flip Vertical: 0"),
+        QStringLiteral("Greyscale: 0"),
+        QStringLiteral("Frame: none"),
+        QStringLiteral("Watermark: none"),
+        QStringLiteral("Filename Mask: %filename%.%ext%"),
+        QStringLiteral("File Timestamp: current"),
+        QStringLiteral("Keep Subfolders: 1"),
+        QStringLiteral("Processing: ") + Sample(),
+        QStringLiteral("Saving As: ") + out + QStringLiteral("/sample.dds"),
+        QStringLiteral("OK"),
+    };
+    EXPECT_EQ(r.out.toStdString(), expected.join(u'\n').toStdString() + "\n");
+    EXPECT_EQ(r.err, QString());
+}
+
+// A changed setting of ours is named after "DDS BPP"; what was written follows
+// the file when the format, and the chain when a mipmap setting, is not DevIL's.
+TEST_F(Console, DebugDumpNamesOnlyTheDdsAndMipmapSettingsThatAreChanged)
+{
+    struct Case {
+        QStringList options;
+        QStringList settingLines;
+        QStringList writtenLines;
+    };
+    const Case cases[] = {
+        {{"--dds-format=bc1"}, {"DDS Format: bc1"}, {"DDS written: bc1, legacy header, FourCC DXT1, 4 bpp"}},
+        {{"--mipmap-filter=box"}, {"Mipmap Filter: box"}, {"Mipmaps built: box, linear light, 9 levels"}},
+        {{"--dds-quality=best", "--dds-color-space=linear", "--mipmap-levels=3"},
+         {"DDS Quality: best", "DDS Color Space: linear", "Mipmap Levels: 3"},
+         {"Mipmaps built: devil (iluBuildMipmaps), 3 levels"}},
+        {{"--dds-format=bc3", "--dds-header=dx10", "--mipmap-alpha", "--alpha-coverage=100", "--normal-map=0", "--mipmap-min-size=4"},
+         {"DDS Format: bc3", "DDS Header: dx10", "Mipmap Alpha: 1", "Alpha Coverage: 100", "Mipmap Min Size: 4"},
+         {"DDS written: bc3, dx10 header, DXGI format 78, 8 bpp",
+          "Mipmaps built: box (devil has no alpha weighting, coverage or normal maps), linear light, alpha-weighted colour, "
+          "alpha coverage at 100, 6 levels"}},
+    };
+    const QStringList before{QStringLiteral("Input: ") + Sample(), QStringLiteral("Output: ") + out,
+                             QStringLiteral("Conversion: dds"), QStringLiteral("DDS BPP: 0")};
+    const QStringList after{QStringLiteral("Flip Horizontal: 0"), QStringLiteral("Flip Vertical: 0"), QStringLiteral("Greyscale: 0"),
+                            QStringLiteral("Frame: none"), QStringLiteral("Watermark: none"),
+                            QStringLiteral("Filename Mask: %filename%.%ext%"), QStringLiteral("File Timestamp: current"),
+                            QStringLiteral("Keep Subfolders: 1"), QStringLiteral("Processing: ") + Sample(),
+                            QStringLiteral("Saving As: ") + out + QStringLiteral("/sample.dds"), QStringLiteral("OK")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(u' ').toStdString());
+        const RunResult r = Run(QStringList{QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("-i"), Sample(),
+                                            QStringLiteral("-o"), out} + c.options);
+        EXPECT_EQ(r.out.toStdString(), (before + c.settingLines + after + c.writtenLines).join(u'\n').toStdString() + "\n");
+    }
 }
 
 TEST_F(Console, RenameFailureIsNoConversionAndLeavesNothing)

@@ -270,7 +270,7 @@ TEST_F(MipmapFiles, TheConsoleDumpNamesTheSettingsAndTheChainBuilt)
                                               QStringLiteral("--mipmap-levels=5"), QStringLiteral("--mipmap-min-size=2"),
                                               QStringLiteral("--dds-format=bc3")},
                                              home.path());
-    for (const char* line : {"Mipmap Filter: kaiser", "Mipmap Alpha: 1", "Alpha Coverage: 128", "Normal Map: 0",
+    for (const char* line : {"Mipmap Filter: kaiser", "Mipmap Alpha: 1", "Alpha Coverage: 128",
                              "Mipmap Levels: 5", "Mipmap Min Size: 2",
                              "Mipmaps built: kaiser, linear light, alpha-weighted colour, alpha coverage at 128, 5 levels"})
         EXPECT_TRUE(r.out.contains(QLatin1String(line) + u'\n')) << line << "\n" << r.out.toStdString();
