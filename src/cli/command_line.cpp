@@ -132,7 +132,6 @@ void ParseOptions(const QStringList& params, AppSettings& s, ConversionJob& job,
                 state.error = QLatin1String(kIncorrectParameters);
                 return;
             }
-
         } else if (row->kind == OptionKind::Flag && params[i].startsWith(QLatin1String("--"))) {
             // Our own flags read what follows their "=" (--normal-map=0 is off).
             const qsizetype eq = params[i].indexOf(u'=');

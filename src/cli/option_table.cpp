@@ -186,7 +186,7 @@ std::optional<int32_t> ParseOptionInteger(const QString& value, bool whole)
     else if (i < n && value[i] == u'%') { base = 2; ++i; }
     const qsizetype firstDigit = i;
     // Past 2^31 no 32-bit setting holds it; the digits are still read to their end.
-    constexpr uint64_t kBeyond = uint64_t{1} << 31 | 1;
+    constexpr uint64_t kBeyond = (uint64_t{1} << 31) + 1;
     uint64_t magnitude = 0;
     for (; i < n; ++i) {
         const char16_t c = value[i].unicode();

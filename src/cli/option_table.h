@@ -53,7 +53,9 @@ struct OptionRow {
     // take (an unknown word, a number with more after it, a flag set to "maybe")
     // where the older ones read it as 0 or ignore it.
     bool strict = false;
-    const char* badValue = nullptr;  // the option's own refusal of a number, as the run checks word it
+    // A number no setting holds is refused with the option's own error line
+    // where the run's checks have one ("Invalid width value").
+    const char* badValue = nullptr;
 };
 
 std::span<const OptionRow> OptionTable();
