@@ -658,24 +658,23 @@ bool ReadFileList(const QString& name, const QString& current, QByteArray& bytes
     return file.error() == QFileDevice::NoError;
 }
 
-// Whether two names reach one file: the same name, or one device and inode.
-bool SameFile(const QString& a, const QString& b)
-{
-    if (a == b) return true;
-    struct stat sa, sb;
-    const QByteArray na = NativePath(a), nb = NativePath(b);
-    return !na.isEmpty() && !nb.isEmpty() && ::stat(na.constData(), &sa) == 0 && ::stat(nb.constData(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Why the report cannot be written where it is asked for: opened, it would
-// empty an input or be overwritten by an output. Empty when it can.
+// empty an input or be overwritten by an output. Empty when it can. The same
+// file is the same name, or the same device and inode (a link).
 QString ReportClash(const QString& report, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown)
 {
+    struct stat at;
+    const QByteArray native = NativePath(report);
+    const bool there = !native.isEmpty() && ::stat(native.constData(), &at) == 0;
+    auto same = [&](const QString& path) {
+        if (path == report) return true;
+        struct stat st;
+        const QByteArray name = there ? NativePath(path) : QByteArray();
+        return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && st.st_dev == at.st_dev && st.st_ino == at.st_ino;
+    };
     for (const BatchFile& f : files) {
-        if (SameFile(report, f.input)) return QStringLiteral("the report '%1' is the input %2").arg(given, PrintableName(f.input));
-        if (outputsKnown && SameFile(report, f.output))
-            return QStringLiteral("the report '%1' is the output of %2").arg(given, PrintableName(f.input));
+        if (same(f.input)) return QStringLiteral("the report '%1' is the input %2").arg(given, PrintableName(f.input));
+        if (outputsKnown && same(f.output)) return QStringLiteral("the report '%1' is the output of %2").arg(given, PrintableName(f.input));
     }
     return {};
 }
