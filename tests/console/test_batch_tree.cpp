@@ -293,6 +293,10 @@ TEST_F(BatchTree, NewerComparesNanoseconds)
         return ReadReport(work.file(QStringLiteral("r.jsonl"))).status.value(input);
     };
     ASSERT_EQ(statusOf({}), QStringLiteral("converted"));
+    ASSERT_TRUE(setTime(input, 900000000));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(input).constData(), &st), 0);
+    if (st.st_mtim.tv_nsec != 900000000) GTEST_SKIP() << "the file system keeps no nanoseconds";
     struct Case {
         long inputNs, outputNs, profileNs;
         bool withProfile;
