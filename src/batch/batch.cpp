@@ -33,6 +33,8 @@
 #include <condition_variable>
 #include <deque>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -69,7 +71,7 @@ public:
         if (!show_ || index == 0 || (index == shown_ && rate == rate_)) return;
         shown_ = index;
         rate_ = rate;
-        Write(QStringLiteral("\r\033[K[%1/%2] %3%4").arg(index).arg(total).arg(FilePart(file), rate));
+        Write(QStringLiteral("\r\033[K[%1/%2] %3%4").arg(index).arg(total).arg(PrintableName(FilePart(file)), rate));
     }
     void Clear()
     {
@@ -437,8 +439,8 @@ bool NamesKnownBeforehand(const AppSettings& s)
 // Levels of a DDS file as its header counts them (at least the top one).
 int32_t DdsLevels(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
+    QFile file;
+    if (!OpenNamedFile(file, path)) return 0;
     const QByteArray head = file.read(32);
     if (head.size() < 32 || !head.startsWith("DDS ")) return 0;
     uint32_t count = 0;
@@ -454,41 +456,94 @@ QString WrittenFormat(const ConversionJob& job, const AppSettings& s)
     return KeywordName(DdsFormat, s.ddsFormat);
 }
 
-// JSON Lines, flushed per line so that a reader sees every finished file.
+// JSON Lines, written per line so that a reader sees every finished file.
+// Names are valid UTF-8 in it: a name that is no UTF-8 is shown with U+FFFD,
+// and "input_bytes" / "output_bytes" hold its exact bytes in base64.
 class ReportFile {
 public:
-    ~ReportFile() { if (file_) std::fclose(file_); }
-    bool Open(const QString& path)
+    ~ReportFile() { if (fd_ >= 0) ::close(fd_); }
+    // Empty when open, else why not. A file, a character device (/dev/null) or
+    // a pipe somebody reads; opening never waits for a FIFO's reader.
+    QString Open(const QString& path, const QString& given)
     {
+        given_ = given;
         const QByteArray native = NativePath(path);
-        file_ = native.isEmpty() ? nullptr : std::fopen(native.constData(), "we");
-        return file_ != nullptr;
+        if (native.isEmpty()) return QString::fromLocal8Bit(std::strerror(ENOENT));
+        fd_ = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+        if (fd_ < 0) {
+            const int why = errno;
+            struct stat st;
+            if (why == ENXIO && ::stat(native.constData(), &st) == 0 && S_ISFIFO(st.st_mode))
+                return QStringLiteral("a FIFO that nobody reads");
+            return QString::fromLocal8Bit(std::strerror(why));
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+            return QStringLiteral("not a regular file");
+        }
+        // Opened, a pipe is written as any: a slow reader holds the writer up.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return {};
     }
     void Write(const QJsonObject& object)
     {
-        if (!file_) return;
+        if (fd_ < 0 || failed_) return;
         const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), file_);
-        std::fflush(file_);
+        const char* p = line.constData();
+        size_t left = static_cast<size_t>(line.size());
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                Fail(n < 0 ? errno : ENOSPC);
+                return;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
     }
     void File(const BatchFile& f)
     {
         const WorkerResult& r = f.result;
-        Write(QJsonObject{
-            {QStringLiteral("input"), f.input},
-            {QStringLiteral("output"), r.output.isEmpty() ? f.output : r.output},
+        const QString output = r.output.isEmpty() ? f.output : r.output;
+        QJsonObject line{
+            {QStringLiteral("input"), PrintableName(f.input)},
+            {QStringLiteral("output"), PrintableName(output)},
             {QStringLiteral("status"), QLatin1String(StatusName(f.status))},
-            {QStringLiteral("reason"), r.reason},
+            {QStringLiteral("reason"), PrintableName(r.reason)},
             {QStringLiteral("width"), r.width},
             {QStringLiteral("height"), r.height},
             {QStringLiteral("format"), r.format},
             {QStringLiteral("levels"), r.levels},
             {QStringLiteral("bytes"), static_cast<qint64>(r.bytes)},
             {QStringLiteral("milliseconds"), static_cast<qint64>(r.milliseconds)},
-        });
+        };
+        if (!IsUtf8Name(f.input)) line.insert(QStringLiteral("input_bytes"), QString::fromLatin1(NameBytes(f.input).toBase64()));
+        if (!IsUtf8Name(output)) line.insert(QStringLiteral("output_bytes"), QString::fromLatin1(NameBytes(output).toBase64()));
+        Write(line);
     }
+    // The last of it reaches the file (or not); false when any line did not.
+    bool Close()
+    {
+        if (fd_ >= 0 && ::close(fd_) != 0 && !failed_) Fail(errno);
+        fd_ = -1;
+        return !failed_;
+    }
+    std::function<void()> beforeLine;  // clears the progress line
 private:
-    FILE* file_ = nullptr;
+    // Said once; the lines after it would only make a torn report look whole.
+    void Fail(int why)
+    {
+        failed_ = true;
+        if (beforeLine) beforeLine();
+        PrintErrorLine(QStringLiteral("%1: cannot write the report '%2': %3")
+                           .arg(ProgramBaseName(), given_, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    int fd_ = -1;
+    bool failed_ = false;
+    QString given_;
 };
 
 int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
@@ -569,26 +624,59 @@ struct SharedCores {
 };
 
 // Latest modification time among the files that shape every output (the profiles).
-int64_t NewestShapingTime(const QStringList& params, const QString& current)
+FileInstant NewestShapingTime(const QStringList& params, const QString& current)
 {
-    int64_t newest = 0;
+    FileInstant newest;
     for (const QString& param : params) {
         const OptionRow* row = FindOption(OptionName(param), OptionScope::CommandLine);
         if (!row || row->kind != OptionKind::Profile) continue;
-        int64_t seconds = 0;
-        if (FileModifiedTime(AbsoluteClean(OptionValue(param), current), seconds)) newest = std::max(newest, seconds);
+        FileInstant at;
+        if (FileModifiedInstant(AbsoluteClean(OptionValue(param), current), at)) newest = std::max(newest, at);
     }
     return newest;
+}
+
+// An output at least as new as its input and the profiles, to the nanosecond
+// as make compares; to the second when the outputs take their input's time,
+// which the converter sets in whole seconds.
+bool OutputUpToDate(const QString& output, const QString& input, FileInstant shapedAt, bool wholeSeconds)
+{
+    FileInstant outputAt, inputAt;
+    if (FileSize(output) < 0 || !FileModifiedInstant(output, outputAt) || !FileModifiedInstant(input, inputAt)) return false;
+    if (wholeSeconds) outputAt.nanoseconds = inputAt.nanoseconds = shapedAt.nanoseconds = 0;
+    return outputAt >= inputAt && outputAt >= shapedAt;
 }
 
 bool ReadFileList(const QString& name, const QString& current, QByteArray& bytes)
 {
     QFile file;
-    const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly)
-                                                 : (file.setFileName(AbsoluteClean(name, current)), file.open(QIODevice::ReadOnly));
+    const bool open = name == QLatin1String("-") ? file.open(stdin, QIODevice::ReadOnly) : OpenNamedFile(file, AbsoluteClean(name, current));
     if (!open) return false;
+    // Opened without waiting; a FIFO is then read as any list.
+    if (file.handle() >= 0) ::fcntl(file.handle(), F_SETFL, ::fcntl(file.handle(), F_GETFL) & ~O_NONBLOCK);
     bytes = file.readAll();
     return file.error() == QFileDevice::NoError;
+}
+
+// Why the report cannot be written where it is asked for: opened, it would
+// empty an input or be overwritten by an output. Empty when it can. The same
+// file is the same name, or the same device and inode (a link).
+QString ReportClash(const QString& report, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown)
+{
+    struct stat at;
+    const QByteArray native = NativePath(report);
+    const bool there = !native.isEmpty() && ::stat(native.constData(), &at) == 0;
+    auto same = [&](const QString& path) {
+        if (path == report) return true;
+        struct stat st;
+        const QByteArray name = there ? NativePath(path) : QByteArray();
+        return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && st.st_dev == at.st_dev && st.st_ino == at.st_ino;
+    };
+    for (const BatchFile& f : files) {
+        if (same(f.input)) return QStringLiteral("the report '%1' is the input %2").arg(given, PrintableName(f.input));
+        if (outputsKnown && same(f.output)) return QStringLiteral("the report '%1' is the output of %2").arg(given, PrintableName(f.input));
+    }
+    return {};
 }
 
 }  // namespace
@@ -635,32 +723,18 @@ int RunBatch(const QStringList& args)
         QByteArray list;
         if (!ReadFileList(request.filesFrom, current, list))
             return Usage(program, QStringLiteral("cannot read the file list '%1'").arg(request.filesFrom));
+        // Split at line ends, "a\0b\0" would be one name that the system reads as "a".
+        if (!request.nullSeparated && list.contains('\0'))
+            return Usage(program, QStringLiteral("the file list '%1' holds NUL bytes: a list of names that end with NUL needs -0")
+                                      .arg(request.filesFrom));
         CollectListedFiles(SplitFileList(list, request.nullSeparated), current, inputs);
-    }
-    ReportFile report;
-    if (!request.reportFile.isEmpty() && !request.dryRun && !report.Open(AbsoluteClean(request.reportFile, current)))
-        return Usage(program, QStringLiteral("cannot write the report '%1'").arg(request.reportFile));
-
-    const auto started = std::chrono::steady_clock::now();
-    const bool terminal = ::isatty(STDERR_FILENO) && !request.quiet && !IsDebugRun(job);
-    int failed = 0, skipped = 0, converted = 0;
-    auto fail = [&](const QString& input, const QString& reason) {
-        PrintErrorLine(program + QStringLiteral(": ") + input + QStringLiteral(": ") + reason);
-        ++failed;
-    };
-    for (const InputFailure& failure : inputs.failures) {
-        fail(failure.name, failure.reason);
-        BatchFile f;
-        f.input = failure.name;
-        f.status = FileStatus::Failed;
-        f.result.reason = failure.reason;
-        report.File(f);
     }
 
     // Plan every output name: two files never write one output, and --newer
     // compares with what is on disk.
     const bool namesKnown = NamesKnownBeforehand(s);
-    const int64_t shapedAt = request.newer ? NewestShapingTime(params, current) : 0;
+    const FileInstant shapedAt = request.newer ? NewestShapingTime(params, current) : FileInstant{};
+    const bool wholeSeconds = s.fileTimestamp == TimestampOriginal;
     std::vector<BatchFile> files;
     std::map<QString, QString> taken;  // planned output -> its input
     for (const auto& [path, subfolder] : inputs.files) {
@@ -679,16 +753,37 @@ int RunBatch(const QStringList& args)
                 f.result.reason = QStringLiteral("same output as %1: %2").arg(it->second, f.output);
             }
         }
-        if (f.status == FileStatus::Pending && request.newer && namesKnown) {
-            int64_t outputAt = 0, inputAt = 0;
-            if (FileSize(f.output) >= 0 && FileModifiedTime(f.output, outputAt) && FileModifiedTime(path, inputAt) &&
-                outputAt >= inputAt && outputAt >= shapedAt) {
-                f.status = FileStatus::Skipped;
-                f.result.reason = QStringLiteral("output is up to date");
-                f.result.output = f.output;
-            }
+        if (f.status == FileStatus::Pending && request.newer && namesKnown && OutputUpToDate(f.output, path, shapedAt, wholeSeconds)) {
+            f.status = FileStatus::Skipped;
+            f.result.reason = QStringLiteral("output is up to date");
+            f.result.output = f.output;
         }
         files.push_back(std::move(f));
+    }
+
+    ReportFile report;
+    if (!request.reportFile.isEmpty()) {
+        const QString reportPath = AbsoluteClean(request.reportFile, current);
+        const QString clash = ReportClash(reportPath, PrintableName(request.reportFile), files, namesKnown);
+        if (!clash.isEmpty()) return Usage(program, clash);
+        const QString why = request.dryRun ? QString() : report.Open(reportPath, PrintableName(request.reportFile));
+        if (!why.isEmpty()) return Usage(program, QStringLiteral("cannot write the report '%1': %2").arg(PrintableName(request.reportFile), why));
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    const bool terminal = ::isatty(STDERR_FILENO) && !request.quiet && !IsDebugRun(job);
+    int failed = 0, skipped = 0, converted = 0;
+    auto fail = [&](const QString& input, const QString& reason) {
+        PrintErrorLine(program + QStringLiteral(": ") + PrintableName(input) + QStringLiteral(": ") + PrintableName(reason));
+        ++failed;
+    };
+    for (const InputFailure& failure : inputs.failures) {
+        fail(failure.name, failure.reason);
+        BatchFile f;
+        f.input = failure.name;
+        f.status = FileStatus::Failed;
+        f.result.reason = failure.reason;
+        report.File(f);
     }
     std::vector<size_t> queue;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -706,7 +801,7 @@ int RunBatch(const QStringList& args)
     const int queued = static_cast<int>(queue.size());
 
     if (request.dryRun) {
-        for (size_t i : queue) PrintLine(files[i].input + QStringLiteral(" -> ") + files[i].output);
+        for (size_t i : queue) PrintLine(PrintableName(files[i].input) + QStringLiteral(" -> ") + PrintableName(files[i].output));
         ReleaseRunFont();
         if (terminal)
             PrintErrorLine(QStringLiteral("%1: %2 files would be converted, %3 skipped").arg(program).arg(queued).arg(skipped));
@@ -739,6 +834,7 @@ int RunBatch(const QStringList& args)
         return ConvertInWorker(files[index], counter, s, job);
     });
     ProgressLine line(terminal);
+    report.beforeLine = [&line] { line.Clear(); };
     const int32_t counterBase = job.counter;
     std::deque<size_t> pending(queue.begin(), queue.end());
     int finished = 0;
@@ -813,6 +909,7 @@ int RunBatch(const QStringList& args)
         {QStringLiteral("skipped"), skipped},
         {QStringLiteral("milliseconds"), static_cast<qint64>(MillisecondsSince(started))},
     });
+    const bool reported = report.Close();
     ReleaseRunFont();
     if (terminal) {
         QString summary = QStringLiteral("%1: %2 of %3 files converted").arg(program).arg(converted).arg(queued);
@@ -823,7 +920,7 @@ int RunBatch(const QStringList& args)
         PrintLine(QStringLiteral("Press any key to exit."));
         WaitForKey();
     }
-    return failed == 0 && converted == queued ? 0 : 1;
+    return failed == 0 && converted == queued && reported ? 0 : 1;
 }
 
 }  // namespace quorvel

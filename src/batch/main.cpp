@@ -15,8 +15,10 @@ int main(int argc, char** argv)
     Job().programFolder = ProgramFolder();
     StartEngineLibraries();
     UseEngine(&BuiltInEngine());
+    // A tree from an old archive holds names that are no UTF-8: the batch
+    // takes them as the bytes they are, and names their outputs from them.
+    KeepUndecodableNames(true);
     QStringList args;
-    // As the converter does: bytes that are no UTF-8 must not name a look-alike file.
     for (int i = 1; i < argc; ++i) args << DecodeNativeName(QByteArray(argv[i]));
     return RunBatch(args);
 }

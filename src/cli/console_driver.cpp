@@ -216,6 +216,9 @@ int Driver::Run()
     job_.inputArgument.clear();
     if (FileSize(job_.currentInput) <= 0) {
         Error("Invalid input file");
+        // Such a name names no file here; saying so spares the search for a missing one.
+        if (!IsUtf8Name(job_.currentInput))
+            PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") + PrintableName(job_.currentInput) + QStringLiteral(": ") + NameNotUtf8Reason());
         return 0;
     }
     if (!CheckOutputFolder()) return 0;

@@ -30,6 +30,13 @@ QImage LoadPicture(const QString& path)
     return reader.read();
 }
 
+QImage LoadPicture(QIODevice* device)
+{
+    QImageReader reader(device);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
 Canvas::Canvas(int width, int height, QRgb background)
 {
     if (width <= 0 || height <= 0) return;

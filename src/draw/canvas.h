@@ -5,6 +5,7 @@
 // a QGuiApplication to exist (fonts come from the platform's font database).
 
 #include <QFont>
+#include <QIODevice>
 #include <QImage>
 #include <QPainterPath>
 #include <QString>
@@ -28,6 +29,8 @@ TextExtent MeasureTextLine(const QFont& font, const QString& line);
 // A picture file in any format the image readers know (PNG, JPEG, BMP, GIF, ...);
 // a null image when it cannot be read.
 QImage LoadPicture(const QString& path);
+// The same from an open file.
+QImage LoadPicture(QIODevice* device);
 
 // QImage::Format_ARGB32 (not premultiplied), so alpha values are kept exactly.
 class Canvas {

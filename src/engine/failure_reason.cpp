@@ -1,9 +1,11 @@
 #include "engine/failure_reason.h"
 
 #include "engine/worker.h"
+#include "platform/files.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvel {
@@ -31,12 +33,18 @@ QString TakeFreeImageMessage()
     return message;
 }
 
+// A name that holds bytes which are no UTF-8 names no file outside quorvel-batch.
+bool RefusedName(const QString& path)
+{
+    return !IsUtf8Name(path) && NativePath(path).isEmpty();
+}
+
 QString LoadFailureReason(const QString& path)
 {
     const QString decoder = TakeFreeImageMessage();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    if (RefusedName(path)) return NameNotUtf8Reason();
+    QFile file;
+    if (!OpenNamedFile(file, path)) return ErrorText(errno);
     if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return QStringLiteral("not a PNG");
     if (!decoder.isEmpty()) return decoder;
     return QStringLiteral("cannot decode the PNG");
@@ -49,8 +57,8 @@ QString TooLargeReason(uint64_t width, uint64_t height)
 
 QString HeaderTooLargeReason(const QString& path)
 {
-    QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(24) : QByteArray();
+    QFile file;
+    const QByteArray head = OpenNamedFile(file, path) ? file.read(24) : QByteArray();
     uint32_t width = 0, height = 0;
     if (!PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height))
         return QStringLiteral("too large");
@@ -64,7 +72,12 @@ QString StoppedReason()
 
 QString WriteFailureReason(const QString& path, int errorNumber)
 {
-    return QStringLiteral("cannot write %1: %2").arg(path, ErrorText(errorNumber));
+    return QStringLiteral("cannot write %1: %2").arg(PrintableName(path), RefusedName(path) ? NameNotUtf8Reason() : ErrorText(errorNumber));
+}
+
+QString NameNotUtf8Reason()
+{
+    return QStringLiteral("the name is not UTF-8");
 }
 
 }  // namespace quorvel

@@ -22,5 +22,7 @@ QString HeaderTooLargeReason(const QString& path);
 QString StoppedReason();
 // "cannot write <path>: <text of errorNumber>"
 QString WriteFailureReason(const QString& path, int errorNumber);
+// A name that holds bytes which are no UTF-8, where such names name no file.
+QString NameNotUtf8Reason();
 
 }  // namespace quorvel

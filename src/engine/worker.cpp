@@ -196,8 +196,8 @@ bool PngHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& 
 
 bool PngHeaderAcceptable(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return true;
+    QFile file;
+    if (!OpenNamedFile(file, path)) return true;
     const QByteArray head = file.read(24);
     uint32_t width = 0, height = 0;
     if (!PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height))

@@ -16,12 +16,97 @@
 
 namespace quorvel {
 
+namespace {
+
+// Names that are no UTF-8 reach the file system with their bytes only where
+// a face asks for it; elsewhere they name nothing.
+bool keepUndecodable = false;
+
+// The bytes of a name: UTF-8, each escape of DecodeNativeName as the byte it
+// stands for. False for U+0000 (a C string would end there, at another name)
+// and for a surrogate that stands for no byte.
+bool EncodeName(const QString& name, QByteArray& bytes, bool& escaped)
+{
+    bytes.clear();
+    bytes.reserve(name.size() * 3);
+    escaped = false;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = name[i].unicode();
+        char32_t code = unit;
+        if (unit == 0) return false;
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= size || !QChar::isLowSurrogate(name[i + 1].unicode())) return false;
+            code = QChar::surrogateToUcs4(unit, name[++i].unicode());
+        } else if (QChar::isLowSurrogate(unit)) {
+            if (unit < 0xDC80 || unit > 0xDCFF) return false;
+            bytes += char(unit - 0xDC00);
+            escaped = true;
+            continue;
+        }
+        if (code < 0x80) {
+            bytes += char(code);
+        } else if (code < 0x800) {
+            bytes += char(0xC0 | (code >> 6));
+            bytes += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            bytes += char(0xE0 | (code >> 12));
+            bytes += char(0x80 | ((code >> 6) & 0x3F));
+            bytes += char(0x80 | (code & 0x3F));
+        } else {
+            bytes += char(0xF0 | (code >> 18));
+            bytes += char(0x80 | ((code >> 12) & 0x3F));
+            bytes += char(0x80 | ((code >> 6) & 0x3F));
+            bytes += char(0x80 | (code & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none
+// (a stray or cut byte, an overlong form, a surrogate, beyond U+10FFFF).
+int SequenceLength(const uchar* at, qsizetype left, char32_t& code)
+{
+    const uchar lead = at[0];
+    int length = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; least = 0x80; code = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; least = 0x800; code = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; least = 0x10000; code = lead & 0x07; }
+    else return 0;
+    if (left < length) return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((at[k] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (at[k] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+void KeepUndecodableNames(bool keep)
+{
+    keepUndecodable = keep;
+}
+
+QByteArray NameBytes(const QString& path)
+{
+    QByteArray bytes;
+    bool escaped = false;
+    return EncodeName(path, bytes, escaped) ? bytes : QByteArray();
+}
+
 QByteArray NativePath(const QString& path)
 {
-    // A lone surrogate stands for bytes that were no UTF-8 (DecodeNativeName);
-    // encoding it would give the bytes of another name.
-    if (!QStringView(path).isValidUtf16()) return {};
-    return QFile::encodeName(path);
+    QByteArray bytes;
+    bool escaped = false;
+    if (!EncodeName(path, bytes, escaped) || (escaped && !keepUndecodable)) return {};
+    return bytes;
 }
 
 static QByteArray Native(const QString& path)
@@ -29,14 +114,66 @@ static QByteArray Native(const QString& path)
     return NativePath(path);
 }
 
+bool IsUtf8Name(const QString& path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) ++i;
+        else if (path[i].isSurrogate()) return false;
+    }
+    return true;
+}
+
 QString DecodeNativeName(const QByteArray& bytes)
 {
-    QString text = QFile::decodeName(bytes);
-    if (QFile::encodeName(text) == bytes) return text;
-    // Invalid bytes came back as U+FFFD, which names a look-alike file. A lone
-    // surrogate in their place matches no file at all.
-    text.replace(QChar(0xFFFD), QChar(0xDCFF));
+    QString text;
+    text.reserve(bytes.size());
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t code = 0;
+        const int length = SequenceLength(at + i, size - i, code);
+        if (length == 0) {
+            // As Python's "surrogateescape": the byte comes back from NativePath.
+            text += QChar(char16_t(0xDC00 + at[i]));
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        i += length;
+    }
     return text;
+}
+
+QString PrintableName(const QString& path)
+{
+    QString shown = path;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) ++i;
+        else if (c.isSurrogate()) shown[i] = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
+
+bool OpenNamedFile(QFile& file, const QString& path)
+{
+    const QByteArray native = Native(path);
+    if (native.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    // Non-blocking: a FIFO at the name opens at once instead of waiting for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+    ::close(fd);
+    errno = EIO;
+    return false;
 }
 
 QString TypedPath(const QString& text)
@@ -276,6 +413,14 @@ bool FileModifiedTime(const QString& path, int64_t& seconds)
     struct stat st;
     if (::stat(Native(path).constData(), &st) != 0) return false;
     seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    return true;
+}
+
+bool FileModifiedInstant(const QString& path, FileInstant& instant)
+{
+    struct stat st;
+    if (::stat(Native(path).constData(), &st) != 0) return false;
+    instant = {static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int32_t>(st.st_mtim.tv_nsec)};
     return true;
 }
 

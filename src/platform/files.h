@@ -2,7 +2,9 @@
 // File facts and folders, as the rest of the program needs them.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <compare>
 #include <cstdint>
 #include <utility>
 
@@ -15,12 +17,30 @@ bool CreateDirectory(const QString& path);
 bool DeleteFile(const QString& path);
 bool RenameFile(const QString& from, const QString& to);
 
-// The bytes a path names on disk; empty for a name that holds bytes which
-// were no UTF-8 (see DecodeNativeName), so that it opens nothing.
+// The bytes a path names on disk. Empty, so that it opens nothing, for a name
+// that holds U+0000 (as a C string it would end there and name another file)
+// and, unless KeepUndecodableNames(true), for one holding bytes that were no
+// UTF-8 (see DecodeNativeName).
 QByteArray NativePath(const QString& path);
-// Bytes from the system (arguments, links) as text. Bytes that are no UTF-8
-// become lone surrogates, so the name can never reach a look-alike file.
+// Bytes from the system (arguments, folder entries) as text: UTF-8 as its
+// characters, every other byte b as the lone surrogate U+DC00+b, which
+// NativePath turns back into b (Python's "surrogateescape"). Such a name never
+// reaches a look-alike file.
 QString DecodeNativeName(const QByteArray& bytes);
+// Whether names that are no UTF-8 reach the file system with their own bytes
+// (quorvel-batch) or name nothing (the default: the console and the window).
+// Set once at start, before any thread or worker process.
+void KeepUndecodableNames(bool keep);
+// False when the name holds bytes that were no UTF-8 (a lone surrogate).
+bool IsUtf8Name(const QString& path);
+// The name for a message or a report: each byte that was no UTF-8 as U+FFFD.
+QString PrintableName(const QString& path);
+// The exact bytes of a name whether such names are kept or not; empty for a
+// name that holds U+0000 or a surrogate that stands for no byte.
+QByteArray NameBytes(const QString& path);
+// Opens a file for reading by the bytes NativePath gives, without waiting at a
+// FIFO; false with errno set when it cannot (ENOENT for a name that names nothing).
+bool OpenNamedFile(QFile& file, const QString& path);
 
 // A path as typed or pasted: trimmed; "~" and "~/..." below the home folder,
 // a "file:" URL as its local path. Anything else as it is.
@@ -48,6 +68,13 @@ void MakePrivateFolders(const QString& path);
 
 // Last-write time in whole seconds since the epoch (UTC); false when it cannot be read or set.
 bool FileModifiedTime(const QString& path, int64_t& seconds);
+// The same to the nanosecond, as the file system keeps it (what make compares).
+struct FileInstant {
+    int64_t seconds = 0;
+    int32_t nanoseconds = 0;
+    auto operator<=>(const FileInstant&) const = default;
+};
+bool FileModifiedInstant(const QString& path, FileInstant& instant);
 bool SetFileModifiedTime(const QString& path, int64_t seconds);
 
 // A file written under a temporary name beside `path` and renamed over it by

@@ -61,9 +61,9 @@ QByteArray LineBytes(const QString& text)
 // folder never blocks or floods the reader: it is simply no file.
 bool ReadWholeFile(const QString& path, QByteArray& bytes)
 {
-    const QByteArray native = QFile::encodeName(path);
     // Names that do not survive the trip to bytes would open another file.
-    if (native.isEmpty() || !QStringView(path).isValidUtf16()) return false;
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty()) return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     bool ok = false;

@@ -149,28 +149,35 @@ TEST_F(Batch, FoldersWithRecursionKeepTheirSubfolders)
     EXPECT_EQ(FilesIn(flat.path()), (QStringList{QStringLiteral("low.dds"), QStringLiteral("top.dds")}));
 }
 
-TEST_F(Batch, NameThatIsNoUtf8NeverReachesALookAlike)
+// The batch takes a name that is no UTF-8 as the bytes it is: the file of
+// those bytes converts, into the folder of those bytes, under an output name
+// of those bytes; a look-alike file or folder is never reached.
+TEST_F(Batch, NameThatIsNoUtf8ConvertsByItsOwnBytes)
 {
     const QByteArray dir = QFile::encodeName(work.path());
-    // QTemporaryDir decodes names lossily and cannot remove these two itself.
+    // QTemporaryDir decodes names lossily and cannot remove these itself.
     struct RemoveRawNames {
-        QByteArray file, folder;
-        ~RemoveRawNames() { ::unlink(file.constData()); ::rmdir(folder.constData()); }
-    } cleanup{dir + "/a\xFF.png", dir + "/o\xFF"};
+        QList<QByteArray> files, folders;
+        ~RemoveRawNames()
+        {
+            for (const QByteArray& f : files) ::unlink(f.constData());
+            for (const QByteArray& f : folders) ::rmdir(f.constData());
+        }
+    } cleanup{{dir + "/a\xFF.png", dir + "/out/a\xFF.dds", dir + "/o\xFF/a\xFF.dds", dir + "/o\xFF/a\xEF\xBF\xBD.dds"}, {dir + "/o\xFF"}};
     // "\xff" is no UTF-8; decoded lossily it becomes U+FFFD, whose UTF-8 is EF BF BD.
-    Good(QStringLiteral("s1.png"));
+    // Two sizes tell the two files apart in what is written.
+    Good(QStringLiteral("s1.png"), 16);
     ASSERT_EQ(::rename(dir + "/s1.png", dir + "/a\xEF\xBF\xBD.png"), 0);
-    Good(QStringLiteral("s2.png"));
+    Good(QStringLiteral("s2.png"), 32);
     ASSERT_EQ(::rename(dir + "/s2.png", dir + "/a\xFF.png"), 0);
     ASSERT_EQ(::mkdir(dir + "/o\xEF\xBF\xBD", 0755), 0);
     ASSERT_EQ(::mkdir(dir + "/o\xFF", 0755), 0);
-    const QList<QByteArray> folders = {dir + "/out", dir + "/o\xEF\xBF\xBD", dir + "/o\xFF"};
 
-    struct Case { const char* output; const char* input; int exitCode; };
+    struct Case { const char* output; const char* input; QByteArray written; int size; };
     const Case cases[] = {
-        {"out", "a\\377.png", 1},
-        {"o\\377", "a\\357\\277\\275.png", 2},
-        {"o\\377", "a\\377.png", 2},
+        {"out", "a\\377.png", dir + "/out/a\xFF.dds", 32},
+        {"o\\377", "a\\357\\277\\275.png", dir + "/o\xFF/a\xEF\xBF\xBD.dds", 16},
+        {"o\\377", "a\\377.png", dir + "/o\xFF/a\xFF.dds", 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -183,28 +190,77 @@ TEST_F(Batch, NameThatIsNoUtf8NeverReachesALookAlike)
                                                 .arg(QLatin1String(c.output), QLatin1String(c.input)),
                                             BatchBinaryPath()});
         ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), c.exitCode) << p.readAllStandardError().toStdString();
-        for (const QByteArray& folder : folders) EXPECT_EQ(EntriesAt(folder), 0) << folder.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QFile written;
+        const int fd = ::open(c.written.constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.written.toStdString();
+        ASSERT_TRUE(written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        EXPECT_EQ(DdsProblems(written.readAll(), c.size, c.size), QString());
     }
+    EXPECT_EQ(EntriesAt(dir + "/o\xEF\xBF\xBD"), 0);
+    EXPECT_EQ(EntriesAt(dir + "/out"), 1);
+    EXPECT_EQ(EntriesAt(dir + "/o\xFF"), 2);
 }
 
-TEST_F(Batch, FolderWalkSaysSoWhenANameIsNoUtf8)
+TEST_F(Batch, FolderWalkKeepsNamesThatAreNoUtf8)
 {
     const QByteArray art = QFile::encodeName(work.file(QStringLiteral("art")));
+    const QByteArray written = QFile::encodeName(out);
     struct RemoveRawNames {
-        QByteArray file, folderFile, folder;
-        ~RemoveRawNames() { ::unlink(file.constData()); ::unlink(folderFile.constData()); ::rmdir(folder.constData()); }
-    } cleanup{art + "/a\xFF.png", art + "/s\xFF/c.png", art + "/s\xFF"};
+        QList<QByteArray> files, folders;
+        ~RemoveRawNames()
+        {
+            for (const QByteArray& f : files) ::unlink(f.constData());
+            for (const QByteArray& f : folders) ::rmdir(f.constData());
+        }
+    } cleanup{{art + "/a\xFF.png", art + "/s\xFF/c.png", written + "/a\xFF.dds", written + "/s\xFF/c.dds"},
+              {art + "/s\xFF", written + "/s\xFF"}};
     Good(QStringLiteral("art/b.png"));
-    Good(QStringLiteral("art/a.png"));
+    Good(QStringLiteral("art/a.png"), 32);
     ASSERT_EQ(::rename(art + "/a.png", art + "/a\xFF.png"), 0);
-    Good(QStringLiteral("art/s/c.png"));
+    Good(QStringLiteral("art/s/c.png"), 8);
     ASSERT_EQ(::rename(art + "/s", art + "/s\xFF"), 0);
-    const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")});
-    // Both files are named as failures; neither is skipped nor reaches a look-alike folder.
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(OutputLines(r.err).size(), 2) << r.err.toStdString();
-    EXPECT_EQ(FilesIn(out), QStringList{QStringLiteral("b.dds")});
+    const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("--report=r.jsonl"), QStringLiteral("art")});
+    // Every file converts, its output and the mirrored folder named by the same bytes.
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(EntriesAt(written), 3);
+    EXPECT_EQ(EntriesAt(written + "/s\xFF"), 1);
+    // The report is strict UTF-8 JSON without a lone surrogate; a name that is
+    // no UTF-8 is shown with U+FFFD and its bytes are in "input_bytes" and "output_bytes".
+    const RunResult check = RunProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"), QStringLiteral(R"PY(
+import base64, json, os, struct, sys
+raw = open(sys.argv[1], 'rb').read()
+lines = [json.loads(l) for l in raw.decode('utf-8', 'strict').splitlines()]
+def strings(o):
+    return [v for v in o.values() if isinstance(v, str)]
+for o in lines:
+    for v in strings(o):
+        assert not any(0xD800 <= ord(ch) <= 0xDFFF for ch in v), o
+lines.pop()
+art, out = os.fsencode(sys.argv[2]), os.fsencode(sys.argv[3])
+files = {}
+for o in lines:
+    assert o['status'] == 'converted', o
+    if 'input_bytes' in o:
+        name, output = base64.b64decode(o['input_bytes']), base64.b64decode(o['output_bytes'])
+        assert '\ufffd' in o['input'] and '\ufffd' in o['output'], o
+    else:
+        assert 'output_bytes' not in o, o
+        name, output = o['input'].encode(), o['output'].encode()
+    data = open(output, 'rb').read()
+    files[name] = (output, struct.unpack_from('<II', data, 12))
+assert files == {
+    art + b'/a\xff.png': (out + b'/a\xff.dds', (32, 32)),
+    art + b'/b.png': (out + b'/b.dds', (16, 16)),
+    art + b'/s\xff/c.png': (out + b'/s\xff/c.dds', (8, 8)),
+}, files
+print('ok')
+)PY"),
+         work.file(QStringLiteral("r.jsonl")), work.file(QStringLiteral("art")), out});
+    EXPECT_EQ(check.out, QStringLiteral("ok\n")) << check.err.toStdString();
 }
 
 TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)

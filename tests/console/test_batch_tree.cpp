@@ -168,26 +168,162 @@ TEST_F(BatchTree, NewerConvertsOnlyWhatChanged)
 TEST_F(BatchTree, NulSeparatedListFromStandardInputTakesAnyName)
 {
     const QByteArray dir = QFile::encodeName(work.path());
-    struct RemoveRawName {
-        QByteArray file;
-        ~RemoveRawName() { ::unlink(file.constData()); }
-    } cleanup{dir + "/raw\xFF.png"};
+    struct RemoveRawNames {
+        QByteArray file, output;
+        ~RemoveRawNames() { ::unlink(file.constData()); ::unlink(output.constData()); }
+    } cleanup{dir + "/raw\xFF.png", QFile::encodeName(out) + "/raw\xFF.dds"};
     Png(QStringLiteral("with space.png"));
     Png(QStringLiteral("with\nnewline.png"));
     Png(QStringLiteral("raw.png"));
     ASSERT_EQ(::rename(dir + "/raw.png", dir + "/raw\xFF.png"), 0);
     const QByteArray list = QByteArray("with space.png") + '\0' + "with\nnewline.png" + '\0' + "raw\xFF.png" + '\0';
     const RunResult r = RunWithInput({QStringLiteral("-0"), QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-o"), out}, list);
-    // The two names convert as they are; the one that is no UTF-8 fails by name and reaches no look-alike.
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("with\nnewline.dds"), QStringLiteral("with space.dds")}));
-    EXPECT_EQ(OutputLines(r.err).size(), 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("raw"))) << r.err.toStdString();
+    // Every name converts as it is, the one that is no UTF-8 by its bytes.
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err, QString());
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/with\nnewline.dds")));
+    EXPECT_TRUE(QFile::exists(out + QStringLiteral("/with space.dds")));
+    EXPECT_EQ(::access(cleanup.output.constData(), F_OK), 0);
     // One name a line: a name with a space is one name.
     TempDir lines;
     const RunResult l = RunWithInput({QStringLiteral("--files-from=-"), QStringLiteral("-o"), lines.path()}, "with space.png\n");
     EXPECT_EQ(l.exitCode, 0) << l.err.toStdString();
     EXPECT_EQ(FilesIn(lines.path()), QStringList{QStringLiteral("with space.dds")});
+}
+
+// find -print0 without -0: read by lines, the list would be one name that the
+// system cuts at its first NUL, so b.dds would hold a.png's picture.
+TEST_F(BatchTree, NulInALineListIsRefusedAndNamesTheSwitch)
+{
+    NoisyPng(work.file(QStringLiteral("in/a.png")), 16, 16, 1);
+    NoisyPng(work.file(QStringLiteral("in/b.png")), 32, 8, 2);
+    const QByteArray lists[] = {
+        QByteArray("in/a.png") + '\0' + "in/b.png" + '\0',
+        QByteArray("in/b.png\nin/a.png") + '\0' + "x\n",
+    };
+    for (const QByteArray& list : lists) {
+        SCOPED_TRACE(list.toHex().toStdString());
+        const RunResult r = RunWithInput({QStringLiteral("--files-from=-"), QStringLiteral("-o"), out}, list);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(OutputLines(r.err).value(0),
+                  QStringLiteral("quorvel-batch: the file list '-' holds NUL bytes: a list of names that end with NUL needs -0"));
+        EXPECT_TRUE(FilesIn(out).isEmpty()) << FilesIn(out).join(u' ').toStdString();
+    }
+    const RunResult ok = RunWithInput({QStringLiteral("-0"), QStringLiteral("--files-from=-"), QStringLiteral("-o"), out}, lists[0]);
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/a.dds")), 16, 16), QString());
+    EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/b.dds")), 32, 8), QString());
+}
+
+// Where a report may go: a file, a character device, a pipe somebody reads.
+// Anywhere else the run is refused before it converts; a report that cannot
+// be written fails the run, and the outputs stay.
+TEST_F(BatchTree, AReportThatCannotBeWrittenFailsTheRun)
+{
+    const QString input = Png(QStringLiteral("s.png"));
+    const QByteArray picture = ReadFile(input);
+    QDir().mkpath(work.file(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work.file(QStringLiteral("unread.fifo"))).constData(), 0600), 0);
+    ASSERT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(work.file(QStringLiteral("link.png"))).constData()), 0);
+    WriteFile(out + QStringLiteral("/s.dds"), "older output");
+    struct Case {
+        const char* report;
+        int exitCode;
+        QString line;  // the first line on stderr
+        bool converts;
+    };
+    const Case cases[] = {
+        {"/dev/full", 1, QStringLiteral("quorvel-batch: cannot write the report '/dev/full': No space left on device"), true},
+        {"/dev/null", 0, QString(), true},
+        {"unread.fifo", 2, QStringLiteral("quorvel-batch: cannot write the report 'unread.fifo': a FIFO that nobody reads"), false},
+        {"folder", 2, QStringLiteral("quorvel-batch: cannot write the report 'folder': Is a directory"), false},
+        {"s.png", 2, QStringLiteral("quorvel-batch: the report 's.png' is the input %1").arg(input), false},
+        {"link.png", 2, QStringLiteral("quorvel-batch: the report 'link.png' is the input %1").arg(input), false},
+        {"./out/../out/s.dds", 2, QStringLiteral("quorvel-batch: the report './out/../out/s.dds' is the output of %1").arg(input), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_TRUE(QFile::remove(out + QStringLiteral("/s.dds")));
+        WriteFile(out + QStringLiteral("/s.dds"), "older output");
+        // A FIFO's open without a reader would wait for ever: the limit ends such a run.
+        const RunResult r = RunBatch({QStringLiteral("-o"), out, QStringLiteral("--report=") + QLatin1String(c.report), QStringLiteral("s.png")},
+                                     home.path(), work.path(), 30000);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_EQ(OutputLines(r.err).value(0), c.line);
+        EXPECT_EQ(ReadFile(input), picture);
+        if (c.converts) EXPECT_EQ(DdsProblems(ReadFile(out + QStringLiteral("/s.dds")), 16, 16), QString());
+        else EXPECT_EQ(ReadFile(out + QStringLiteral("/s.dds")), QByteArray("older output"));
+    }
+    // A FIFO with a reader is a pipe like any: every line reaches it.
+    const QByteArray fifo = QFile::encodeName(work.file(QStringLiteral("read.fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const RunResult piped = RunBatch({QStringLiteral("-o"), out, QStringLiteral("--report=read.fifo"), QStringLiteral("s.png")}, home.path(),
+                                     work.path(), 30000);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    char buffer[4096];
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    ASSERT_GT(n, 0);
+    const QList<QByteArray> lines = QByteArray(buffer, n).trimmed().split('\n');
+    EXPECT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.value(1).contains("\"summary\":true")) << lines.value(1).toStdString();
+}
+
+// --newer to the nanosecond, as make compares: an input written 0.8 s after
+// its output, within the same second, converts again; so do the outputs of a
+// profile changed after them. Outputs that take their input's time (whole
+// seconds) are up to date at the second.
+TEST_F(BatchTree, NewerComparesNanoseconds)
+{
+    const QString input = Png(QStringLiteral("a.png"));
+    const QString output = out + QStringLiteral("/a.dds");
+    const QString profile = work.file(QStringLiteral("p.ini"));
+    WriteFile(profile, "[CLI]\nflip-vertical=1\n");
+    const time_t second = ::time(nullptr) - 100;
+    auto setTime = [&](const QString& path, long nanoseconds, time_t earlier = 0) {
+        const timespec times[2] = {{second - earlier, nanoseconds}, {second - earlier, nanoseconds}};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+    };
+    auto statusOf = [&](const QStringList& extra) {
+        const RunResult r = RunIn(QStringList{QStringLiteral("--newer"), QStringLiteral("-o"), out, QStringLiteral("--report=r.jsonl")} +
+                                  extra + QStringList{QStringLiteral("a.png")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return ReadReport(work.file(QStringLiteral("r.jsonl"))).status.value(input);
+    };
+    ASSERT_EQ(statusOf({}), QStringLiteral("converted"));
+    ASSERT_TRUE(setTime(input, 900000000));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(input).constData(), &st), 0);
+    if (st.st_mtim.tv_nsec != 900000000) GTEST_SKIP() << "the file system keeps no nanoseconds";
+    struct Case {
+        long inputNs, outputNs, profileNs;
+        bool withProfile;
+        const char* status;
+    };
+    const Case cases[] = {
+        {900000000, 100000000, 0, false, "converted"},
+        {100000000, 900000000, 0, false, "skipped"},
+        {500000000, 500000000, 0, false, "skipped"},
+        {100000000, 500000000, 900000000, true, "converted"},
+        {100000000, 900000000, 500000000, true, "skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputNs << " " << c.outputNs << " " << c.profileNs);
+        ASSERT_TRUE(setTime(input, c.inputNs));
+        ASSERT_TRUE(setTime(output, c.outputNs));
+        ASSERT_TRUE(setTime(profile, c.profileNs));
+        EXPECT_EQ(statusOf(c.withProfile ? QStringList{QStringLiteral("--profile=p.ini")} : QStringList{}), QLatin1String(c.status));
+    }
+    // The converter gives the output its input's time in whole seconds: such
+    // an output is as new as its input when their seconds are.
+    const QStringList original{QStringLiteral("--file-timestamp=original")};
+    ASSERT_TRUE(setTime(input, 900000000));
+    ASSERT_TRUE(setTime(output, 0, 5));
+    EXPECT_EQ(statusOf(original), QStringLiteral("converted"));
+    EXPECT_EQ(statusOf(original), QStringLiteral("skipped"));
+    EXPECT_EQ(statusOf({}), QStringLiteral("converted"));
 }
 
 TEST_F(BatchTree, DryRunWritesNothing)

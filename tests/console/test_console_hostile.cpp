@@ -106,12 +106,16 @@ TEST(ConsoleHostile, NameThatIsNoUtf8NeverReachesALookAlike)
     ASSERT_EQ(::mkdir(dir + "/out\xFF", 0755), 0);
     ASSERT_EQ(::mkdir(dir + "/plain", 0755), 0);
 
-    struct Case { const char* input; const char* output; const char* mask; const char* last; };
+    // The reason on stderr: the name, shown with U+FFFD, is no UTF-8 (never "No such file or directory").
+    const QString shown = work.path() + QStringLiteral("/%1: the name is not UTF-8\n");
+    struct Case { const char* input; const char* output; const char* mask; const char* last; QString err; };
     const Case cases[] = {
-        {"a\\377.png", "plain", "%%filename%%.%%ext%%", "Error: Invalid input file"},
-        {"a\\357\\277\\275.png", "out\\377", "%%filename%%.%%ext%%", "Error: Invalid output folder"},
+        {"a\\377.png", "plain", "%%filename%%.%%ext%%", "Error: Invalid input file",
+         QStringLiteral("quorvel: ") + shown.arg(QStringLiteral("a\uFFFD.png"))},
+        {"a\\357\\277\\275.png", "out\\377", "%%filename%%.%%ext%%", "Error: Invalid output folder", QString()},
         // An output name that cannot be carried is a failed save, with nothing left behind.
-        {"a\\357\\277\\275.png", "plain", "b\\377.%%ext%%", "Conversion stopped"},
+        {"a\\357\\277\\275.png", "plain", "b\\377.%%ext%%", "Conversion stopped",
+         QStringLiteral("quorvel: %1/a\uFFFD.png: cannot write ").arg(work.path()) + shown.arg(QStringLiteral("plain/b\uFFFD.dds"))},
     };
     const QList<QByteArray> folders = {dir, dir + "/plain", dir + "/out\xEF\xBF\xBD", dir + "/out\xFF"};
     QList<QStringList> before;
@@ -125,6 +129,7 @@ TEST(ConsoleHostile, NameThatIsNoUtf8NeverReachesALookAlike)
         const RunResult r = RunQuorvelUnder(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, home.path(),
                                             60000, {QStringLiteral("QV_DIR=") + work.path()});
         EXPECT_EQ(LastLine(r), QLatin1String(c.last)) << r.out.toStdString();
+        EXPECT_EQ(r.err, c.err);
     }
     // Nothing was written anywhere: not beside the inputs, not in any folder.
     for (qsizetype i = 0; i < folders.size(); ++i) EXPECT_EQ(FilesIn(QFile::decodeName(folders[i])), before[i]) << i;

@@ -8,7 +8,9 @@
 #include "draw/png_memory.h"
 #include "engine/limits.h"
 #include "engine/naming.h"
+#include "platform/files.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -375,7 +377,10 @@ FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionJob& job)
 
 FIBITMAP* RenderPictureWatermark(const AppSettings& s)
 {
-    const QImage picture = draw::LoadPicture(s.image);
+    // By the bytes of its name: Qt's own encoding would reach a look-alike file.
+    QFile file;
+    if (!OpenNamedFile(file, s.image)) return nullptr;
+    const QImage picture = draw::LoadPicture(&file);
     if (picture.isNull()) return nullptr;
     // A picture without alpha is laid on black, so its opacity darkens rather than fades it.
     draw::Canvas canvas(picture.width(), picture.height(), picture.hasAlphaChannel() ? 0u : 0xff000000u);
