@@ -459,12 +459,14 @@ TEST_F(BatchTree, BudgetSmallerThanAFileStillConvertsItAlone)
 TEST_F(BatchTree, AFailureLineComesWhenTheFileFails)
 {
     WriteFile(work.file(QStringLiteral("bad.png")), "not a picture");
-    // Large enough to be still converting when the line about bad.png is read.
+    // Still converting when the line about bad.png is read: BC7 at full effort
+    // takes seconds here, where DXT1 could end within the first read.
     Png(QStringLiteral("big.png"), 2048);
     QProcess p;
     p.setProcessEnvironment(QuorvelEnvironment(home.path()));
     p.setWorkingDirectory(work.path());
-    p.start(BatchBinaryPath(), {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), out, QStringLiteral("bad.png"),
+    p.start(BatchBinaryPath(), {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--dds-format=bc7"),
+                                QStringLiteral("--dds-quality=best"), QStringLiteral("-o"), out, QStringLiteral("bad.png"),
                                 QStringLiteral("big.png")});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray err;
