@@ -8,6 +8,7 @@
 #include "cli/console_driver.h"
 #include "cli/option_table.h"
 #include "engine/drawing.h"
+#include "engine/failure_reason.h"
 #include "engine/format_table.h"
 #include "engine/naming.h"
 #include "engine/run_rules.h"
@@ -581,11 +582,16 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     job.finalWidth = job.finalHeight = 0;
     ConversionProgress progress;
     progress.running.store(1);
-    RunConversionWorker(progress, s, job);
+    {
+        // As in the console: a stop signal stops the file at its next step, unwritten.
+        const StopSignalScope stops(progress.file.cancel);
+        if (CaughtStopSignal() != 0) CancelConversion(progress);
+        RunConversionWorker(progress, s, job);
+    }
     WorkerResult r;
     r.converted = progress.convertedCount == 1;
     r.reason = r.converted ? QString() : job.files[f.input].failure;
-    if (!r.converted && r.reason.isEmpty()) r.reason = QStringLiteral("not converted");
+    if (!r.converted && r.reason.isEmpty()) r.reason = CaughtStopSignal() != 0 ? StoppedReason() : QStringLiteral("not converted");
     r.output = r.converted ? job.outputPath : QString();
     r.format = WrittenFormat(job, s);
     if (r.converted) {
@@ -598,30 +604,26 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     return r;
 }
 
-// A count of free cores in memory that forked workers share, lent to the
-// process's pool for as long as it lives.
-struct SharedCores {
-    explicit SharedCores(int count)
-    {
-        void* at = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (at != MAP_FAILED) free = new (at) std::atomic<int>(count);
-        WorkPool::Shared().ShareCores(free);
+// The output folder and every missing folder above it, as mkdir -p makes
+// them; false with errno set when one cannot be made.
+bool MakeOutputFolder(const QString& folder)
+{
+    const QByteArray native = NativePath(folder);
+    if (native.isEmpty()) {
+        errno = ENOENT;
+        return false;
     }
-    ~SharedCores()
-    {
-        WorkPool::Shared().ShareCores(nullptr);
-        if (free) ::munmap(free, sizeof(std::atomic<int>));
+    for (qsizetype slash = native.indexOf('/', 1); slash >= 0; slash = native.indexOf('/', slash + 1))
+        if (::mkdir(native.left(slash).constData(), 0777) != 0 && errno != EEXIST) return false;
+    if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
     }
-    SharedCores(const SharedCores&) = delete;
-    SharedCores& operator=(const SharedCores&) = delete;
-    // The core of the worker's own thread, while it converts a file.
-    struct Held {
-        explicit Held(const SharedCores& c) : free(c.free) { if (free) free->fetch_sub(1); }
-        ~Held() { if (free) free->fetch_add(1); }
-        std::atomic<int>* free;
-    };
-    std::atomic<int>* free = nullptr;  // null without shared memory: helpers join as in a single run
-};
+    return true;
+}
 
 // Latest modification time among the files that shape every output (the profiles).
 FileInstant NewestShapingTime(const QStringList& params, const QString& current)
@@ -714,7 +716,9 @@ int RunBatch(const QStringList& args)
     const QString given = job.outputFolder;
     job.outputFolder = AbsoluteClean(given, current);
     if (!job.outputFolder.endsWith(u'/')) job.outputFolder += u'/';
-    if (!IsDirectory(job.outputFolder)) return Usage(program, QStringLiteral("output folder '%1' is no folder").arg(given));
+    // A missing output folder is made once the run is sure to start (not by --dry-run).
+    const int64_t outputKind = FileSize(AbsoluteClean(given, current));
+    if (outputKind >= 0) return Usage(program, QStringLiteral("output folder '%1' exists and is not a folder").arg(given));
     QString problem;
     if (!CheckConsoleSettings(s, job, problem)) return Usage(program, problem);
 
@@ -729,6 +733,9 @@ int RunBatch(const QStringList& args)
                                       .arg(request.filesFrom));
         CollectListedFiles(SplitFileList(list, request.nullSeparated), current, inputs);
     }
+    if (outputKind == -1 && !request.dryRun && !MakeOutputFolder(job.outputFolder))
+        return Usage(program, QStringLiteral("cannot create the output folder '%1': %2")
+                                  .arg(given, QString::fromLocal8Bit(std::strerror(errno))));
 
     // Plan every output name: two files never write one output, and --newer
     // compares with what is on disk.
@@ -818,19 +825,25 @@ int RunBatch(const QStringList& args)
         if (terminal) PrintErrorLine(program + QStringLiteral(": waiting for quorvel to end"));
         AcquireSingleInstance(lockName, GuardWait::Yes, GuardShare::Shared);
     }
+    // From here a stop signal stops the workers at the next step of their files;
+    // what was done and what was not is reported, then the batch ends of the signal.
+    std::atomic<bool> stopAsked{false};
+    const StopSignalScope stopSignals(stopAsked);
 
     const int jobs = request.jobs > 0 ? request.jobs : UsableCores();
     const uint64_t budget = request.memoryBudget > 0 ? request.memoryBudget : DefaultMemoryBudget();
     // A second file waiting in each worker spares it the round trip to the parent;
     // with the counter macro each file must know how many converted before it.
     const int depth = s.filenameMask.contains(QLatin1String("%n%"), Qt::CaseInsensitive) ? 1 : 2;
-    // The cores the workers share: each holds one while it converts, and its
-    // encoder's helpers borrow the rest, so a lone large file still takes every
-    // core while a full set of workers never runs more threads than cores.
-    SharedCores cores(UsableCores());
+    // A worker's temporary is named after the batch and the file, so that the
+    // parent can remove what a worker that died on its file left behind.
+    const qint64 batchPid = ::getpid();
+    const auto temporaryName = [&](size_t index) {
+        return QStringLiteral("quorvel%1-%2.%3").arg(batchPid).arg(index).arg(job.outputFormat);
+    };
     const int workerCount = std::min(jobs, std::max(queued, 1));
-    WorkerProcesses workers(workerCount, depth, [&](size_t index, int32_t counter) {
-        const SharedCores::Held held(cores);
+    WorkerProcesses workers(workerCount, depth, UsableCores(), [&](size_t index, int32_t counter) {
+        job.tempName = temporaryName(index);
         return ConvertInWorker(files[index], counter, s, job);
     });
     ProgressLine line(terminal);
@@ -844,9 +857,14 @@ int RunBatch(const QStringList& args)
         if (!inWork.empty())
             line.Show(finished + 1, queued, files[inWork.front()].input, RateText(finished, queued, MillisecondsSince(started)));
     };
+    bool stopping = false;
     while (finished < queued) {
+        if (!stopping && stopAsked.load()) {
+            stopping = true;
+            workers.Stop();
+        }
         // A file over the budget still runs, but alone: the run never stalls.
-        while (!pending.empty()) {
+        while (!stopping && !pending.empty()) {
             const BatchFile& f = files[pending.front()];
             if (workers.Busy() > 0 && inFlight + f.estimate > budget) break;
             // The last files go to workers that are free: queued behind a file in
@@ -863,7 +881,7 @@ int RunBatch(const QStringList& args)
         // Named as it starts: a quick file may end within the first wait.
         showProgress();
         const std::vector<WorkerResult> results = workers.Wait(100);
-        if (results.empty() && workers.Busy() == 0 && !pending.empty()) {
+        if (!stopping && results.empty() && workers.Busy() == 0 && !pending.empty()) {
             // Not one worker could start: the rest cannot convert.
             const QString why = QStringLiteral("no worker process could start: ") + workers.StartProblem();
             for (; !pending.empty(); pending.pop_front(), ++finished) {
@@ -885,6 +903,12 @@ int RunBatch(const QStringList& args)
                 pending.push_front(r->index);
                 continue;
             }
+            if (r->workerEnded) {
+                ConversionJob named = job;
+                named.currentSubfolder = f.subfolder;
+                named.tempName = temporaryName(r->index);
+                DeleteFile(BuildTempPath(s, named));
+            }
             const QString format = f.result.format;
             f.result = *r;
             if (f.result.format.isEmpty()) f.result.format = format;
@@ -898,25 +922,40 @@ int RunBatch(const QStringList& args)
             }
             report.File(f);
         }
+        if (stopping && workers.Busy() == 0) {
+            // Every worker has stopped: the files never taken are not converted either.
+            for (; !pending.empty(); pending.pop_front(), ++finished) {
+                BatchFile& f = files[pending.front()];
+                f.status = FileStatus::Failed;
+                f.result.reason = StoppedReason();
+                line.Clear();
+                fail(f.input, f.result.reason);
+                report.File(f);
+            }
+            break;
+        }
         showProgress();
     }
     line.Clear();
-    report.Write(QJsonObject{
+    QJsonObject totals{
         {QStringLiteral("summary"), true},
         {QStringLiteral("files"), failed + skipped + converted},
         {QStringLiteral("converted"), converted},
         {QStringLiteral("failed"), failed},
         {QStringLiteral("skipped"), skipped},
         {QStringLiteral("milliseconds"), static_cast<qint64>(MillisecondsSince(started))},
-    });
+    };
+    if (stopping) totals.insert(QStringLiteral("stopped"), true);
+    report.Write(totals);
     const bool reported = report.Close();
     ReleaseRunFont();
     if (terminal) {
         QString summary = QStringLiteral("%1: %2 of %3 files converted").arg(program).arg(converted).arg(queued);
         if (skipped > 0) summary += QStringLiteral(", %1 skipped").arg(skipped);
+        if (stopping) summary += QStringLiteral(", stopped");
         PrintErrorLine(summary);
     }
-    if (state.pause) {
+    if (state.pause && !stopping) {
         PrintLine(QStringLiteral("Press any key to exit."));
         WaitForKey();
     }

@@ -4,6 +4,7 @@
 #include "batch/batch.h"
 #include "engine/conversion_job.h"
 #include "engine/engine.h"
+#include "platform/console.h"
 #include "platform/files.h"
 
 #include <QString>
@@ -20,5 +21,8 @@ int main(int argc, char** argv)
     KeepUndecodableNames(true);
     QStringList args;
     for (int i = 1; i < argc; ++i) args << DecodeNativeName(QByteArray(argv[i]));
-    return RunBatch(args);
+    const int code = RunBatch(args);
+    // A batch stopped by a signal has reported and cleaned up; now it ends as interrupted.
+    EndOfCaughtStopSignal();
+    return code;
 }

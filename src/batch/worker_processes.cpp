@@ -1,18 +1,26 @@
 #include "batch/worker_processes.h"
 
+#include "engine/work_pool.h"
 #include "platform/clock_random.h"
+#include "platform/console.h"
 
 #include <QByteArray>
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <malloc.h>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,26 +82,29 @@ bool RequestWaiting(int fd)
     return ::poll(&p, 1, 0) > 0;
 }
 
-QByteArray Frame(const WorkerResult& r)
+// `ending`: the worker takes no further file (it was asked to stop).
+QByteArray Frame(const WorkerResult& r, bool ending)
 {
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
         out << quint64(r.index) << r.converted << r.reason << r.output << r.format << qint32(r.width)
-            << qint32(r.height) << qint32(r.levels) << qint64(r.bytes) << qint64(r.milliseconds);
+            << qint32(r.height) << qint32(r.levels) << qint64(r.bytes) << qint64(r.milliseconds) << r.notStarted
+            << ending;
     }
     const quint32 size = static_cast<quint32>(body.size());
     return QByteArray(reinterpret_cast<const char*>(&size), sizeof size) + body;
 }
 
-WorkerResult Unframe(const QByteArray& body)
+WorkerResult Unframe(const QByteArray& body, bool& ending)
 {
     WorkerResult r;
     QDataStream in(body);
     quint64 index = 0;
     qint32 width = 0, height = 0, levels = 0;
     qint64 bytes = 0, ms = 0;
-    in >> index >> r.converted >> r.reason >> r.output >> r.format >> width >> height >> levels >> bytes >> ms;
+    in >> index >> r.converted >> r.reason >> r.output >> r.format >> width >> height >> levels >> bytes >> ms >>
+        r.notStarted >> ending;
     r.index = index;
     r.width = width;
     r.height = height;
@@ -114,12 +125,87 @@ QString EndedReason(int status)
 
 }  // namespace
 
-WorkerProcesses::WorkerProcesses(int count, int depth, Convert convert)
+// What each worker holds of the shared cores, one count per worker slot in
+// memory mapped before the first fork: the parent clears the count of a
+// worker it reaps, so the cores of one that was killed come back. Each change
+// is one store under a robust lock, so a worker killed anywhere leaves the
+// counts whole and the lock to the next one that takes it.
+struct WorkerProcesses::SharedCores {
+    pthread_mutex_t lock;
+    int total = 0;
+    int slotCount = 0;
+
+    int* Held() { return reinterpret_cast<int*>(this + 1); }
+    static size_t Bytes(int slotCount) { return sizeof(SharedCores) + sizeof(int) * static_cast<size_t>(slotCount); }
+
+    static SharedCores* Map(int total, int slotCount)
+    {
+        void* at = ::mmap(nullptr, Bytes(slotCount), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) return nullptr;
+        SharedCores* c = new (at) SharedCores;
+        pthread_mutexattr_t attr;
+        ::pthread_mutexattr_init(&attr);
+        ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+        ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+        const bool made = ::pthread_mutex_init(&c->lock, &attr) == 0;
+        ::pthread_mutexattr_destroy(&attr);
+        if (!made) {
+            ::munmap(at, Bytes(slotCount));
+            return nullptr;
+        }
+        c->total = total;
+        c->slotCount = slotCount;
+        for (int i = 0; i < slotCount; ++i) c->Held()[i] = 0;
+        return c;
+    }
+    static void Unmap(SharedCores* c)
+    {
+        if (!c) return;
+        const int slotCount = c->slotCount;
+        ::pthread_mutex_destroy(&c->lock);
+        ::munmap(c, Bytes(slotCount));
+    }
+    void Lock()
+    {
+        // Its last holder died holding it: the counts are whole all the same.
+        if (::pthread_mutex_lock(&lock) == EOWNERDEAD) ::pthread_mutex_consistent(&lock);
+    }
+    void Unlock() { ::pthread_mutex_unlock(&lock); }
+    // Up to `wanted` free cores for `slot`; with `always`, `wanted` even when
+    // fewer are free (the worker's own thread runs whatever the count says).
+    unsigned Take(int slot, unsigned wanted, bool always)
+    {
+        Lock();
+        long busy = 0;
+        for (int i = 0; i < slotCount; ++i) busy += Held()[i];
+        const long free = total - busy;
+        const unsigned take = always ? wanted : free > 0 ? static_cast<unsigned>(std::min<long>(wanted, free)) : 0u;
+        Held()[slot] += static_cast<int>(take);
+        Unlock();
+        return take;
+    }
+    void Give(int slot, unsigned count)
+    {
+        Lock();
+        Held()[slot] -= std::min(Held()[slot], static_cast<int>(count));
+        Unlock();
+    }
+    void Clear(int slot)
+    {
+        Lock();
+        Held()[slot] = 0;
+        Unlock();
+    }
+};
+
+WorkerProcesses::WorkerProcesses(int count, int depth, int cores, Convert convert)
     : count_(count < 1 ? 1 : count), depth_(depth < 1 ? 1 : static_cast<size_t>(depth)), convert_(std::move(convert))
 {
     // A worker gone while the parent writes to it is a lost file, not the end of the batch.
     std::signal(SIGPIPE, SIG_IGN);
     workers_.reserve(static_cast<size_t>(count_));
+    // Without shared memory the helpers join as in a single run.
+    if (cores > 0) cores_ = SharedCores::Map(cores, count_);
 }
 
 WorkerProcesses::~WorkerProcesses()
@@ -132,6 +218,13 @@ WorkerProcesses::~WorkerProcesses()
         int status = 0;
         while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
     }
+    SharedCores::Unmap(cores_);
+}
+
+void WorkerProcesses::Stop()
+{
+    for (const Worker& w : workers_)
+        if (w.pid > 0) ::kill(w.pid, SIGTERM);
 }
 
 bool WorkerProcesses::Start(Worker& w)
@@ -142,7 +235,15 @@ bool WorkerProcesses::Start(Worker& w)
         return false;
     }
     std::fflush(nullptr);
+    const int slot = static_cast<int>(&w - workers_.data());
+    const pid_t parent = ::getpid();
+    // A stop signal that comes while the worker starts waits for its handler.
+    sigset_t stops, previous;
+    sigemptyset(&stops);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
     const pid_t pid = ::fork();
+    if (pid != 0) ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
         startProblem_ = QString::fromLocal8Bit(std::strerror(errno));
         ::close(pair[0]);
@@ -155,17 +256,44 @@ bool WorkerProcesses::Start(Worker& w)
             if (other.fd >= 0) ::close(other.fd);
         ::close(pair[0]);
         const int fd = pair[1];
+        // A stop signal stops the file in hand at its next step (the
+        // converter's own scope raises its flag); between files it is noted,
+        // and the worker takes no further file.
+        std::atomic<bool> stopAsked{false};
+        const StopSignalScope stopSignals(stopAsked);
+        // A parent that ends, even killed outright, stops its workers as a stop signal does.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(0);
+        ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         // Names of temporary files and the random macro must differ between workers.
         ReseedRandom();
         KeepMemoryBetweenFiles();
+        // The helpers of this worker's pool borrow from the cores counted in its slot.
+        struct SlotCores final : CoreShare {
+            SharedCores* cores;
+            int slot;
+            SlotCores(SharedCores* c, int s) : cores(c), slot(s) {}
+            unsigned Take(unsigned wanted) override { return cores->Take(slot, wanted, false); }
+            void Give(unsigned count) override { cores->Give(slot, count); }
+        } share(cores_, slot);
+        if (cores_) WorkPool::Shared().ShareCores(&share);
         Request request;
         while (ReadAll(fd, reinterpret_cast<char*>(&request), sizeof request)) {
-            KeepFreedMemory(request.keepBytes);
-            WorkerResult result = convert_(static_cast<size_t>(request.index), request.counter);
+            WorkerResult result;
+            if (CaughtStopSignal() != 0) {
+                result.notStarted = true;
+            } else {
+                KeepFreedMemory(request.keepBytes);
+                // The core of the worker's own thread, while it converts the file.
+                if (cores_) cores_->Take(slot, 1, true);
+                result = convert_(static_cast<size_t>(request.index), request.counter);
+                if (cores_) cores_->Give(slot, 1);
+            }
             result.index = static_cast<size_t>(request.index);
-            const QByteArray reply = Frame(result);
+            const bool ending = CaughtStopSignal() != 0;
+            const QByteArray reply = Frame(result, ending);
             std::fflush(stdout);
-            if (!WriteAll(fd, reply.constData(), static_cast<size_t>(reply.size()))) break;
+            if (!WriteAll(fd, reply.constData(), static_cast<size_t>(reply.size())) || ending) break;
             // Waiting without work, the worker's memory is counted nowhere.
             if (!RequestWaiting(fd)) KeepFreedMemory(0);
         }
@@ -184,6 +312,9 @@ bool WorkerProcesses::Start(Worker& w)
 bool WorkerProcesses::Send(size_t index, int32_t counter, uint64_t keepBytes)
 {
     const Request request{index, counter, keepBytes};
+    // A worker that said it ends takes nothing more: reaped, its slot is free.
+    for (Worker& w : workers_)
+        if (w.fd >= 0 && w.ending && w.work.empty()) Lost(w, handedBack_);
     for (;;) {
         Worker* least = nullptr;
         for (Worker& w : workers_)
@@ -228,17 +359,23 @@ void WorkerProcesses::Lost(Worker& w, std::vector<WorkerResult>& results)
     int status = 0;
     while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {}
     w.pid = -1;
-    bool first = true;
+    if (cores_) cores_->Clear(static_cast<int>(&w - workers_.data()));
+    // A worker that ended of a stop had taken none of the files it still held.
+    bool inHand = !w.ending;
     for (size_t index : w.work) {
         WorkerResult back;
         back.index = index;
-        back.notStarted = !first;
-        if (first) back.reason = EndedReason(status);
-        first = false;
+        back.notStarted = !inHand;
+        if (inHand) {
+            back.reason = EndedReason(status);
+            back.workerEnded = true;
+        }
+        inHand = false;
         results.push_back(back);
     }
     w.work.clear();
     w.pending.clear();
+    w.ending = false;
 }
 
 std::vector<WorkerResult> WorkerProcesses::Wait(int timeoutMs)
@@ -271,7 +408,9 @@ std::vector<WorkerResult> WorkerProcesses::Wait(int timeoutMs)
             if (w.pending.size() < static_cast<qsizetype>(sizeof size)) break;
             std::memcpy(&size, w.pending.constData(), sizeof size);
             if (w.pending.size() < static_cast<qsizetype>(sizeof size + size)) break;
-            results.push_back(Unframe(w.pending.mid(sizeof size, size)));
+            bool ending = false;
+            results.push_back(Unframe(w.pending.mid(sizeof size, size), ending));
+            if (ending) w.ending = true;
             w.pending.remove(0, static_cast<qsizetype>(sizeof size + size));
             if (!w.work.empty()) w.work.pop_front();
         }

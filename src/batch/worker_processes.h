@@ -23,7 +23,8 @@ struct WorkerResult {
     int32_t levels = 0;
     int64_t bytes = 0;
     int64_t milliseconds = 0;
-    bool notStarted = false;  // handed back: its worker ended before taking it
+    bool notStarted = false;   // handed back: its worker ended before taking it
+    bool workerEnded = false;  // its worker ended while it had the file in hand
 };
 
 class WorkerProcesses {
@@ -33,7 +34,11 @@ public:
 
     // Up to `count` workers, forked as they are needed, each holding up to
     // `depth` files (the next one waits in the worker, not in the parent).
-    WorkerProcesses(int count, int depth, Convert convert);
+    // They share `cores` (none when 0): each holds one while it converts, and
+    // its pool's helpers borrow the rest, so a lone large file still takes
+    // every core while a full set of workers never runs more threads than
+    // cores. What a worker held comes back when it ends, in whatever way.
+    WorkerProcesses(int count, int depth, int cores, Convert convert);
     ~WorkerProcesses();
     WorkerProcesses(const WorkerProcesses&) = delete;
     WorkerProcesses& operator=(const WorkerProcesses&) = delete;
@@ -52,6 +57,10 @@ public:
     std::vector<WorkerResult> Wait(int timeoutMs);
     // Why the last start of a worker failed; empty when it did not.
     QString StartProblem() const { return startProblem_; }
+    // Asks every worker to stop at the next step of its file, as a stop signal
+    // does: the file in hand fails unwritten, the files it holds come back
+    // not started, and the worker ends. A worker ends too when the parent does.
+    void Stop();
 
 private:
     struct Worker {
@@ -59,7 +68,9 @@ private:
         int fd = -1;
         std::deque<size_t> work;  // in the order sent; the first is in hand
         QByteArray pending;       // bytes of replies not yet whole
+        bool ending = false;      // it said it takes no further file
     };
+    struct SharedCores;
     bool Start(Worker& w);
     void Lost(Worker& w, std::vector<WorkerResult>& results);
 
@@ -69,6 +80,7 @@ private:
     std::vector<Worker> workers_;
     std::vector<WorkerResult> handedBack_;  // of workers lost while sending
     QString startProblem_;
+    SharedCores* cores_ = nullptr;  // in memory every worker shares; null when not shared
 };
 
 }  // namespace quorvel

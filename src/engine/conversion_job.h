@@ -24,6 +24,9 @@ struct ConversionJob {
     QString currentSubfolder;
     QString outputPath;
     QString tempPath;
+    // The temporary's file name when whoever started the conversion must know
+    // it (a batch's parent removes it after a worker dies); empty: a random one.
+    QString tempName;
     QString outputFolder;
     int32_t randomValue = 0;
     int32_t counter = 0;

@@ -94,7 +94,8 @@ QString MakeUniqueName(const QString& prefix, const QString& suffix)
 QString BuildTempPath(const AppSettings& s, const ConversionJob& job)
 {
     return job.outputFolder + (s.keepSubfolders ? job.currentSubfolder : QString()) +
-           MakeUniqueName(QStringLiteral("quorvel"), QString()) + u'.' + job.outputFormat;
+           (job.tempName.isEmpty() ? MakeUniqueName(QStringLiteral("quorvel"), QString()) + u'.' + job.outputFormat
+                                   : job.tempName);
 }
 
 }  // namespace quorvel

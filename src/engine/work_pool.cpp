@@ -61,23 +61,12 @@ void WorkPool::HelperLoop()
     }
 }
 
-unsigned WorkPool::TakeCores(unsigned wanted)
-{
-    if (!freeCores_) return wanted;
-    int free = freeCores_->load(std::memory_order_relaxed);
-    for (;;) {
-        const unsigned take = free > 0 ? std::min(wanted, static_cast<unsigned>(free)) : 0u;
-        if (take == 0) return 0;
-        if (freeCores_->compare_exchange_weak(free, free - static_cast<int>(take), std::memory_order_acq_rel)) return take;
-    }
-}
-
 void WorkPool::Run(size_t count, const std::function<void(size_t)>& task)
 {
     if (count == 0) return;
     std::lock_guard<std::mutex> turn(runLock_);
-    const unsigned allowed =
-        helpers_ == 0 || count == 1 ? 0u : TakeCores(static_cast<unsigned>(std::min<size_t>(helpers_, count - 1)));
+    const unsigned wanted = helpers_ == 0 || count == 1 ? 0u : static_cast<unsigned>(std::min<size_t>(helpers_, count - 1));
+    const unsigned allowed = cores_ && wanted > 0 ? cores_->Take(wanted) : wanted;
     if (allowed == 0) {
         for (size_t i = 0; i < count; ++i) task(i);
         return;
@@ -103,7 +92,7 @@ void WorkPool::Run(size_t count, const std::function<void(size_t)>& task)
     next_ = 0;
     allowed_ = 0;
     hold.unlock();
-    if (freeCores_) freeCores_->fetch_add(static_cast<int>(allowed), std::memory_order_acq_rel);
+    if (cores_) cores_->Give(allowed);
 }
 
 }  // namespace quorvel

@@ -13,6 +13,16 @@
 
 namespace quorvel {
 
+// Cores free for helpers, shared with other pools (a batch's worker
+// processes): Take gives up to `wanted` of them, Give brings them back.
+class CoreShare {
+public:
+    virtual unsigned Take(unsigned wanted) = 0;
+    virtual void Give(unsigned count) = 0;
+protected:
+    ~CoreShare() = default;
+};
+
 class WorkPool {
 public:
     // `helpers` threads besides the caller; they start on the first Run that needs them.
@@ -27,11 +37,10 @@ public:
 
     unsigned Helpers() const { return helpers_; }
 
-    // Cores free for helpers, shared with other pools (a batch's worker
-    // processes, through shared memory): a run takes what it can and gives it
-    // back at its end, so pools beside each other never outnumber the cores.
+    // A run takes what it can of the shared cores and gives it back at its
+    // end, so pools beside each other never outnumber the cores.
     // Null (the default): every helper joins every run.
-    void ShareCores(std::atomic<int>* freeCores) { freeCores_ = freeCores; }
+    void ShareCores(CoreShare* cores) { cores_ = cores; }
 
     // One pool for the process: a helper per core beside the caller.
     static WorkPool& Shared();
@@ -41,8 +50,6 @@ private:
     void HelperLoop();
     // Takes tasks until none is left.
     void Drain();
-    // Helpers this run may have, taken from freeCores_.
-    unsigned TakeCores(unsigned wanted);
 
     const unsigned helpers_;
     std::mutex runLock_;  // one Run at a time
@@ -58,7 +65,7 @@ private:
     unsigned generation_ = 0;
     unsigned busy_ = 0;  // helpers inside the current run
     unsigned joined_ = 0, allowed_ = 0;  // helpers that joined the current run, and how many may
-    std::atomic<int>* freeCores_ = nullptr;
+    CoreShare* cores_ = nullptr;
     bool stop_ = false;
 };
 

@@ -37,7 +37,6 @@ void WriteRaw(const QByteArray& bytes)
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool>* stopFlag = nullptr;
 volatile sig_atomic_t caughtStop = 0;
-struct sigaction stopPrevious[std::size(kStopSignals)];
 static_assert(std::atomic<bool>::is_always_lock_free, "raised from a signal handler");
 
 void OnStopSignal(int signal)
@@ -48,20 +47,21 @@ void OnStopSignal(int signal)
 
 }  // namespace
 
-StopSignalScope::StopSignalScope(std::atomic<bool>& flag)
+StopSignalScope::StopSignalScope(std::atomic<bool>& flag) : previousFlag_(stopFlag)
 {
+    static_assert(std::size(kStopSignals) == sizeof previous_ / sizeof previous_[0]);
     stopFlag = &flag;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &stopPrevious[i]);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &previous_[i]);
 }
 
 StopSignalScope::~StopSignalScope()
 {
-    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &stopPrevious[i], nullptr);
-    stopFlag = nullptr;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+    stopFlag = previousFlag_;
 }
 
 int CaughtStopSignal()

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <csignal>
 
 namespace quorvel {
 
@@ -20,13 +21,17 @@ void WaitForKey();
 
 // While one lives, SIGINT, SIGTERM and SIGHUP raise `flag` instead of ending
 // the process, so that the work in hand stops at its next check and leaves
-// nothing half-written. The handlers before it come back at its end.
+// nothing half-written. The handlers before it (and the flag of a scope it
+// lies within) come back at its end.
 class StopSignalScope {
 public:
     explicit StopSignalScope(std::atomic<bool>& flag);
     ~StopSignalScope();
     StopSignalScope(const StopSignalScope&) = delete;
     StopSignalScope& operator=(const StopSignalScope&) = delete;
+private:
+    struct sigaction previous_[3];
+    std::atomic<bool>* previousFlag_;
 };
 // The stop signal a scope caught in this process, 0 for none.
 int CaughtStopSignal();

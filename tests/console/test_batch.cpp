@@ -274,7 +274,7 @@ TEST_F(Batch, BadUsageIsExitCodeTwoAndConvertsNothing)
         {{QStringLiteral("a.png")}, QStringLiteral("no output folder (-o DIR)")},
         {{QStringLiteral("-o"), out}, QStringLiteral("no input files")},
         {{QStringLiteral("-o"), out, QStringLiteral("--bogus"), QStringLiteral("a.png")}, QStringLiteral("unknown option '--bogus'")},
-        {{QStringLiteral("-o"), QStringLiteral("nowhere"), QStringLiteral("a.png")}, QStringLiteral("output folder 'nowhere' is no folder")},
+        {{QStringLiteral("-o"), QStringLiteral("a.png"), QStringLiteral("a.png")}, QStringLiteral("output folder 'a.png' exists and is not a folder")},
         {{QStringLiteral("-o"), out, QStringLiteral("--dds-bpp=7"), QStringLiteral("a.png")}, QStringLiteral("Invalid dds-bpp value")},
         {{QStringLiteral("-o"), out, QStringLiteral("--width=0"), QStringLiteral("a.png")}, QStringLiteral("Invalid width value")},
         {{QStringLiteral("-o"), out, QStringLiteral("-c"), QStringLiteral("tga"), QStringLiteral("a.png")}, QStringLiteral("Invalid conversion type")},

@@ -26,6 +26,20 @@ void ExpectEachTaskOnce(WorkPool& pool, size_t count)
     EXPECT_EQ(seen[count].load(), 0);
 }
 
+// A count of free cores, as one process would share them.
+struct CountedCores : CoreShare {
+    std::atomic<int> free{0};
+    unsigned Take(unsigned wanted) override
+    {
+        int now = free.load();
+        for (;;) {
+            const unsigned take = now > 0 ? std::min(wanted, static_cast<unsigned>(now)) : 0u;
+            if (take == 0 || free.compare_exchange_weak(now, now - static_cast<int>(take))) return take;
+        }
+    }
+    void Give(unsigned count) override { free.fetch_add(static_cast<int>(count)); }
+};
+
 }  // namespace
 
 TEST(WorkPool, EveryTaskRunsExactlyOnce)
@@ -88,8 +102,10 @@ TEST(WorkPool, SharedPoolHasAHelperPerCoreBesideTheCaller)
 TEST(WorkPool, SharedCoresBoundTheHelpersThatJoinAndComeBack)
 {
     WorkPool pool(8);
-    std::atomic<int> freeCores{2};
-    pool.ShareCores(&freeCores);
+    CountedCores cores;
+    std::atomic<int>& freeCores = cores.free;
+    freeCores = 2;
+    pool.ShareCores(&cores);
     std::mutex lock;
     std::condition_variable met;
     std::set<std::thread::id> threads;
