@@ -86,8 +86,7 @@ const char* ValueNote(const OptionRow& row)
         {"--MIPMAP-LEVELS", "0 is the full chain."},
         {"--MIPMAP-MIN-SIZE", "In pixels; 0 is the full chain, down to 1 x 1."},
         {"--FILE-TIMESTAMP-CUSTOM", "Seconds since 1970\\-01\\-01 00:00:00 UTC (Unix time, as \\fBdate +%s\\fR prints "
-                                    "it); the outputs' modification time when \\fB\\-\\-file\\-timestamp\\fR is "
-                                    "\\fBcustom\\fR."},
+                                    "it); the outputs' modification time when \\(lqFile Timestamp\\(rq is \\fBcustom\\fR."},
     };
     for (const auto& [name, note] : notes)
         if (QLatin1String(row.name) == QLatin1String(name)) return note;
