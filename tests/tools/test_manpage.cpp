@@ -309,8 +309,9 @@ TEST(ManPage, NamesTheCommandsTheHelpLeavesOut)
         SCOPED_TRACE(head);
         const QString entry = EntryOf(options, QLatin1String(head));
         ASSERT_FALSE(entry.isEmpty());
-        if (QLatin1String(head) != QLatin1String("\\fB\\-\\-window\\fR"))
+        if (QLatin1String(head) != QLatin1String("\\fB\\-\\-window\\fR")) {
             EXPECT_TRUE(entry.contains(QLatin1String("Only as the first argument"))) << entry.toStdString();
+        }
     }
     // -T as the page says: the two pictures in the folder named.
     TempDir home, shots;
