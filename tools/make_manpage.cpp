@@ -8,10 +8,12 @@
 // ("\fB\-\-width\fR"); the page's test counts those heads.
 
 #include "core/identity.h"
+#include "core/message_catalogue.h"
 #include "batch/batch.h"
 #include "cli/command_line.h"
 #include "cli/option_table.h"
 #include "engine/naming.h"
+#include "settings/app_settings.h"
 #include "settings/keywords.h"
 #include "help_entries.h"
 #include "option_words.h"
@@ -72,8 +74,42 @@ QString SettingName(const char* group, const char* key)
            Roff(QString::fromLatin1(group)) + u')';
 }
 
-// What a settings row does, in words.
-QStringList RowBody(const OptionRow& row)
+// What a value of a DDS option means beyond its kind, where the kind alone misleads.
+const char* ValueNote(const OptionRow& row)
+{
+    static const std::pair<const char*, const char*> notes[] = {
+        {"--DDS-BPP", "Takes 0 or 32, nothing else: 0 takes the depth from the picture, which for a DDS is "
+                      "always 32, so both write the same bytes. Any other value ends the run with "
+                      "\\(lqError: Invalid dds\\-bpp value\\(rq (in \\fBquorvel\\-batch\\fR, exit status 2)."},
+        {"--DDS-FORMAT", "What each format is for: see OUTPUT."},
+        {"--ALPHA-COVERAGE", "The alpha threshold, 1 to 255; 0 or less is off, and a value above 255 counts as 255."},
+        {"--MIPMAP-LEVELS", "0 is the full chain."},
+        {"--MIPMAP-MIN-SIZE", "In pixels; 0 is the full chain, down to 1 x 1."},
+        {"--FILE-TIMESTAMP-CUSTOM", "Seconds since 1970\\-01\\-01 00:00:00 UTC (Unix time, as \\fBdate +%s\\fR prints "
+                                    "it); the outputs' modification time when \\(lqFile Timestamp\\(rq is \\fBcustom\\fR."},
+    };
+    for (const auto& [name, note] : notes)
+        if (QLatin1String(row.name) == QLatin1String(name)) return note;
+    return nullptr;
+}
+
+// "Default: devil." for the options of the DDS panel, from the console's own defaults.
+QString DefaultOf(const OptionRow& row)
+{
+    const SettingRow* setting = row.key ? FindSetting(QLatin1String(row.group), QLatin1String(row.key)) : nullptr;
+    if (!setting || QLatin1String(setting->outputFormat ? setting->outputFormat : "") != QLatin1String("dds")) return {};
+    AppSettings defaults;
+    ResetSettings(defaults, true);
+    const int64_t value = SettingNumber(defaults, *setting);
+    QString word = QString::number(value);
+    if (row.kind == OptionKind::Keyword) word = Bold(KeywordName(row.keywordTable, static_cast<int>(value)));
+    else if (row.kind == OptionKind::Flag) word = value ? QStringLiteral("on") : QStringLiteral("off");
+    return QLatin1String("Default: ") + word + u'.';
+}
+
+// What a settings row does, in words; the batch refuses on its command line
+// what the converter's command line ignores.
+QStringList RowBody(const OptionRow& row, bool batchPage)
 {
     QStringList lines;
     if (row.key) {
@@ -94,8 +130,12 @@ QStringList RowBody(const OptionRow& row)
         lines << QStringLiteral("way, unless a conversion is running there (its status bar then says the file was not opened).");
     }
     if (row.kind == OptionKind::Keyword) lines << QLatin1String("Keywords: ") + KeywordList(row.keywordTable) + u'.';
+    if (const QString byDefault = DefaultOf(row); !byDefault.isEmpty()) lines << byDefault;
+    if (const char* note = ValueNote(row)) lines << QString::fromLatin1(note);
     if (row.profileStripsQuotes) lines << QStringLiteral("In a profile file the value may stand between double quotes.");
-    if (row.scope == OptionScope::Profile) lines << QStringLiteral("(profile file only: ignored on the command line)");
+    if (!FindOption(QString::fromLatin1(row.name), OptionScope::CommandLine))
+        lines << (batchPage ? QStringLiteral("(profile file only: on the command line an unknown option, exit status 2)")
+                            : QStringLiteral("(profile file only: ignored on the command line)"));
     if (row.scope == OptionScope::CommandLine && !IsRunOption(row.kind))
         lines << QStringLiteral("(command line only: ignored in a profile file)");
     return lines;
@@ -118,9 +158,10 @@ const char* MacroMeaning(const QString& macro)
         {"%hh%", "the hour, 00 to 23"},
         {"%ii%", "the minute, two digits"},
         {"%ss%", "the second, two digits"},
-        {"%bpp%", "the output bit depth in bits per pixel; with a block format chosen by \\(lqDDS Format\\(rq, the "
-                   "bits per pixel of the format written: 4 for BC1, BC1A and BC4, 8 for BC2, BC3, BC5 and BC7, 32 "
-                   "for RGBA8 (with \\(lqAUTO\\(rq, those of the format chosen for the file)"},
+        {"%bpp%", "a bit depth: with the default \\(lqDDS Format\\(rq \\fBdevil\\fR always 32, the depth of the pixels "
+                   "DevIL's writer is given (whatever the picture and \\(lqDDS BPP\\(rq, and not DXT1's 4); with "
+                   "another format the bits per pixel of the format written: 4 for BC1, BC1A and BC4, 8 for BC2, BC3, "
+                   "BC5 and BC7, 32 for RGBA8 (with \\fBauto\\fR, those of the format chosen for the file)"},
         {"%width%", "the width of the output image in pixels"},
         {"%height%", "the height of the output image in pixels"},
         {"%rnd%", "a random number, five digits, new after each converted file"},
@@ -168,6 +209,23 @@ void Synopsis(QStringList& page, const QStringList& help)
     }
 }
 
+// The converter's first-position commands that its help does not show.
+void FirstPositionCommands(QStringList& page)
+{
+    page << QStringLiteral(".TP") << QStringLiteral("\\fB\\-T\\fR [\\fIFOLDER\\fR]");
+    page << QStringLiteral("Saves a picture of the window with sample content as \\fIquorvel1.jpg\\fR and a");
+    page << QStringLiteral("180\\-pixel\\-wide \\fIquorvel1x.jpg\\fR in \\fIFOLDER\\fR (a relative name against the current");
+    page << QStringLiteral("directory; without one, the folder of the executable). Both are written under temporary");
+    page << QStringLiteral("names and replace an older pair together. A \\fIFOLDER\\fR that is no folder, or whose name");
+    page << QStringLiteral("is not UTF\\-8, gets nothing. Needs a display, like the window; reads and writes no");
+    page << QStringLiteral("config.ini. Only as the first argument.");
+    page << QStringLiteral(".TP") << QStringLiteral("\\fB\\-U\\fR");
+    page << QStringLiteral("Shows the uninstall prompt: with its box ticked, its button opens the vendor's uninstall");
+    page << QStringLiteral("page in the web browser (\\fI%1\\fR). It removes nothing: the package manager")
+                .arg(Roff(QString::fromLatin1(WebAddress) + QStringLiteral("quorvel/uninstall.html")));
+    page << QStringLiteral("uninstalls (\\fBapt remove quorvel\\fR). Needs a display. Only as the first argument.");
+}
+
 // Switches of the help that the table does not hold, then the table's rows
 // (those `skip` leaves out are described by the help).
 void OptionList(QStringList& page, const QList<HelpEntry>& helpEntries, bool (*skip)(const QList<HelpEntry>&, const OptionRow&))
@@ -191,6 +249,7 @@ void OptionList(QStringList& page, const QList<HelpEntry>& helpEntries, bool (*s
         page << QStringLiteral(".TP") << heads.join(QLatin1String(", "));
         page << Roff(e.text) + (skip ? QLatin1String(".") : QLatin1String(". Only as the first argument."));
     }
+    if (!skip) FirstPositionCommands(page);
     for (size_t i = 0; i < table.size(); ++i) {
         const OptionRow& row = table[i];
         if (skip && skip(helpEntries, row)) continue;
@@ -204,7 +263,7 @@ void OptionList(QStringList& page, const QList<HelpEntry>& helpEntries, bool (*s
         page << QStringLiteral(".TP") << heads.join(QLatin1String(", "));
         const QString text = helpText.value(QString::fromLatin1(row.name));
         if (!text.isEmpty()) page << Roff(text) + u'.';
-        page << RowBody(row);
+        page << RowBody(row, skip != nullptr);
     }
 }
 
@@ -222,13 +281,23 @@ void ValuesAndProfiles(QStringList& page)
 
     page << QStringLiteral(".SH PROFILE FILES");
     page << QStringLiteral("The file named by \\fB\\-\\-profile\\fR is an INI file. Its first section \\fB[CLI]\\fR holds");
-    page << QStringLiteral("one key per setting, named like the long options, for example:");
+    page << QStringLiteral("one key per setting, named like the long options; a flag is a key alone. For example:");
     page << QStringLiteral(".PP");
     page << QStringLiteral(".nf");
     page << QStringLiteral("[CLI]");
+    page << QStringLiteral("; 512 wide, the height in proportion");
     page << QStringLiteral("\\-\\-width=512");
+    page << QStringLiteral("\\-\\-height=512");
+    page << QStringLiteral("\\-\\-keep\\-aspect\\-ratio");
     page << QStringLiteral("\\-\\-resize\\-algorithm=lanczos");
     page << QStringLiteral(".fi");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("A width and a height go together, in a profile as on the command line: either alone ends");
+    page << QStringLiteral("the run with \\(lqError: Invalid height value\\(rq (or \\(lqInvalid width value\\(rq), also with");
+    page << QStringLiteral("\\fB\\-\\-keep\\-aspect\\-ratio\\fR. With \\fB\\-\\-keep\\-aspect\\-ratio\\fR a picture at least as wide");
+    page << QStringLiteral("as high takes the width and a height in proportion, whatever height is given, and a");
+    page << QStringLiteral("picture higher than wide takes the height and a width in proportion; without it the");
+    page << QStringLiteral("picture takes both.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("Lines beginning with \\(lq;\\(rq are comments. Options marked as command line only are not");
     page << QStringLiteral("read from a profile, and those marked as profile file only are not read from the command line.");
@@ -253,6 +322,14 @@ bool FileNameMask(QStringList& page)
     return ok;
 }
 
+// The line a start refused by the single-instance lock prints, as the program makes it.
+QString AnotherCopyLine()
+{
+    BuildMessageCatalogue();
+    return Roff(QString::fromLatin1(ProductShortName) + QStringLiteral(": ") +
+                CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running")));
+}
+
 QString LockFileName()
 {
     return Roff(BuildTitleText() + QStringLiteral(".lock"));
@@ -265,8 +342,8 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_RUNTIME_DIR/%1\\fR").arg(LockFileName());
     page << QStringLiteral("The single-instance lock: one copy of quorvel runs at a time. It is held (flock) for");
     page << QStringLiteral("the whole run, by \\fBquorvel\\fR alone and by \\fBquorvel\\-batch\\fR shared with other");
-    page << QStringLiteral("batches; while another process holds it, \\fBquorvel\\fR ends at once without a word, and");
-    page << QStringLiteral("\\fBquorvel\\-batch\\fR waits while \\fBquorvel\\fR holds it. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
+    page << QStringLiteral("batches; while another process holds it, \\fBquorvel\\fR ends at once with its one line (see");
+    page << QStringLiteral("DESCRIPTION of \\fBquorvel\\fR(1)), and \\fBquorvel\\-batch\\fR waits while \\fBquorvel\\fR holds it. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
     page << QStringLiteral("folder of the user, the lock goes into \\fI/tmp/quorvel\\-\\fRUID (below \\fI$TMPDIR\\fR when");
     page << QStringLiteral("that is set), a folder of the user with mode 0700; when that cannot be had either, the");
     page << QStringLiteral("run goes on without the lock.");
@@ -298,28 +375,71 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral("Where the lock's fallback folder goes, instead of \\fI/tmp\\fR.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fBXDG_CONFIG_HOME\\fR, \\fBHOME\\fR");
     page << QStringLiteral("Where the window face keeps \\fIconfig.ini\\fR (\\fI$HOME/.config\\fR without");
-    page << QStringLiteral("\\fBXDG_CONFIG_HOME\\fR).");
+    page << QStringLiteral("\\fBXDG_CONFIG_HOME\\fR, and when it is not an absolute path: a relative one is not used).");
     page << QStringLiteral(".TP") << QStringLiteral("\\fBXDG_CACHE_HOME\\fR");
-    page << QStringLiteral("Where the answer of the PNG reader's check is kept (\\fI$HOME/.cache\\fR without it; see FILES).");
+    page << QStringLiteral("Where the answer of the PNG reader's check is kept (\\fI$HOME/.cache\\fR without it or when");
+    page << QStringLiteral("it is not an absolute path; see FILES).");
 }
 
-void Output(QStringList& page)
+void Output(QStringList& page, bool batchPage)
 {
     page << QStringLiteral(".SH OUTPUT");
-    page << QStringLiteral("Each texture is DXT1 (BC1) with the full mipmap chain, down to 1 x 1. Alpha is kept as");
-    page << QStringLiteral("1 bit: a pixel is either fully transparent or opaque. The file is written under a");
+    page << QStringLiteral("By default (\\(lqDDS Format\\(rq \\fBdevil\\fR) each texture is DevIL's DXT1 (BC1) with the");
+    page << QStringLiteral("full mipmap chain, down to 1 x 1, and alpha is kept as 1 bit: a pixel is either fully");
+    page << QStringLiteral("transparent or opaque. \\fB\\-\\-dds\\-format\\fR chooses another format, written by our own");
+    page << QStringLiteral("encoders (BC1 to BC5 through libsquish):");
+    const std::pair<const char*, const char*> formats[] = {
+        {"devil", "DXT1 as DevIL's writer makes it, 4 bits a pixel: pictures whose alpha is none or a cut-out."},
+        {"bc1", "colour only, 4 bits a pixel; the alpha is dropped: opaque pictures."},
+        {"bc1a", "colour with 1-bit alpha, 4 bits a pixel: cut-outs (leaves, fences)."},
+        {"bc2", "colour with alpha in 16 steps, kept for each pixel, 8 bits a pixel: alpha with sharp changes."},
+        {"bc3", "colour with smooth alpha, 8 bits a pixel: soft edges, glass, smoke."},
+        {"bc4", "one channel, the red (or the grey of a grey picture), 4 bits a pixel: height maps, masks."},
+        {"bc5", "two channels, red and green, 8 bits a pixel: normal maps (their x and y)."},
+        {"bc7", "colour and alpha at the best quality of these, 8 bits a pixel; always a DX10 header, so the "
+                "reader must know BC7."},
+        {"rgba8", "uncompressed, 32 bits a pixel: exact colour and alpha, eight times the size of BC1."},
+        {"auto", "chosen per file from the alpha after every step: all opaque BC1, only 0 and 255 BC1A, else BC3 "
+                 "(BC7 with \\fB\\-\\-dds\\-quality=best\\fR)."},
+    };
+    // The texts are roff already: their hyphens are those of words.
+    for (const auto& [word, use] : formats) page << QStringLiteral(".TP") << Bold(QString::fromLatin1(word)) << QString::fromLatin1(use);
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("The other DDS options apply to our encoders: \\fB\\-\\-dds\\-quality\\fR (default");
+    page << QStringLiteral("\\fBnormal\\fR), \\fB\\-\\-dds\\-color\\-space\\fR (default \\fBsrgb\\fR: the _SRGB DXGI number in a");
+    page << QStringLiteral("DX10 header) and \\fB\\-\\-dds\\-header\\fR (default \\fBauto\\fR: the legacy FourCC or");
+    page << QStringLiteral("32\\-bit masks where the format has them). The file is written under a");
     page << QStringLiteral("temporary name in the output folder and then renamed; an existing file of that name is");
     page << QStringLiteral("replaced. A failed file leaves nothing behind.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("DevIL builds the mipmaps, keeping one pixel of every 2 x 2, unless \\(lqMipmap Filter\\(rq");
-    page << QStringLiteral("is \\fBbox\\fR, \\fBtriangle\\fR or \\fBkaiser\\fR: then our chain is built, in linear");
+    page << QStringLiteral("(default \\fBdevil\\fR) is \\fBbox\\fR, \\fBtriangle\\fR or \\fBkaiser\\fR: then our chain is built, in linear");
     page << QStringLiteral("light with \\(lqDDS Color Space\\(rq \\fBsrgb\\fR. \\fB\\-\\-mipmap\\-alpha\\fR weights colour by");
     page << QStringLiteral("alpha, \\fB\\-\\-alpha\\-coverage\\fR=\\fIN\\fR keeps the share of alpha at or above \\fIN\\fR");
     page << QStringLiteral("(1 to 255) at every level, \\fB\\-\\-normal\\-map\\fR keeps every level's vectors of unit");
-    page << QStringLiteral("length (these three take the box when the filter is \\fBdevil\\fR).");
+    page << QStringLiteral("length (these three take the box when the filter is \\fBdevil\\fR; all three are off by default).");
     page << QStringLiteral("\\fB\\-\\-mipmap\\-levels\\fR=\\fIN\\fR writes at most \\fIN\\fR levels and");
     page << QStringLiteral("\\fB\\-\\-mipmap\\-min\\-size\\fR=\\fIN\\fR none narrower or lower than \\fIN\\fR pixels");
-    page << QStringLiteral("(0: the full chain). With \\fB\\-d\\fR the line \\(lqMipmaps built:\\(rq names the chain.");
+    page << QStringLiteral("(0, the default: the full chain).");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("With \\fB\\-d\\fR the run prints its settings before it converts, one");
+    page << QStringLiteral("\\(lq\\fIName\\fR: \\fIvalue\\fR\\(rq line each:");
+    if (!batchPage) page << QStringLiteral("\\(lqInput\\(rq, \\(lqOutput\\(rq,");
+    page << QStringLiteral("\\(lqConversion\\(rq, \\(lqDDS BPP\\(rq, then each of the DDS and mipmap settings");
+    page << QStringLiteral("(\\(lqDDS Format\\(rq to \\(lqMipmap Min Size\\(rq) only when it is not at its default, then the");
+    page << QStringLiteral("steps (the size, rotation and colour lines only when their step is on), \\(lqFrame\\(rq,");
+    page << QStringLiteral("\\(lqWatermark\\(rq, \\(lqFilename Mask\\(rq, \\(lqFile Timestamp\\(rq and \\(lqKeep Subfolders\\(rq;");
+    page << QStringLiteral("then \\(lqProcessing:\\(rq, \\(lqSaving As:\\(rq and \\(lqOK\\(rq for each file.");
+    if (batchPage) {
+        page << QStringLiteral("The settings are printed once for the whole run.");
+    } else {
+        page << QStringLiteral("When \\(lqDDS Format\\(rq or \\(lqMipmap Filter\\(rq is not the default, two lines after the");
+        page << QStringLiteral("file say what was written and which chain was built:");
+        page << QStringLiteral(".PP") << QStringLiteral(".nf");
+        page << QStringLiteral("DDS written: bc7, dx10 header, DXGI format 99, 8 bpp");
+        page << QStringLiteral("Mipmaps built: kaiser, linear light, 9 levels");
+        page << QStringLiteral(".fi");
+    }
 }
 
 void Trailer(QStringList& page, const QString& seeAlsoFirst)
@@ -365,8 +485,15 @@ Sections ConverterPage()
     page << QStringLiteral("Started without arguments, or with options but without \\fB\\-i\\fR, quorvel opens its");
     page << QStringLiteral("window instead.");
     page << QStringLiteral(".PP");
-    page << QStringLiteral("One copy runs at a time: a start while another copy of quorvel runs ends at once,");
-    page << QStringLiteral("silently (see FILES). For many files use \\fBquorvel\\-batch\\fR(1).");
+    page << QStringLiteral("One copy runs at a time: a start while another copy of quorvel runs (the window, a");
+    page << QStringLiteral("console run, or a \\fBquorvel\\-batch\\fR) converts nothing and ends at once with exit status");
+    page << QStringLiteral("0, after one line on standard error (see FILES):");
+    page << QStringLiteral(".PP") << QStringLiteral(".nf");
+    page << AnotherCopyLine();
+    page << QStringLiteral(".fi");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("A window start (no arguments, or \\fB\\-\\-window\\fR) while the window is open brings that");
+    page << QStringLiteral("window to the front instead. For many files use \\fBquorvel\\-batch\\fR(1).");
 
     HelpText(page, QString::fromLatin1(ProductShortName), help);
     page << QStringLiteral(".SH OPTIONS");
@@ -374,12 +501,13 @@ Sections ConverterPage()
     OptionList(page, HelpOptionEntries(help), nullptr);
     ValuesAndProfiles(page);
     out.ok = FileNameMask(page);
-    Output(page);
+    Output(page, false);
 
     page << QStringLiteral(".SH EXIT STATUS");
     page << QStringLiteral("Always 0, whatever happened: tell success from what the run printed and wrote.");
     page << QStringLiteral("With \\fB\\-q\\fR an empty standard output means the file was converted (or that another");
-    page << QStringLiteral("copy of quorvel was running, so this start did nothing: see FILES). A refused run");
+    page << QStringLiteral("copy of quorvel was running, so this start did nothing but print its line on standard");
+    page << QStringLiteral("error: see DESCRIPTION). A refused run");
     page << QStringLiteral("(a bad option value, a missing input file or output folder) prints one line beginning");
     page << QStringLiteral("with \\(lqError: \\(rq. A conversion that fails prints \\(lqConversion stopped\\(rq, and on");
     page << QStringLiteral("standard error one line naming the file and why:");
@@ -400,6 +528,19 @@ Sections ConverterPage()
     return out;
 }
 
+// The farm recipe of the batch page, in roff; the page's test runs it.
+QStringList FarmRecipe()
+{
+    return {
+        QStringLiteral("mkdir \\-p textures reports"),
+        QStringLiteral("find art \\-mindepth 1 \\-maxdepth 1 \\-type d |"),
+        QStringLiteral("  parallel \\-\\-sshlogin 8/host1,8/host2 \\-\\-workdir \\(dq$PWD\\(dq \\(aqmkdir \\-p textures/{/} &&"),
+        QStringLiteral("  quorvel\\-batch \\-q \\-j 1 \\-r \\-\\-newer \\-o textures/{/} \\-\\-report=reports/{#}.jsonl {}\\(aq"),
+        QStringLiteral("quorvel\\-batch \\-q \\-\\-newer \\-o textures \\-\\-report=reports/top.jsonl art/*.png"),
+        QStringLiteral("cat reports/*.jsonl | grep \\-v \\(aq\\(dqsummary\\(dq\\(aq > report.jsonl"),
+    };
+}
+
 Sections BatchPage()
 {
     Sections out;
@@ -413,7 +554,8 @@ Sections BatchPage()
     page << QStringLiteral(".SH DESCRIPTION");
     page << QStringLiteral("Converts every PNG \\fIFILE\\fR into a DDS texture in \\fIDIR\\fR, the way \\fBquorvel\\fR(1)");
     page << QStringLiteral("converts one, with one start for the whole list. With \\fB\\-r\\fR a named folder gives");
-    page << QStringLiteral("every file ending in \\(lq.png\\(rq in it and its subfolders; their subfolders are made");
+    page << QStringLiteral("every file ending in \\(lq.png\\(rq in any letter case (\\(lq.PNG\\(rq, \\(lq.Png\\(rq) in it and its");
+    page << QStringLiteral("subfolders; their subfolders are made");
     page << QStringLiteral("below \\fIDIR\\fR unless \\fB\\-\\-no\\-subfolders\\fR is given. Relative names, the output");
     page << QStringLiteral("folder included, are taken against the current directory. Every conversion option of");
     page << QStringLiteral("\\fBquorvel\\fR applies to every file; unknown options are refused.");
@@ -433,7 +575,10 @@ Sections BatchPage()
     page << QStringLiteral("than there are cores. A file is not started while the");
     page << QStringLiteral("estimates of the files in work and its own (width \\(mu height \\(mu 4 \\(mu 3 bytes, from the");
     page << QStringLiteral("PNG header) would exceed the budget of \\fB\\-\\-memory\\fR, by default half of the available");
-    page << QStringLiteral("memory; a file beyond the budget on its own converts alone. The bytes of every output are");
+    page << QStringLiteral("memory; a file beyond the budget on its own converts alone. \\fISIZE\\fR is a number of bytes,");
+    page << QStringLiteral("or of KiB, MiB, GiB or TiB with the suffix K, M, G or T, in any letter case and with or");
+    page << QStringLiteral("without a B or iB after it (\\fB512M\\fR, \\fB2GiB\\fR, \\fB1gb\\fR); 0, a fraction or another");
+    page << QStringLiteral("suffix is bad usage (exit status 2). The bytes of every output are");
     page << QStringLiteral("those of \\fB\\-j 1\\fR and of a single \\fBquorvel\\fR run. Of the name template's macros,");
     page << QStringLiteral("\\fB%n%\\fR counts as in \\fBquorvel\\fR with \\fB\\-j 1\\fR; with more jobs a file takes its");
     page << QStringLiteral("number when it starts (the files converted so far plus those in work), so the numbers");
@@ -461,20 +606,22 @@ Sections BatchPage()
     page << QStringLiteral("output is written under a temporary name and renamed. The converter and the window keep");
     page << QStringLiteral("the lock to themselves: a batch started while \\fBquorvel\\fR runs (the window open, or a");
     page << QStringLiteral("console conversion) waits for it to end, and a start of \\fBquorvel\\fR while a batch runs");
-    page << QStringLiteral("ends at once, silently, as beside another copy of itself. On a terminal the batch shows a");
+    page << QStringLiteral("ends at once with its one line on standard error (\\(lq") + AnotherCopyLine() +
+                QStringLiteral("\\(rq), as beside another copy of itself. On a terminal the batch shows a");
     page << QStringLiteral("progress line on standard error, with files per second and the time left; \\fB\\-q\\fR");
     page << QStringLiteral("turns that off. A failure line is printed when its file fails.");
     page << QStringLiteral(".SS Many machines");
-    page << QStringLiteral("GNU Parallel spreads a file list over machines that share the folders (NFS, or the same");
-    page << QStringLiteral("path everywhere); each job writes its own report, collected afterwards:");
+    page << QStringLiteral("GNU Parallel spreads the work over machines that share the folders (NFS, or the same");
+    page << QStringLiteral("path everywhere). One job a subfolder of \\fIart\\fR, each with \\fB\\-r\\fR into a folder of its");
+    page << QStringLiteral("own, keeps the tree: two \\fIt.png\\fR in different folders give two textures. The output");
+    page << QStringLiteral("and report folders must exist first; each job writes its own report, collected afterwards.");
+    page << QStringLiteral("The files at the top of \\fIart\\fR itself, when there are any, take one more run:");
     page << QStringLiteral(".PP");
     page << QStringLiteral(".nf");
-    page << QStringLiteral("find art \\-name \\(aq*.png\\(aq | parallel \\-\\-sshlogin 8/host1,8/host2 \\-\\-workdir \\(dq$PWD\\(dq \\-N 50 \\e");
-    page << QStringLiteral("  quorvel\\-batch \\-q \\-j 1 \\-\\-newer \\-o textures \\-\\-report=reports/{#}.jsonl {}");
-    page << QStringLiteral("cat reports/*.jsonl | grep \\-v \\(aq\\(dqsummary\\(dq\\(aq > report.jsonl");
+    for (const QString& line : FarmRecipe()) page << line;
     page << QStringLiteral(".fi");
     page << QStringLiteral(".PP");
-    page << QStringLiteral("Should a machine stop, the same line again with \\fB\\-\\-newer\\fR converts only what is");
+    page << QStringLiteral("Should a machine stop, the same lines again with \\fB\\-\\-newer\\fR convert only what is");
     page << QStringLiteral("missing. With several slots a machine, \\fB\\-j 1\\fR lets Parallel share the cores.");
 
     HelpText(page, QStringLiteral("quorvel-batch"), help);
@@ -483,7 +630,7 @@ Sections BatchPage()
     OptionList(page, HelpOptionEntries(help), BatchDescribes);
     ValuesAndProfiles(page);
     out.ok = FileNameMask(page);
-    Output(page);
+    Output(page, true);
 
     page << QStringLiteral(".SH EXIT STATUS");
     page << QStringLiteral(".TP") << QStringLiteral("0") << QStringLiteral("Every file converted or was skipped (\\fB\\-\\-newer\\fR).");

@@ -122,8 +122,13 @@ QStringList Page()
     page << QStringLiteral("<h2>The console</h2>");
     page << QStringLiteral("<p>Started with <code>-i</code> and a file, the program converts that one file and ends; it "
                            "never reads the window's settings but starts from the built-in defaults, changed by the "
-                           "options and by profile files in the order given. Every run ends with exit code 0; a failure "
-                           "prints one line beginning with <code>Error:</code>. What <code>quorvel -h</code> prints:</p>");
+                           "options and by profile files in the order given. Every run ends with exit code 0. A refused "
+                           "run (a bad option value, a missing input file or output folder) prints one line beginning "
+                           "with <code>Error:</code>, such as <code>Error: Invalid height value</code>. A file that "
+                           "fails to convert prints <code>%1</code> and, on standard error, one line naming the file "
+                           "and why:</p>").arg(Html(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete"))));
+    page << QStringLiteral("<pre>quorvel: /home/ann/art/broken.png: not a PNG</pre>");
+    page << QStringLiteral("<p>What <code>quorvel -h</code> prints:</p>");
     page << QStringLiteral("<pre>") + help.join(u'\n') + QStringLiteral("</pre>");
     page << QStringLiteral("<h3>Every setting option</h3>");
     page << QStringLiteral("<p>Each option below changes one setting (the window's Preferences edit the same ones); "
@@ -147,11 +152,18 @@ QStringList Page()
 
     page << QStringLiteral("<h2>Where the settings live</h2>");
     page << QStringLiteral("<p>The window keeps its settings in <code>~/.config/Tavrolin/quorvel/config.ini</code> (under "
-                           "<code>$XDG_CONFIG_HOME</code> when that is set). The file is written when the window closes "
+                           "<code>$XDG_CONFIG_HOME</code> when that is set to an absolute path; a relative one is not "
+                           "used). The file is written when the window closes "
                            "and when the Preferences are confirmed; it is plain text and may be edited while the program "
                            "is not running. Deleting it brings back the defaults.</p>");
-    page << QStringLiteral("<p>Only one copy of the program runs at a time: while the window is open, any further start "
-                           "ends at once without output.</p>");
+    page << QStringLiteral("<p>Only one copy of the program runs at a time: while the window is open (or a console "
+                           "conversion or <code>quorvel-batch</code> runs), a further start converts nothing and ends "
+                           "at once with exit code 0 after one line on standard error:</p>");
+    page << QStringLiteral("<pre>%1: %2</pre>")
+                .arg(Html(QString::fromLatin1(ProductShortName)),
+                     Html(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running"))));
+    page << QStringLiteral("<p>A window start (no arguments, or <code>--window</code> with or without a file) while the window is "
+                           "open brings that window to the front instead, with the file in <b>Input File</b>.</p>");
 
     page << QStringLiteral("<h2>Contact</h2>");
     page << QStringLiteral("<p><a href=\"%1\">%1</a> &middot; <a href=\"mailto:%2\">%2</a></p>")

@@ -7,7 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -52,6 +62,43 @@ const char* KindWord(OptionKind kind)
     case OptionKind::Text: return "text";
     default: return nullptr;
     }
+}
+
+// Page text as a shell or an INI file reads it: fonts gone, escapes resolved.
+QString Plain(QString text)
+{
+    for (const char* font : {"\\fB", "\\fR", "\\fI"}) text.remove(QLatin1String(font));
+    const std::pair<const char*, const char*> escapes[] = {
+        {"\\-", "-"}, {"\\(dq", "\""}, {"\\(aq", "'"}, {"\\(lq", "\u201c"}, {"\\(rq", "\u201d"}, {"\\&", ""}, {"\\e", "\\"},
+    };
+    for (const auto& [from, to] : escapes) text.replace(QLatin1String(from), QString::fromUtf8(to));
+    return text;
+}
+
+QString Section(const QString& page, const char* name)
+{
+    return page.section(QStringLiteral("\n.SH ") + QLatin1String(name) + u'\n', 1).section(QStringLiteral("\n.SH "), 0, 0);
+}
+
+// The first no-fill block (.nf to .fi) after `after`, as plain text.
+QString Block(const QString& text, const QString& after = {})
+{
+    const qsizetype from = after.isEmpty() ? 0 : text.indexOf(after);
+    if (from < 0) return {};
+    const qsizetype start = text.indexOf(QLatin1String("\n.nf\n"), from);
+    if (start < 0) return {};
+    const qsizetype end = text.indexOf(QLatin1String("\n.fi"), start + 5);
+    return end < 0 ? QString() : Plain(text.mid(start + 5, end - start - 5)) + u'\n';
+}
+
+QString Sample() { return SourceDir() + QStringLiteral("/assets/sample.png"); }  // 256 x 192 RGB
+
+// Width and height of a DDS header.
+std::pair<int, int> DdsSize(const QByteArray& dds)
+{
+    if (dds.size() < 20) return {0, 0};
+    auto word = [&](int at) { return int(uint8_t(dds[at]) | uint8_t(dds[at + 1]) << 8 | uint8_t(dds[at + 2]) << 16 | uint8_t(dds[at + 3]) << 24); };
+    return {word(16), word(12)};
 }
 
 }  // namespace
@@ -163,4 +210,264 @@ TEST(ManPage, RendersWithoutWarnings)
     const RunResult text = RunProgram(groff, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral(QUORVEL_MANPAGE)});
     EXPECT_EQ(text.exitCode, 0);
     EXPECT_TRUE(text.out.contains(QLatin1String("Every option the command line"))) << text.out.left(400).toStdString();
+}
+
+// The profile example of both pages converts, to the size the text beside it says.
+TEST(ManPage, TheProfileExampleConverts)
+{
+    for (const char* path : kPages) {
+        SCOPED_TRACE(path);
+        const QString profiles = Section(Page(path), "PROFILE FILES");
+        const QString example = Block(profiles);
+        ASSERT_TRUE(example.startsWith(QLatin1String("[CLI]\n"))) << example.toStdString();
+        TempDir home, out;
+        WriteFile(home.file(QStringLiteral("example.ini")), example.toUtf8());
+        const RunResult r = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out.path(),
+                                        QStringLiteral("--profile=") + home.file(QStringLiteral("example.ini"))},
+                                       home.path());
+        EXPECT_EQ(r.out, QString());
+        const QByteArray dds = ReadFile(out.file(QStringLiteral("sample.dds")));
+        EXPECT_EQ(DdsSize(dds), std::make_pair(512, 384)) << example.toStdString();
+        EXPECT_EQ(DdsProblems(dds, 512, 384), QString());
+        EXPECT_TRUE(Plain(profiles).contains(QLatin1String("512 wide, the height in proportion")));
+    }
+    // What the page says a lone width or height gives.
+    const QString profiles = Plain(Section(Page(), "PROFILE FILES"));
+    const struct { const char* option; const char* line; } alone[] = {
+        {"--width=512", "Error: Invalid height value"},
+        {"--height=512", "Error: Invalid width value"},
+    };
+    for (const auto& a : alone) {
+        TempDir home, out;
+        const RunResult r = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out.path(),
+                                        QLatin1String(a.option), QStringLiteral("--keep-aspect-ratio")},
+                                       home.path());
+        EXPECT_EQ(r.out.trimmed(), QLatin1String(a.line)) << a.option;
+        EXPECT_TRUE(profiles.contains(QString::fromLatin1(a.line).mid(7))) << a.line;
+    }
+}
+
+// A start beside a running copy: the pages and the manual quote the line it prints.
+TEST(ManPage, ARefusedStartPrintsTheLineThePagesQuote)
+{
+    TempDir home, out;
+    const QProcessEnvironment env = QuorvelEnvironment(home.path());
+    const QByteArray lock = QFile::encodeName(env.value(QStringLiteral("XDG_RUNTIME_DIR")) +
+                                              QStringLiteral("/Tavrolin PNG to DDS 2.5.lock"));
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const RunResult r = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out.path()},
+                                   home.path());
+    ::close(fd);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QString());
+    const QString line = r.err.trimmed();
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_EQ(FilesIn(out.path()), QStringList());
+    const QString manual = QString::fromUtf8(ReadFile(QStringLiteral(QUORVEL_MANUAL)));
+    for (const QString& text : {Plain(Page()), Plain(Page(QUORVEL_BATCH_MANPAGE)), manual}) {
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        for (const char* untrue : {"silently", "without a word", "without output"})
+            EXPECT_FALSE(text.contains(QLatin1String(untrue))) << untrue;
+    }
+    EXPECT_EQ(Block(Section(Page(), "DESCRIPTION")).trimmed(), line);
+}
+
+// The batch converter refuses on its command line what is read from profiles only.
+TEST(ManPage, ProfileOnlyOptionsAreUnknownToTheBatchCommandLine)
+{
+    const QString converter = Section(Page(), "OPTIONS");
+    const QString batch = Section(Page(QUORVEL_BATCH_MANPAGE), "OPTIONS");
+    EXPECT_FALSE(batch.contains(QLatin1String("ignored on the command line")));
+    int rows = 0;
+    for (const OptionRow& row : OptionTable()) {
+        if (row.scope != OptionScope::Profile) continue;
+        ++rows;
+        const QString name = QString::fromLatin1(row.name).toLower();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(EntryOf(batch, BoldName(name)).contains(QLatin1String("on the command line an unknown option, exit status 2")));
+        EXPECT_TRUE(EntryOf(converter, BoldName(name)).contains(QLatin1String("ignored on the command line")));
+        TempDir home, out;
+        const RunResult b = RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out.path(), name + QStringLiteral("=1"), Sample()},
+                                     home.path(), home.path());
+        EXPECT_EQ(b.exitCode, 2);
+        EXPECT_TRUE(b.err.contains(QLatin1String("unknown option"))) << b.err.toStdString();
+        const RunResult c = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out.path(),
+                                        name + QStringLiteral("=1")}, home.path());
+        EXPECT_EQ(c.out, QString());
+        EXPECT_EQ(FilesIn(out.path()), QStringList{QStringLiteral("sample.dds")});
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// The first-position commands the help does not show are on the converter's page.
+TEST(ManPage, NamesTheCommandsTheHelpLeavesOut)
+{
+    const QString options = Section(Page(), "OPTIONS");
+    for (const char* head : {"\\fB\\-T\\fR [\\fIFOLDER\\fR]", "\\fB\\-U\\fR", "\\fB\\-\\-window\\fR"}) {
+        SCOPED_TRACE(head);
+        const QString entry = EntryOf(options, QLatin1String(head));
+        ASSERT_FALSE(entry.isEmpty());
+        if (QLatin1String(head) != QLatin1String("\\fB\\-\\-window\\fR")) {
+            EXPECT_TRUE(entry.contains(QLatin1String("Only as the first argument"))) << entry.toStdString();
+        }
+    }
+    // -T as the page says: the two pictures in the folder named.
+    TempDir home, shots;
+    const RunResult r = RunQuorvel({QStringLiteral("-T"), shots.path()}, home.path(), 60000, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(FilesIn(shots.path()), (QStringList{QStringLiteral("quorvel1.jpg"), QStringLiteral("quorvel1x.jpg")}));
+    EXPECT_TRUE(Plain(EntryOf(options, QStringLiteral("\\fB\\-T\\fR"))).simplified().contains(QLatin1String("quorvel1.jpg and a 180-pixel-wide quorvel1x.jpg")));
+}
+
+// What %bpp% gives, format by format, as the mask section says.
+TEST(ManPage, TheBppMacroGivesWhatThePageSays)
+{
+    const QString mask = Plain(Section(Page(), "FILE NAME MASK"));
+    const qsizetype at = mask.indexOf(QLatin1String("%bpp%"));
+    ASSERT_GE(at, 0);
+    const QString entry = mask.mid(at, mask.indexOf(QLatin1String("\n.TP"), at) - at).simplified();
+    const struct { const char* options; const char* bits; const char* said; } rows[] = {
+        {"", "32", "devil always 32"},
+        {"--dds-bpp=32", "32", "devil always 32"},
+        {"--dds-format=bc1", "4", "4 for BC1, BC1A and BC4"},
+        {"--dds-format=bc4", "4", "4 for BC1, BC1A and BC4"},
+        {"--dds-format=bc3", "8", "8 for BC2, BC3, BC5 and BC7"},
+        {"--dds-format=bc7", "8", "8 for BC2, BC3, BC5 and BC7"},
+        {"--dds-format=rgba8", "32", "32 for RGBA8"},
+        {"--dds-format=auto", "4", "with auto, those of the format chosen"},  // an opaque picture: BC1
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        EXPECT_TRUE(entry.contains(QLatin1String(row.said))) << entry.toStdString();
+        TempDir home, out;
+        QStringList args{QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out.path(),
+                         QStringLiteral("--filename-mask=%bpp%.%ext%")};
+        if (*row.options) args << QLatin1String(row.options);
+        RunQuorvel(args, home.path());
+        EXPECT_EQ(FilesIn(out.path()), QStringList{QLatin1String(row.bits) + QStringLiteral(".dds")});
+    }
+}
+
+// Facts a user looks for, each with a run that holds it.
+TEST(ManPage, StatesWhatTheValuesMean)
+{
+    using Check = std::function<void(const QString& home, const QString& out)>;
+    auto quorvel = [](const QString& home, const QString& out, const QStringList& more, const QString& input = Sample()) {
+        return RunQuorvel(QStringList{QStringLiteral("-q"), QStringLiteral("-i"), input, QStringLiteral("-o"), out} + more, home);
+    };
+    const struct { const char* page; const char* fragment; Check holds; } statements[] = {
+        {QUORVEL_MANPAGE, "Takes 0 or 32, nothing else",
+         [&](const QString& home, const QString& out) {
+             quorvel(home, out, {QStringLiteral("--dds-bpp=0"), QStringLiteral("--filename-mask=a.dds")});
+             quorvel(home, out, {QStringLiteral("--dds-bpp=32"), QStringLiteral("--filename-mask=b.dds")});
+             EXPECT_EQ(ReadFile(out + QStringLiteral("/a.dds")), ReadFile(out + QStringLiteral("/b.dds")));
+             EXPECT_FALSE(ReadFile(out + QStringLiteral("/a.dds")).isEmpty());
+             for (const char* bad : {"--dds-bpp=24", "--dds-bpp=8", "--dds-bpp=4"})
+                 EXPECT_EQ(quorvel(home, out, {QLatin1String(bad)}).out.trimmed(), QStringLiteral("Error: Invalid dds-bpp value")) << bad;
+         }},
+        {QUORVEL_MANPAGE, "0 or less is off, and a value above 255 counts as 255",
+         [&](const QString& home, const QString& out) {
+             // A picture of graded alpha, our chain kept exact.
+             for (const char* v : {"0", "-5", "255", "300"})
+                 quorvel(home, out, {QStringLiteral("--alpha-coverage=") + QLatin1String(v), QStringLiteral("--mipmap-filter=box"),
+                                     QStringLiteral("--dds-format=rgba8"), QStringLiteral("--filename-mask=c") + QLatin1String(v) + QStringLiteral(".dds")},
+                         PngSuite(QStringLiteral("basn6a08.png")));
+             auto file = [&](const char* v) { return ReadFile(out + QStringLiteral("/c") + QLatin1String(v) + QStringLiteral(".dds")); };
+             EXPECT_FALSE(file("0").isEmpty());
+             EXPECT_EQ(file("-5"), file("0"));
+             EXPECT_EQ(file("300"), file("255"));
+             EXPECT_NE(file("255"), file("0"));
+         }},
+        {QUORVEL_MANPAGE, "Seconds since 1970-01-01 00:00:00 UTC (Unix time",
+         [&](const QString& home, const QString& out) {
+             quorvel(home, out, {QStringLiteral("--file-timestamp=custom"), QStringLiteral("--file-timestamp-custom=1000000000")});
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(out + QStringLiteral("/sample.dds")).constData(), &st), 0);
+             EXPECT_EQ(st.st_mtime, 1000000000);
+         }},
+        {QUORVEL_BATCH_MANPAGE, "ending in \u201c.png\u201d in any letter case (\u201c.PNG\u201d, \u201c.Png\u201d)",
+         [&](const QString& home, const QString& out) {
+             QDir().mkpath(home + QStringLiteral("/art/sub"));
+             QFile::copy(Sample(), home + QStringLiteral("/art/A.PNG"));
+             QFile::copy(Sample(), home + QStringLiteral("/art/sub/b.Png"));
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-o"), out, QStringLiteral("art")}, home, home).exitCode, 0);
+             EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("A.dds"), QStringLiteral("sub")}));
+             EXPECT_EQ(FilesIn(out + QStringLiteral("/sub")), QStringList{QStringLiteral("b.dds")});
+         }},
+        {QUORVEL_BATCH_MANPAGE, "with the suffix K, M, G or T, in any letter case and with or without a B or iB after it (512M, 2GiB, 1gb); 0, a fraction or another suffix is bad usage (exit status 2)",
+         [&](const QString& home, const QString& out) {
+             const struct { const char* size; int code; } sizes[] = {{"512M", 0}, {"2GiB", 0}, {"1gb", 0}, {"100000000", 0},
+                                                                     {"0", 2}, {"1.5G", 2}, {"3X", 2}};
+             for (const auto& s : sizes)
+                 EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out, QStringLiteral("--memory=") + QLatin1String(s.size), Sample()},
+                                    home, home).exitCode, s.code) << s.size;
+         }},
+        {QUORVEL_MANPAGE, "When \u201cDDS Format\u201d or \u201cMipmap Filter\u201d is not the default, two lines after the file say what was written and which chain was built",
+         [&](const QString& home, const QString& out) {
+             auto dump = [&](const QStringList& more) {
+                 return RunQuorvel(QStringList{QStringLiteral("-d"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out} + more, home).out;
+             };
+             const QString chosen = dump({QStringLiteral("--dds-format=bc7"), QStringLiteral("--mipmap-filter=kaiser")});
+             EXPECT_TRUE(chosen.contains(QLatin1String("\nDDS written: bc7, dx10 header, DXGI format 99, 8 bpp\n"))) << chosen.toStdString();
+             EXPECT_TRUE(chosen.contains(QLatin1String("\nMipmaps built: kaiser, linear light, 9 levels\n"))) << chosen.toStdString();
+             const QString plain = dump({});
+             EXPECT_TRUE(plain.contains(QLatin1String("\nOK\n")));
+             EXPECT_FALSE(plain.contains(QLatin1String("DDS written:")));
+             EXPECT_FALSE(plain.contains(QLatin1String("Mipmaps built:")));
+         }},
+    };
+    for (const auto& statement : statements) {
+        SCOPED_TRACE(statement.fragment);
+        EXPECT_TRUE(Plain(Page(statement.page)).simplified().contains(QString::fromUtf8(statement.fragment)));
+        TempDir home, out;
+        statement.holds(home.path(), out.path());
+    }
+}
+
+// The batch page's recipe for many machines, run with Parallel's local slots
+// for the machines: two files of one name in two folders give two textures,
+// and a second run skips them all.
+TEST(ManPage, TheFarmRecipeKeepsSubfolders)
+{
+    const QString parallel = QStandardPaths::findExecutable(QStringLiteral("parallel"));
+    if (parallel.isEmpty()) GTEST_SKIP() << "GNU Parallel is not installed";
+    QString recipe = Block(Page(QUORVEL_BATCH_MANPAGE), QStringLiteral(".SS Many machines"));
+    ASSERT_TRUE(recipe.contains(QLatin1String("--sshlogin 8/host1,8/host2"))) << recipe.toStdString();
+    recipe.replace(QLatin1String("--sshlogin 8/host1,8/host2"), QLatin1String("--sshlogin 2/:"));
+    TempDir work;
+    const QString art = work.file(QStringLiteral("art"));
+    for (const char* folder : {"a", "b/deep", "c d"}) QDir().mkpath(art + u'/' + QLatin1String(folder));
+    QFile::copy(Sample(), art + QStringLiteral("/a/t.png"));
+    QFile::copy(PngSuite(QStringLiteral("basn6a08.png")), art + QStringLiteral("/b/t.png"));
+    QFile::copy(Sample(), art + QStringLiteral("/b/deep/u v.png"));
+    QFile::copy(PngSuite(QStringLiteral("basn6a08.png")), art + QStringLiteral("/c d/w.PNG"));
+    QFile::copy(Sample(), art + QStringLiteral("/top.png"));
+    WriteFile(work.file(QStringLiteral("farm.sh")), recipe.toUtf8());
+
+    QProcessEnvironment env = QuorvelEnvironment(work.file(QStringLiteral("home")));
+    env.insert(QStringLiteral("PATH"), QFileInfo(BatchBinaryPath()).absolutePath() + u':' + env.value(QStringLiteral("PATH")));
+    auto run = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work.path());
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("/bin/bash"), {QStringLiteral("-e"), QStringLiteral("farm.sh")});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(ReadFile(work.file(QStringLiteral("report.jsonl"))));
+    };
+    const QString first = run();
+    const struct { const char* output; int width; int height; } outputs[] = {
+        {"a/t.dds", 256, 192}, {"b/t.dds", 32, 32}, {"b/deep/u v.dds", 256, 192}, {"c d/w.dds", 32, 32}, {"top.dds", 256, 192},
+    };
+    for (const auto& o : outputs) {
+        const QByteArray dds = ReadFile(work.file(QStringLiteral("textures/") + QLatin1String(o.output)));
+        EXPECT_EQ(DdsSize(dds), std::make_pair(o.width, o.height)) << o.output;
+    }
+    EXPECT_EQ(first.count(QLatin1String("\"status\":\"converted\"")), 5) << first.toStdString();
+    EXPECT_FALSE(first.contains(QLatin1String("\"summary\"")));
+    const QString again = run();
+    EXPECT_EQ(again.count(QLatin1String("\"status\":\"skipped\"")), 5) << again.toStdString();
 }

@@ -69,3 +69,31 @@ TEST(Manual, ListsEverySettingOptionOfTheTable)
         EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(QLatin1String(option)))) << option;
     EXPECT_GT(rows, 100);
 }
+
+// What the console section says a run prints, against a run: a refused run's
+// "Error:" line, a failed file's stdout line and its stderr line.
+TEST(Manual, SaysWhatAFailedRunPrints)
+{
+    using namespace quorvel::test;
+    const QString page = QString::fromUtf8(ReadFile(QStringLiteral(QUORVEL_MANUAL)));
+    TempDir home, out;
+    WriteFile(home.file(QStringLiteral("broken.png")), "no PNG at all\n");
+    const RunResult failed = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), home.file(QStringLiteral("broken.png")),
+                                         QStringLiteral("-o"), out.path()},
+                                        home.path());
+    ASSERT_FALSE(failed.out.trimmed().isEmpty());
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(failed.out.trimmed().toHtmlEscaped()))) << failed.out.toStdString();
+    const QString why = failed.err.trimmed();
+    ASSERT_TRUE(why.startsWith(QStringLiteral("quorvel: ") + home.file(QStringLiteral("broken.png")) + QStringLiteral(": ")))
+        << why.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<pre>quorvel: /home/ann/art/broken.png: ") + why.section(QStringLiteral(": "), -1) +
+                              QStringLiteral("</pre>")));
+    const RunResult refused = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), QString::fromUtf8(QUORVEL_SOURCE_DIR) +
+                                          QStringLiteral("/assets/sample.png"), QStringLiteral("-o"), out.path(),
+                                          QStringLiteral("--width=512")},
+                                         home.path());
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(refused.out.trimmed()))) << refused.out.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String("a failure prints one line beginning with")));
+    // XDG_CONFIG_HOME counts only as an absolute path (platform/files.cpp).
+    EXPECT_TRUE(page.contains(QLatin1String("<code>$XDG_CONFIG_HOME</code> when that is set to an absolute path; a relative one is not used")));
+}
