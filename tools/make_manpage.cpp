@@ -433,8 +433,9 @@ void Output(QStringList& page, bool batchPage)
     if (batchPage) {
         page << QStringLiteral("The settings are printed once for the whole run.");
     } else {
-        page << QStringLiteral("When \\(lqDDS Format\\(rq or \\(lqMipmap Filter\\(rq is not the default, two lines after the");
-        page << QStringLiteral("file say what was written and which chain was built:");
+        page << QStringLiteral("After the file, \\(lqDDS written:\\(rq says what was written when \\(lqDDS Format\\(rq is not");
+        page << QStringLiteral("the default, and \\(lqMipmaps built:\\(rq which chain was built when a mipmap setting is not");
+        page << QStringLiteral("at its default:");
         page << QStringLiteral(".PP") << QStringLiteral(".nf");
         page << QStringLiteral("DDS written: bc7, dx10 header, DXGI format 99, 8 bpp");
         page << QStringLiteral("Mipmaps built: kaiser, linear light, 9 levels");
