@@ -404,7 +404,7 @@ TEST(ManPage, StatesWhatTheValuesMean)
                  EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out, QStringLiteral("--memory=") + QLatin1String(s.size), Sample()},
                                     home, home).exitCode, s.code) << s.size;
          }},
-        {QUORVEL_MANPAGE, "When \u201cDDS Format\u201d or \u201cMipmap Filter\u201d is not the default, two lines after the file say what was written and which chain was built",
+        {QUORVEL_MANPAGE, "After the file, \u201cDDS written:\u201d says what was written when \u201cDDS Format\u201d is not the default, and \u201cMipmaps built:\u201d which chain was built when a mipmap setting is not at its default",
          [&](const QString& home, const QString& out) {
              auto dump = [&](const QStringList& more) {
                  return RunQuorvel(QStringList{QStringLiteral("-d"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out} + more, home).out;
@@ -412,6 +412,12 @@ TEST(ManPage, StatesWhatTheValuesMean)
              const QString chosen = dump({QStringLiteral("--dds-format=bc7"), QStringLiteral("--mipmap-filter=kaiser")});
              EXPECT_TRUE(chosen.contains(QLatin1String("\nDDS written: bc7, dx10 header, DXGI format 99, 8 bpp\n"))) << chosen.toStdString();
              EXPECT_TRUE(chosen.contains(QLatin1String("\nMipmaps built: kaiser, linear light, 9 levels\n"))) << chosen.toStdString();
+             const QString formatOnly = dump({QStringLiteral("--dds-format=bc7")});
+             EXPECT_TRUE(formatOnly.contains(QLatin1String("\nDDS written: bc7, dx10 header, DXGI format 99, 8 bpp\n")));
+             EXPECT_FALSE(formatOnly.contains(QLatin1String("Mipmaps built:"))) << formatOnly.toStdString();
+             const QString levelsOnly = dump({QStringLiteral("--mipmap-levels=5")});
+             EXPECT_TRUE(levelsOnly.contains(QLatin1String("\nMipmaps built: ")));
+             EXPECT_FALSE(levelsOnly.contains(QLatin1String("DDS written:"))) << levelsOnly.toStdString();
              const QString plain = dump({});
              EXPECT_TRUE(plain.contains(QLatin1String("\nOK\n")));
              EXPECT_FALSE(plain.contains(QLatin1String("DDS written:")));
