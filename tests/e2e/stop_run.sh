@@ -4,6 +4,7 @@
 #   temporary file, the previous output of that name byte for byte as it was;
 # - the bar takes at least four looks during that one file;
 # - the end of a run names the file written, and "Open Folder" opens its folder;
+# - a typed file that is not a PNG ends as "Conversion failed", writing nothing;
 # - an update check against a silent server leaves the window answering: a key
 #   is answered (its warning box shows) within 200 ms, the error box comes at the end;
 # - a second start brings the first window to the front and ends with 0;
@@ -124,6 +125,18 @@ cmp -s "$root/converted/big.dds" "$root/previous.dds" || fail "the previous outp
 xdotool windowactivate --sync "$(named '^Conversion stopped')"
 xdotool key Return
 wait_for 10 gone '^Conversion stopped' || fail "OK did not close the stopped dialog"
+
+# 2b. A typed file that is not a PNG: the run ends as a failure, not as complete.
+printf 'plain text, not a picture\n' >"$root/notes.png"
+focus_input
+xdotool key ctrl+a
+xdotool type --delay 5 "$root/notes.png"
+xdotool key F5
+wait_for 30 has_named '^Conversion failed \(1/1\)$' || fail "no 'Conversion failed (1/1)' for a file that is not a PNG; shown: $(shown)"
+[ "$(ls -A "$root/converted")" = "big.dds" ] || fail "the failed file left in the folder: $(ls -A "$root/converted")"
+xdotool windowactivate --sync "$(named '^Conversion failed')"
+xdotool key Return
+wait_for 10 gone '^Conversion failed' || fail "OK did not close the failed run's dialog"
 
 # 3. A second start while the window runs: the first window comes to the front.
 xmessage -name cover "another window" >/dev/null 2>&1 &
