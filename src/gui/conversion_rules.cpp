@@ -107,6 +107,19 @@ ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress)
     return snapshot;
 }
 
+ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress, const ConversionJob& job)
+{
+    ProgressSnapshot snapshot = TakeProgressSnapshot(progress);
+    if (!snapshot.ended) return snapshot;
+    for (const auto& [path, entry] : job.files) {
+        if (entry.failure.isEmpty()) continue;
+        snapshot.failedFile = path;
+        snapshot.failure = entry.failure;
+        break;
+    }
+    return snapshot;
+}
+
 ProgressView StartProgressView(int total, int sampleWidth)
 {
     ProgressView view;
@@ -153,6 +166,21 @@ bool ProgressPollStep(ProgressView& view, const ProgressSnapshot& snapshot)
         view.statusText = stopped;
         view.caption = stopped + u' ' + ProgressCount(view.lastShown, view.total);
         view.label = stopped;
+    } else if (snapshot.convertedCount == 0 && view.total > 0) {
+        // Nothing was written: the run failed, and says which file and why.
+        const QString failed = Msg("Conversion failed");
+        // A file that fails at once ends the run before any poll saw it taken.
+        view.caption = failed + u' ' + ProgressCount(std::max(view.lastShown, snapshot.fileIndex), view.total);
+        if (snapshot.failedFile.isEmpty()) {
+            view.statusText = failed;
+            view.label = FillPlaceholders(Msg("Files converted"), QStringLiteral("0"), QString::number(view.total));
+        } else {
+            const QString name = FilePart(snapshot.failedFile);
+            view.statusText = FillPlaceholders(Msg("Conversion failed why"), name, snapshot.failure);
+            view.label = ShortenToLabel(view, FillPlaceholders(Msg("File not converted"), name));
+            view.outputLine = ShortenToLabel(view, snapshot.failure);
+            view.failureDetail = snapshot.failedFile + QStringLiteral(": ") + snapshot.failure;
+        }
     } else {
         const QString complete = Msg("Conversion complete");
         view.statusText = complete;

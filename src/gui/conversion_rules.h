@@ -54,9 +54,14 @@ struct ProgressSnapshot {
     int32_t permille = 0;        // of the file in hand
     int32_t convertedCount = 0;  // meaningful once ended
     QString lastOutput;          // meaningful once ended
+    QString failedFile;          // once ended: the first file that did not convert and had a reason
+    QString failure;             // its reason, as the console prints it
 };
 // Copies the two polled fields under progressLock; the count only after the end.
 ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress);
+// The same, with the first failed file of the job and its reason once the
+// worker has ended (before that the worker still writes them).
+ProgressSnapshot TakeProgressSnapshot(ConversionProgress& progress, const ConversionJob& job);
 
 // What the progress dialog keeps and shows.
 struct ProgressView {
@@ -76,6 +81,7 @@ struct ProgressView {
     bool stopEnabled = false;  // the Stop button: while the worker runs
     QString outputLine;        // at the end: the last file written, shortened to fit
     QString outputFolder;      // at the end: its folder, for "Open Folder"; empty when none was written
+    QString failureDetail;     // at the end of a failed run: the failed file's path and why, whole
     QString statusText;  // the main window's status once the run has ended
 };
 

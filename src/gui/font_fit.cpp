@@ -1,6 +1,7 @@
 #include "gui/font_fit.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -105,6 +106,26 @@ TextBox TextBoxOf(const QWidget* w)
         opt.subControls = QStyle::SC_All;
         return {style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo),
                 QSize(0, combo->fontMetrics().height())};
+    }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) {
+        // The text is its editor's, laid into the edit field once the spin box is shown.
+        const auto* edit = spin->findChild<const QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!edit) return {};
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.rect = spin->rect();
+        opt.frame = spin->hasFrame();
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+        if (spin->buttonSymbols() != QAbstractSpinBox::NoButtons)
+            opt.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+        const QRect field = style->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, spin);
+        QStyleOptionFrame frame;
+        frame.initFrom(edit);
+        frame.rect = QRect(QPoint(), field.size());
+        frame.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit) : 0;
+        const QRect r = style->subElementRect(QStyle::SE_LineEditContents, &frame, edit).marginsRemoved(edit->textMargins());
+        return {r.translated(field.topLeft()), QSize(0, edit->fontMetrics().height())};
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
         QStyleOptionButton opt;

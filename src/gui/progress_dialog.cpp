@@ -94,7 +94,7 @@ bool ProgressDialog::StartWorker(WorkerLauncher launch)
 void ProgressDialog::Poll()
 {
     if (asking_ || ending_ || !view_.workerHeld) return;
-    const ProgressSnapshot snapshot = TakeProgressSnapshot(progress_);
+    const ProgressSnapshot snapshot = TakeProgressSnapshot(progress_, job_);
     if (!ProgressPollStep(view_, snapshot)) return;
     if (!view_.workerHeld) {
         poll_.stop();
@@ -111,6 +111,9 @@ void ProgressDialog::Show(const ProgressView& view)
     bar_->setRange(0, view.barMaximum);
     bar_->setValue(view.barValue);
     output_->setText(view.outputLine);
+    // A failure's name and reason may be shortened to the labels: the whole of them on hover.
+    label_->setToolTip(view.failureDetail);
+    output_->setToolTip(view.failureDetail);
     stop_->setEnabled(view.stopEnabled);
     stop_->setVisible(view.workerHeld || view.outputFolder.isEmpty());
     openFolder_->setVisible(!view.outputFolder.isEmpty() && !view.workerHeld);
@@ -171,7 +174,7 @@ void ProgressDialog::EndForShutdown()
         }
         ResumeConversionWorker(progress_);
         JoinWorker();
-        ProgressPollStep(view_, TakeProgressSnapshot(progress_));
+        ProgressPollStep(view_, TakeProgressSnapshot(progress_, job_));
         Show(view_);
         emit statusChanged(view_.statusText);
     }

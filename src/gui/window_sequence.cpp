@@ -72,26 +72,29 @@ void EndForSignal()
 }
 
 // A second start of the window asks this one to come to the front, through
-// the socket beside the lock; the notifier takes each request on this thread.
-// A request may name a file for the input field.
+// the socket beside the lock. Its clients are served on threads of their own,
+// so that one that sends nothing never holds up the window or the next start;
+// a whole request comes to the window's thread. A request may name a file for
+// the input field.
 class ShowRequests {
 public:
     explicit ShowRequests(MainWindow& window)
         : path_(ShowRequestSocketPath(BuildTitleText())), fd_(ListenForShowRequests(path_))
     {
         if (fd_ < 0) return;
-        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, &window, [this, &window] {
-            QByteArray file;
-            if (!TakeShowRequest(fd_, &file)) return;
-            BringToFront(window);
-            // Read as the console reads a name given to it.
-            if (!file.isEmpty()) OpenStartFile(window, DecodeNativeName(file));
+        QPointer<MainWindow> target(&window);
+        server_ = std::make_unique<ShowRequestServer>(fd_, [target](const QByteArray& file) {
+            QMetaObject::invokeMethod(qApp, [target, file] {
+                if (!target) return;
+                BringToFront(*target);
+                // Read as the console reads a name given to it.
+                if (!file.isEmpty()) OpenStartFile(*target, DecodeNativeName(file));
+            }, Qt::QueuedConnection);
         });
     }
     ~ShowRequests()
     {
-        notifier_.reset();
+        server_.reset();
         StopListeningForShowRequests(fd_, path_);
     }
     ShowRequests(const ShowRequests&) = delete;
@@ -113,7 +116,7 @@ private:
 
     QByteArray path_;
     int fd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<ShowRequestServer> server_;
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -231,19 +236,148 @@ bool TakeShowRequest(int listenFd, QByteArray* file)
 {
     Fd client(::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
     if (client.fd < 0) return false;
-    if (!PeerIsOurUser(client.fd)) return false;
-    // The whole request within half a second: the window waits for no one.
-    const qint64 deadline = DeadlineIn(500);
-    QByteArray line = ReadUntil(client.fd, kLongestRequestLine + 1, '\n', deadline);
+    return AnswerShowRequest(client.fd, file);
+}
+
+bool AnswerShowRequest(int clientFd, QByteArray* file, int readLimitMs)
+{
+    if (!PeerIsOurUser(clientFd)) return false;
+    // The whole request within the limit: nobody is waited for longer.
+    const qint64 deadline = DeadlineIn(readLimitMs);
+    QByteArray line = ReadUntil(clientFd, kLongestRequestLine + 1, '\n', deadline);
     if (!line.endsWith('\n')) return false;
     line.chop(1);
     const int length = ShowRequestFileLength(line);
     if (length < 0) return false;
-    const QByteArray name = length > 0 ? ReadUntil(client.fd, length, 0, deadline) : QByteArray();
+    const QByteArray name = length > 0 ? ReadUntil(clientFd, length, 0, deadline) : QByteArray();
     if (name.size() != length || (length > 0 && !IsShowRequestFile(name))) return false;
-    WriteAll(client.fd, QByteArray(kShowAnswer));
+    WriteAll(clientFd, QByteArray(kShowAnswer));
     if (file) *file = name;
     return true;
+}
+
+struct ShowRequestServer::State {
+    int listenFd = -1;
+    std::function<void(const QByteArray&)> taken;
+    int readLimitMs = kShowRequestReadLimitMs;
+    int wake[2] = {-1, -1};  // a byte here ends the accepting thread
+    std::thread acceptor;
+
+    struct Client {
+        int fd = -1;  // -1 once its thread closed it
+        std::thread thread;
+        bool done = false;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::list<Client> clients;  // under lock
+    int active = 0;             // under lock: clients not yet done
+    bool stopping = false;      // under lock
+
+    void Accept();
+    void Serve(std::list<Client>::iterator client);
+    // Joins the threads of the clients that are done; under lock.
+    void Reap();
+};
+
+void ShowRequestServer::State::Reap()
+{
+    for (auto it = clients.begin(); it != clients.end();) {
+        if (!it->done) {
+            ++it;
+            continue;
+        }
+        if (it->thread.joinable()) it->thread.join();
+        it = clients.erase(it);
+    }
+}
+
+void ShowRequestServer::State::Accept()
+{
+    for (;;) {
+        pollfd p[2] = {{listenFd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[1].revents != 0 || (p[0].revents & (POLLERR | POLLNVAL)) != 0) return;
+        std::unique_lock<std::mutex> guard(lock);
+        // Past the bound the next clients wait in the backlog for a free place.
+        changed.wait(guard, [this] { return stopping || active < kShowRequestClients; });
+        if (stopping) return;
+        Reap();
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;  // taken back by its sender, or nothing after all
+        const auto client = clients.insert(clients.end(), Client{fd, {}, false});
+        try {
+            client->thread = std::thread([this, client] { Serve(client); });
+            ++active;
+        } catch (const std::system_error&) {
+            ::close(fd);
+            clients.erase(client);
+        }
+    }
+}
+
+void ShowRequestServer::State::Serve(std::list<Client>::iterator client)
+{
+    QByteArray file;
+    const bool whole = AnswerShowRequest(client->fd, &file, readLimitMs);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ::close(client->fd);
+        client->fd = -1;
+    }
+    if (whole && taken) taken(file);
+    std::lock_guard<std::mutex> guard(lock);
+    client->done = true;
+    --active;
+    changed.notify_all();
+}
+
+ShowRequestServer::ShowRequestServer(int listenFd, std::function<void(const QByteArray& file)> taken,
+                                     int readLimitMs)
+    : state_(std::make_unique<State>())
+{
+    state_->listenFd = listenFd;
+    state_->taken = std::move(taken);
+    state_->readLimitMs = readLimitMs;
+    if (listenFd < 0 || ::pipe2(state_->wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    try {
+        state_->acceptor = std::thread([state = state_.get()] { state->Accept(); });
+    } catch (const std::system_error&) {
+    }
+}
+
+ShowRequestServer::~ShowRequestServer()
+{
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.stopping = true;
+        // A client still read from is ended now, not at its limit.
+        for (const State::Client& client : s.clients) {
+            if (client.fd >= 0) ::shutdown(client.fd, SHUT_RDWR);
+        }
+    }
+    s.changed.notify_all();
+    if (s.wake[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(s.wake[1], &byte, 1);
+    }
+    if (s.acceptor.joinable()) s.acceptor.join();
+    // No thread is added any more; each ends soon after its shutdown.
+    for (State::Client& client : s.clients) {
+        if (client.thread.joinable()) client.thread.join();
+    }
+    for (const int fd : s.wake) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+bool ShowRequestServer::Serving() const
+{
+    return state_->acceptor.joinable();
 }
 
 void StopListeningForShowRequests(int listenFd, const QByteArray& path)

@@ -5,7 +5,11 @@
 // private folder "quorvel-<uid>" of ours under $TMPDIR (absolute) or /tmp;
 // else there is no guard. Only a lock that another process holds stops a start.
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace quorvel {
 
@@ -46,6 +50,33 @@ bool IsShowRequestFile(const QByteArray& file);
 // our own user (which is answered), its file in `file` (empty for none);
 // false for nothing, another user, or anything else.
 bool TakeShowRequest(int listenFd, QByteArray* file = nullptr);
+// The time a client has for its whole request: a second start sends it at once.
+inline constexpr int kShowRequestReadLimitMs = 500;
+// The request of one accepted client, as TakeShowRequest takes it; the
+// descriptor stays the caller's.
+bool AnswerShowRequest(int clientFd, QByteArray* file = nullptr, int readLimitMs = kShowRequestReadLimitMs);
+
+// Serves the listening socket off the caller's thread: each client on a thread
+// of its own (at most kShowRequestClients at once), so that clients that send
+// nothing cost the window nothing and hold up no real second start. `taken`
+// runs on a serving thread for each whole request, with its file.
+inline constexpr int kShowRequestClients = 64;
+class ShowRequestServer {
+public:
+    ShowRequestServer(int listenFd, std::function<void(const QByteArray& file)> taken,
+                      int readLimitMs = kShowRequestReadLimitMs);
+    // Ends the clients still served at once and waits for every thread; the
+    // listening socket stays open (StopListeningForShowRequests closes it).
+    ~ShowRequestServer();
+    ShowRequestServer(const ShowRequestServer&) = delete;
+    ShowRequestServer& operator=(const ShowRequestServer&) = delete;
+    // False when no thread could be started: nothing is served.
+    bool Serving() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 // Closes the listening socket and removes its name.
 void StopListeningForShowRequests(int listenFd, const QByteArray& path);
 // Asks the copy listening at `path` to show its window and open `file` (none

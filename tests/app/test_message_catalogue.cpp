@@ -105,7 +105,7 @@ TEST_F(BuiltInCatalogue, GroupsHoldTheirEntriesInDataOrder)
         const char* name;
         int count;
     };
-    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 8},           {"MSG", 34},
+    const Expected expected[] = {{"MENU", 16},       {"GENERAL", 8},           {"MSG", 37},
                                  {"DIALOG", 11},      {"PREFERENCES", 245},     {"ABOUT", 3},
                                  {"CUSTOM-CONVERTER", 4}, {"UNINSTALL", 3}};
     const auto& groups = catalogue.Groups();

@@ -8,7 +8,11 @@
 
 #include <QFile>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -141,6 +145,57 @@ TEST(ShowRequests, TheFileArrivesByteForByteAndABadRequestIsNotAnswered)
         second.join();
         EXPECT_EQ(answered, 0) << request.left(20).toStdString();
         EXPECT_EQ(got, QByteArray("left over"));
+    }
+    StopListeningForShowRequests(listener, path);
+}
+
+// Connected as this user, sending nothing; -1 when the connection failed.
+int SilentClient(const QByteArray& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+TEST(ShowRequests, SilentClientsHoldUpNoRealSecondStart)
+{
+    TempDir folder;
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("q.sock")));
+    const int listener = ListenForShowRequests(path);
+    ASSERT_GE(listener, 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    QList<QByteArray> taken;
+    std::vector<int> silent;
+    {
+        // Each client may take ten seconds, far past the sender's three: only
+        // clients served side by side let the real request through.
+        ShowRequestServer server(listener, [&](const QByteArray& file) {
+            std::lock_guard<std::mutex> guard(lock);
+            taken << file;
+            changed.notify_all();
+        }, 10000);
+        ASSERT_TRUE(server.Serving());
+        for (int i = 0; i < 20; ++i) {
+            silent.push_back(SilentClient(path));
+            ASSERT_GE(silent.back(), 0);
+        }
+        EXPECT_TRUE(SendShowRequest(path, "/art/x.png", 3000));
+        EXPECT_TRUE(SendShowRequest(path, {}, 3000));
+        std::unique_lock<std::mutex> guard(lock);
+        EXPECT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return taken.size() == 2; }));
+        EXPECT_EQ(taken, (QList<QByteArray>{"/art/x.png", {}}));
+    }
+    // The server's end ends every client still waiting, unanswered.
+    for (const int fd : silent) {
+        ASSERT_TRUE(WaitReadable(fd, 5000));
+        char byte = 0;
+        EXPECT_EQ(::read(fd, &byte, 1), 0);
+        ::close(fd);
     }
     StopListeningForShowRequests(listener, path);
 }

@@ -4,17 +4,19 @@
 #   temporary file, the previous output of that name byte for byte as it was;
 # - the bar takes at least four looks during that one file;
 # - the end of a run names the file written, and "Open Folder" opens its folder;
+# - a typed file that is not a PNG ends as "Conversion failed", writing nothing;
 # - an update check against a silent server leaves the window answering: a key
 #   is answered (its warning box shows) within 200 ms, the error box comes at the end;
 # - a second start brings the first window to the front and ends with 0;
 #   "--window FILE" from another folder puts that file into its input field;
-#   a console start meanwhile says in one line that another copy runs.
+#   a console start meanwhile says in one line that another copy runs;
+#   twenty clients of the window's socket that send nothing hold up no second start.
 # Usage (under xvfb-run with a 1280x1024 screen): stop_run.sh path/to/quorvel
 set -euo pipefail
 bin="$1"
 title="Tavrolin PNG to DDS 2.5"
 . "$(dirname "$0")/common.sh"
-trap 'kill "${pid:-}" "${server:-}" "${cover:-}" "${wm:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
+trap 'kill "${pid:-}" "${server:-}" "${cover:-}" "${silent:-}" "${wm:-}" 2>/dev/null || true; rm -rf "$root"' EXIT
 
 mkdir -p "$root/bin"
 cat >"$root/bin/xdg-open" <<EOS
@@ -124,6 +126,18 @@ xdotool windowactivate --sync "$(named '^Conversion stopped')"
 xdotool key Return
 wait_for 10 gone '^Conversion stopped' || fail "OK did not close the stopped dialog"
 
+# 2b. A typed file that is not a PNG: the run ends as a failure, not as complete.
+printf 'plain text, not a picture\n' >"$root/notes.png"
+focus_input
+xdotool key ctrl+a
+xdotool type --delay 5 "$root/notes.png"
+xdotool key F5
+wait_for 30 has_named '^Conversion failed \(1/1\)$' || fail "no 'Conversion failed (1/1)' for a file that is not a PNG; shown: $(shown)"
+[ "$(ls -A "$root/converted")" = "big.dds" ] || fail "the failed file left in the folder: $(ls -A "$root/converted")"
+xdotool windowactivate --sync "$(named '^Conversion failed')"
+xdotool key Return
+wait_for 10 gone '^Conversion failed' || fail "OK did not close the failed run's dialog"
+
 # 3. A second start while the window runs: the first window comes to the front.
 xmessage -name cover "another window" >/dev/null 2>&1 &
 cover=$!
@@ -168,6 +182,42 @@ echo "a window start with a file: the running window took $root/pics/small pic.p
 xdotool windowactivate --sync "$(named '^Conversion complete')"
 xdotool key Return
 wait_for 10 gone '^Conversion complete' || fail "OK did not close the progress dialog"
+# Twenty clients of our own user connect to the window's socket and send
+# nothing: a second start beside them is still answered within its own wait.
+/usr/bin/python3 - "$XDG_RUNTIME_DIR/$title.sock" "$root/silent" <<'PY' &
+import socket, sys, threading, time
+held = []
+def connect():
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(sys.argv[1])
+    held.append(s)
+threads = [threading.Thread(target=connect, daemon=True) for _ in range(20)]
+for t in threads:
+    t.start()
+end = time.monotonic() + 2
+for t in threads:
+    t.join(max(0, end - time.monotonic()))
+open(sys.argv[2] + ".tmp", "w").write(str(len(held)))
+import os; os.rename(sys.argv[2] + ".tmp", sys.argv[2])
+threading.Event().wait()
+PY
+silent=$!
+wait_for 10 test -s "$root/silent" || fail "no silent clients"
+xdotool windowactivate --sync "$coverid" || true
+wait_for 10 is_active "$coverid" || fail "the covering window did not take the focus before the silent clients' start"
+rc=0
+began=$(now_ms)
+"$bin" >"$root/out2" 2>"$root/err2" || rc=$?
+took=$(($(now_ms) - began))
+[ "$rc" -eq 0 ] || fail "second start beside silent clients: exit code $rc"
+[ ! -s "$root/out2" ] && [ ! -s "$root/err2" ] ||
+    fail "second start beside $(cat "$root/silent") connected silent clients printed: $(cat "$root/out2" "$root/err2")"
+wait_for 10 is_active "$wid" || fail "the first window is not active after a second start beside silent clients"
+echo "a second start beside $(cat "$root/silent") connected silent clients: answered in $took ms"
+# Served one after the other, each silent client held it up by its whole read
+# limit (20 x 0.5 s); the start itself waits at most 3 s for its answer.
+[ "$took" -lt 3000 ] || fail "the second start beside silent clients took $took ms"
+kill "$silent" 2>/dev/null || true
 kill "$cover" 2>/dev/null || true
 # A console start says that another copy runs, in one line, and ends with 0.
 rc=0

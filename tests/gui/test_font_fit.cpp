@@ -233,17 +233,29 @@ std::string Join(const QStringList& problems)
     return problems.join(QStringLiteral("\n  ")).toStdString();
 }
 
+// The application's font for one case: its size (0: as it is) and whether
+// its condensed face is taken, whose line is as tall as the normal face's in
+// less width (the way a face of a tall line fits where its width does).
+struct FontCase {
+    int points = 0;
+    bool condensed = false;
+};
+
+void PrintTo(const FontCase& c, std::ostream* os)
+{
+    *os << c.points << (c.condensed ? " pt condensed" : " pt");
+}
+
 // The application's font for one case; the old one comes back at the end.
-class FontFit : public ::testing::TestWithParam<int> {
+class FontFit : public ::testing::TestWithParam<FontCase> {
 protected:
     void SetUp() override
     {
         saved_ = QApplication::font();
-        if (GetParam() > 0) {
-            QFont f = saved_;
-            f.setPointSize(GetParam());
-            QApplication::setFont(f);
-        }
+        QFont f = saved_;
+        if (GetParam().points > 0) f.setPointSize(GetParam().points);
+        if (GetParam().condensed) f.setStretch(QFont::Condensed);
+        if (f != saved_) QApplication::setFont(f);
     }
     void TearDown() override { QApplication::setFont(saved_); }
     QString Case(const char* what) const
@@ -442,7 +454,13 @@ TEST(FontFitTheme, TheRequestedPlatformThemeIsTheOneInUse)
 }
 
 // 0: the platform's own font (its theme's, or Qt's default).
-INSTANTIATE_TEST_SUITE_P(Fonts, FontFit, ::testing::Values(0, 14),
-                         [](const auto& info) { return info.param ? "Points" + std::to_string(info.param) : std::string("Default"); });
+INSTANTIATE_TEST_SUITE_P(Fonts, FontFit,
+                         ::testing::Values(FontCase{}, FontCase{14}, FontCase{10, true}, FontCase{12, true},
+                                           FontCase{14, true}, FontCase{16, true}),
+                         [](const auto& info) {
+                             const FontCase& c = info.param;
+                             if (c.points == 0) return std::string("Default");
+                             return (c.condensed ? "Condensed" : "Points") + std::to_string(c.points);
+                         });
 
 }  // namespace quorvel::test

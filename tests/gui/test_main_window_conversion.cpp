@@ -129,6 +129,25 @@ TEST_F(MainWindowConversion, TypedPathChosenFolderAndF5WriteTheDds)
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("pic.dds")});
 }
 
+// A typed file that is not a PNG: the run says it failed, names the file and gives the reason.
+TEST_F(MainWindowConversion, TypedNonPngAndF5SayTheFileWasNotConverted)
+{
+    const QString notes = in.file(QStringLiteral("notes.png"));
+    quorvel::test::WriteFile(notes, QByteArray("plain text, not a picture\n"));
+    MessageRecorder messages;
+    AnswerDialogWhenDone();
+    QTest::keyClicks(window->InputField(), notes);
+    QTest::mouseClick(window->FieldButton(1)->widgetForAction(window->FieldButton(1)->actions().value(0)),
+                      Qt::LeftButton);
+    PressF5();
+    EXPECT_TRUE(messages.requests.empty());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(caption, QStringLiteral("Conversion failed (1/1)"));
+    EXPECT_EQ(label, QStringLiteral("Not converted: notes.png"));
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Conversion failed: notes.png: not a PNG"));
+    EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+}
+
 // Preferences change the block format; the next conversion from the window writes it.
 TEST_F(MainWindowConversion, PreferencesBlockFormatReachesTheNextConversion)
 {

@@ -15,6 +15,7 @@
 #include <IL/ilu.h>
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
 #include <system_error>
@@ -45,6 +46,8 @@ protected:
                 if (!d.OkButton()->isEnabled()) return;
                 finalCaption = d.windowTitle();
                 finalLabel = d.FileLabel()->text();
+                finalOutputLine = d.OutputLabel()->text();
+                finalBar = d.Bar()->value() == d.Bar()->maximum();
                 QTest::mouseClick(d.OkButton(), Qt::LeftButton);
             });
             timer->start(5);
@@ -62,6 +65,8 @@ protected:
     int dialogsOpened = 0;
     QString finalCaption;
     QString finalLabel;
+    QString finalOutputLine;
+    bool finalBar = false;  // the bar was full at the end
 };
 
 TEST_F(WindowConversion, TypedPathAndFolderWriteTheDds)
@@ -183,15 +188,33 @@ TEST_F(WindowConversion, WatermarkFontIsReleasedAfterTheRun)
     EXPECT_EQ(finalLabel, QStringLiteral("Files converted: 1 of 1"));
 }
 
-TEST_F(WindowConversion, MissingInputWithPngExtensionRunsAndConvertsNothing)
+TEST_F(WindowConversion, AFileThatDoesNotConvertIsAFailureWithItsReason)
 {
-    w.input->setText(in.file(QStringLiteral("gone.png")));
-    w.folders->setItemText(0, out.path());
-    MessageRecorder messages;
-    Convert();
-    EXPECT_TRUE(messages.requests.empty());
-    EXPECT_EQ(finalLabel, QStringLiteral("Files converted: 0 of 1"));
-    EXPECT_EQ(w.status, QStringLiteral("Conversion complete"));
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty: no file at all
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"gone.png", {}, "No such file or directory"},
+        {"notes.png", QByteArray("plain text, not a picture\n"), "not a PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = in.file(QString::fromUtf8(c.name));
+        if (!c.bytes.isEmpty()) quorvel::test::WriteFile(path, c.bytes);
+        w.input->setText(path);
+        w.folders->setItemText(0, out.path());
+        MessageRecorder messages;
+        Convert();
+        EXPECT_TRUE(messages.requests.empty());
+        EXPECT_EQ(finalCaption, QStringLiteral("Conversion failed (1/1)"));
+        EXPECT_EQ(finalLabel, QStringLiteral("Not converted: ") + QString::fromUtf8(c.name));
+        EXPECT_EQ(finalOutputLine, QString::fromUtf8(c.reason));
+        EXPECT_FALSE(finalBar);
+        EXPECT_EQ(w.status, QStringLiteral("Conversion failed: %1: %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
+    }
 }
 
 TEST_F(WindowConversion, DropTakesTheFirstFileAndFillsAnEmptyFolder)

@@ -369,13 +369,67 @@ TEST_F(ProgressSteps, CompletedRun)
     EXPECT_FALSE(ProgressPollStep(v, Ended(1, 1)));
 }
 
-TEST_F(ProgressSteps, EndBeforeTheFirstPollAndFailedFiles)
+TEST_F(ProgressSteps, ARunThatConvertsNothingFailsAndSaysWhy)
 {
+    struct Case {
+        const char* what;
+        bool polled;  // the file was seen running before the end
+        const char* failedFile;
+        const char* failure;
+        const char* caption;
+        const char* label;
+        const char* outputLine;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"not a PNG", true, "/in/notes.png", "not a PNG", "Conversion failed (1/1)", "Not converted: notes.png",
+         "not a PNG", "Conversion failed: notes.png: not a PNG"},
+        {"ended before the first poll", false, "/in/gone.png", "No such file or directory", "Conversion failed (1/1)",
+         "Not converted: gone.png", "No such file or directory", "Conversion failed: gone.png: No such file or directory"},
+        {"no reason kept", true, "", "", "Conversion failed (1/1)", "Files converted: 0 of 1", "", "Conversion failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgressView v = StartProgressView(1, 63);
+        if (c.polled) ProgressPollStep(v, Running(1, QStringLiteral("/in/x.png"), 300));
+        ProgressSnapshot end = Ended(1, 0);
+        end.failedFile = QString::fromUtf8(c.failedFile);
+        end.failure = QString::fromUtf8(c.failure);
+        EXPECT_TRUE(ProgressPollStep(v, end));
+        EXPECT_EQ(v.caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(v.label, QString::fromUtf8(c.label));
+        EXPECT_EQ(v.outputLine, QString::fromUtf8(c.outputLine));
+        EXPECT_EQ(v.statusText, QString::fromUtf8(c.status));
+        EXPECT_EQ(v.failureDetail, end.failedFile.isEmpty() ? QString() : end.failedFile + QStringLiteral(": ") + end.failure);
+        // No full bar and no folder to open for a run that wrote nothing.
+        EXPECT_EQ(v.barValue, c.polled ? 300 : 0);
+        EXPECT_TRUE(v.outputFolder.isEmpty());
+        EXPECT_TRUE(v.okEnabled);
+        EXPECT_FALSE(v.workerHeld);
+    }
+    // A long reason is shortened to the label like a path; the detail keeps it whole.
     ProgressView v = StartProgressView(1, 63);
-    EXPECT_TRUE(ProgressPollStep(v, Ended(1, 0)));
-    EXPECT_EQ(v.caption, QStringLiteral("Conversion complete (0/1)"));
-    EXPECT_EQ(v.label, QStringLiteral("Files converted: 0 of 1"));
+    ProgressSnapshot end = Ended(1, 0);
+    end.failedFile = QStringLiteral("/in/a.png");
+    end.failure = QStringLiteral("cannot write /out/") + QString(200, u'd') + QStringLiteral("/a.dds: No space left on device");
+    ProgressPollStep(v, end);
+    EXPECT_LE(v.outputLine.size() * v.averageCharWidth, ProgressLabelWidth);
+    EXPECT_TRUE(v.outputLine.endsWith(QStringLiteral("device")));
+    EXPECT_TRUE(v.failureDetail.endsWith(end.failure));
+}
+
+TEST_F(ProgressSteps, SomeFilesConvertedIsStillComplete)
+{
+    ProgressView v = StartProgressView(2, 63);
+    ProgressPollStep(v, Running(2, QStringLiteral("/in/b.png")));
+    ProgressSnapshot end = Ended(2, 1, QStringLiteral("/out/b.dds"));
+    end.failedFile = QStringLiteral("/in/a.png");
+    end.failure = QStringLiteral("not a PNG");
+    EXPECT_TRUE(ProgressPollStep(v, end));
+    EXPECT_EQ(v.caption, QStringLiteral("Conversion complete (2/2)"));
+    EXPECT_EQ(v.label, QStringLiteral("Files converted: 1 of 2"));
     EXPECT_EQ(v.statusText, QStringLiteral("Conversion complete"));
+    EXPECT_EQ(v.outputLine, QStringLiteral("/out/b.dds"));
 }
 
 TEST_F(ProgressSteps, StoppedRunKeepsTheBar)
@@ -420,6 +474,25 @@ TEST_F(ProgressSteps, SnapshotReadsTheCountOnlyAfterTheEnd)
     EXPECT_TRUE(snap.ended);
     EXPECT_EQ(snap.convertedCount, 9);
     EXPECT_EQ(snap.lastOutput, QStringLiteral("/out/b.dds"));
+}
+
+TEST_F(ProgressSteps, SnapshotTakesTheFirstFailureOfTheJobOnlyAfterTheEnd)
+{
+    ConversionJob job;
+    job.files[QStringLiteral("/in/a.png")] = JobFileEntry{};
+    job.files[QStringLiteral("/in/b.png")].failure = QStringLiteral("not a PNG");
+    job.files[QStringLiteral("/in/c.png")].failure = QStringLiteral("too large");
+    ConversionProgress progress;
+    ProgressSnapshot snap = TakeProgressSnapshot(progress, job);
+    EXPECT_TRUE(snap.failedFile.isEmpty());
+    EXPECT_TRUE(snap.failure.isEmpty());
+    progress.ended.store(true);
+    snap = TakeProgressSnapshot(progress, job);
+    EXPECT_EQ(snap.failedFile, QStringLiteral("/in/b.png"));
+    EXPECT_EQ(snap.failure, QStringLiteral("not a PNG"));
+    job.files.clear();
+    snap = TakeProgressSnapshot(progress, job);
+    EXPECT_TRUE(snap.failedFile.isEmpty());
 }
 
 }  // namespace
