@@ -80,7 +80,9 @@ void ExpandCsvDelimiter(AppSettings& s)
 bool LoadSettings(AppSettings& s, DesktopSize desktop)
 {
     PreferencesFile file;
-    const bool found = file.OpenForReading(s.settingsFilePath);
+    // The program finds this file by itself: only a regular file at the name
+    // itself is read. Anything else (a FIFO, a link) is no file: the defaults.
+    const bool found = file.OpenForReading(s.settingsFilePath, LinkRule::Refuse);
     if (found) {
         const char* selected = nullptr;
         for (const SettingRow& row : SettingsTable()) {
