@@ -190,7 +190,9 @@ TEST(ShowRequests, OnlyOurSocketInOurPrivateFolderIsAsked)
     for (const Case& c : cases) {
         ASSERT_EQ(::chmod(folderPath.constData(), c.folderMode), 0);
         EXPECT_FALSE(SendShowRequest(c.asked, {}, 500)) << c.what;
-        EXPECT_FALSE(WaitReadable(listener, 100)) << c.what << ": it connected";
+        const bool connected = WaitReadable(listener, 100);
+        EXPECT_FALSE(connected) << c.what << ": it connected";
+        if (connected) TakeShowRequest(listener);  // the next case starts with none waiting
     }
     ASSERT_EQ(::chmod(folderPath.constData(), 0700), 0);
     bool answered = false;

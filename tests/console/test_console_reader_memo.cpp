@@ -197,7 +197,11 @@ TEST_F(ReaderCheckMemo, OnlyARegularFileAtTheNameIsAnAnswer)
         EXPECT_GT(QFileInfo(dds).size(), 0);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(Memo()).constData(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
+        // Not read otherwise: a FIFO left there would block the test itself.
+        if (!S_ISREG(st.st_mode)) {
+            ADD_FAILURE() << "no regular file at the answer's name";
+            continue;
+        }
         EXPECT_TRUE(ReadMemo().endsWith("verdict same\n"));
         if (!c.batch) {
             EXPECT_TRUE(r.err.contains(QLatin1String("file=libfreeimage.so.3"))) << "the check is made again";
