@@ -5,12 +5,14 @@
 #include "engine/freeimage_lazy.h"
 #include "engine/png_decode.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,9 +127,11 @@ QString MemoPath()
 // The answer a process before this one found, when all it depended on is as it was.
 std::optional<bool> RememberedAnswer(const QByteArray& key)
 {
-    QFile file(MemoPath());
-    if (key.isEmpty() || file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray text = file.read(64 * 1024);
+    const QString path = MemoPath();
+    QByteArray text;
+    // Only a regular file at the name: a FIFO there held every start for ever,
+    // and a link is not the answer this folder keeps. Anything else: a new check.
+    if (key.isEmpty() || path.isEmpty() || !ReadRegularFile(path, 64 * 1024, text)) return std::nullopt;
     // The key, then at least one line of its own.
     if (text.size() <= key.size() || !text.startsWith(key) || !text.endsWith('\n')) return std::nullopt;
     const QList<QByteArray> lines = text.mid(key.size()).chopped(1).split('\n');
@@ -155,7 +159,8 @@ void RememberAnswer(const QByteArray& key, bool same)
     if (key.isEmpty() || path.isEmpty() || !libraries.contains("/libfreeimage.so")) return;
     MakePrivateFolders(path.left(path.lastIndexOf(u'/')));
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    // A new name of its own (O_EXCL: never a link's target); the rename replaces whatever stood at the name.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return;
     const QByteArray text = key + libraries + (same ? "verdict same\n" : "verdict different\n");
     const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();

@@ -1,5 +1,8 @@
 #include "gui/theme_archive.h"
 
+#include "platform/files.h"
+#include "platform/regular_file.h"
+
 #include <QFile>
 #include <archive.h>
 #include <archive_entry.h>
@@ -194,11 +197,11 @@ ThemeArchive ReadThemeArchive(const QString& path, const ThemeEntryChooser& choo
                               const ThemeArchiveCaps& caps)
 {
     ThemeArchive result;
-    // Non-blocking: a FIFO in the folder must not hang the start; only regular files pass below.
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // A FIFO in the folder must not hang the start, and a link there is no archive of the folder's.
+    FileDescriptor fd(OpenRegularFile(NativePath(path).constData(), O_RDONLY));
     if (fd.get() < 0) return result;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return result;
+    if (::fstat(fd.get(), &st) != 0 || st.st_size <= 0) return result;
     if (!EntryCountWithinCap(fd.get(), static_cast<uint64_t>(st.st_size), caps.entries)) return result;
 
     // One pass reads the configuration and then the entries it names; only

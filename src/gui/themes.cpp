@@ -42,7 +42,9 @@ ThemeRegistry DiscoverThemes(const QString& folder, bool withNames)
     ThemeRegistry themes;
     const QDir dir(folder);
     if (!dir.exists()) return themes;
-    const QStringList names = dir.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    // Only regular files are read as archives (ReadThemeArchive): a link is no theme either.
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden | QDir::CaseSensitive | QDir::NoSymLinks);
     for (const QString& name : names) {
         if (!name.endsWith(QStringLiteral(".zip"))) continue;  // the archive's path is id + ".zip"
         const QString id = name.left(name.size() - 4);

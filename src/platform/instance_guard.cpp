@@ -1,5 +1,7 @@
 #include "platform/instance_guard.h"
 
+#include "platform/regular_file.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -81,17 +83,12 @@ int OpenFallbackFolder()
 }
 
 // The lock file inside a folder; never through a link, only a regular file.
+// Anything else at its name (a FIFO, a folder, a link) leaves this folder
+// without a lock: the caller tries the next place.
 int OpenLockFile(int folder, const QByteArray& name)
 {
     if (folder < 0) return -1;
-    const int fd = ::openat(folder, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenRegularFileAt(folder, name.constData(), O_RDWR | O_CREAT, LinkRule::Refuse, 0600);
 }
 
 // The folder of the lock last opened, for the socket beside it.
@@ -170,6 +167,29 @@ bool WriteAll(int fd, const QByteArray& text)
         done += n;
     }
     return true;
+}
+
+// Connects `fd` to the socket at `path` only when that is a socket of ours
+// (not a link) in a private folder of ours. The checks are made on what was
+// opened, and the connection goes to that same inode through its descriptor,
+// so nothing put at the name in between is reached; without /proc, by the name.
+bool ConnectToOurSocket(int fd, const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || slash + 1 == path.size()) return false;
+    // The folder may be reached through a link (XDG_RUNTIME_DIR may be one); it must be ours alone.
+    Fd folder(OpenFolder(slash == 0 ? QByteArray("/") : path.left(slash), true));
+    if (folder.fd < 0 || !IsPrivateFolder(folder.fd)) return false;
+    Fd socketFile(::openat(folder.fd, path.constData() + slash + 1, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (socketFile.fd < 0 || ::fstat(socketFile.fd, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    sockaddr_un address;
+    if (FillAddress("/proc/self/fd/" + QByteArray::number(socketFile.fd), address) &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return true;
+    if (errno != ENOENT || !FillAddress(path, address)) return false;
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 }  // namespace
@@ -391,13 +411,8 @@ bool SendShowRequest(const QByteArray& path, const QByteArray& file, int timeout
 {
     const QByteArray request = ShowRequestText(file);
     if (request.isEmpty()) return false;
-    sockaddr_un address;
-    if (!FillAddress(path, address)) return false;
-    struct stat st;
-    if (::lstat(path.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) return false;
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.fd < 0) return false;
-    if (::connect(fd.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    if (fd.fd < 0 || !ConnectToOurSocket(fd.fd, path)) return false;
     // The other end must be our own user's program too.
     if (!PeerIsOurUser(fd.fd)) return false;
     return WriteAll(fd.fd, request) &&

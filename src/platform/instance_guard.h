@@ -81,7 +81,8 @@ private:
 void StopListeningForShowRequests(int listenFd, const QByteArray& path);
 // Asks the copy listening at `path` to show its window and open `file` (none
 // when empty); true once it answered, within timeoutMs. False, without asking,
-// for a file a request cannot carry.
+// for a file a request cannot carry, and for anything at `path` but a socket
+// of ours (not a link to one) in a private folder of ours.
 bool SendShowRequest(const QByteArray& path, const QByteArray& file = {}, int timeoutMs = 3000);
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "settings/preferences_file.h"
 
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 #include <QFile>
 
@@ -57,46 +58,6 @@ QByteArray LineBytes(const QString& text)
     return bytes;
 }
 
-// Reads a regular file of at most MaxFileBytes. A FIFO, a device or a
-// folder never blocks or floods the reader: it is simply no file.
-bool ReadWholeFile(const QString& path, QByteArray& bytes)
-{
-    // Names that do not survive the trip to bytes would open another file.
-    const QByteArray native = NativePath(path);
-    if (native.isEmpty()) return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    bool ok = false;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<uint64_t>(st.st_size) <= PreferencesFile::MaxFileBytes) {
-        try {
-            // One byte more than allowed shows a file that grew while we read it.
-            bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
-            qsizetype done = 0;
-            for (;;) {
-                const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    ok = n == 0;
-                    break;
-                }
-                done += n;
-                if (done == bytes.size()) {
-                    if (static_cast<uint64_t>(done) > PreferencesFile::MaxFileBytes) break;
-                    bytes.resize(std::min<qsizetype>(done * 2, PreferencesFile::MaxFileBytes + 1));
-                }
-            }
-            bytes.resize(done);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    ::close(fd);
-    if (!ok) bytes.clear();
-    return ok;
-}
-
 }  // namespace
 
 PreferencesFile::PreferencesFile() = default;
@@ -106,11 +67,12 @@ PreferencesFile::~PreferencesFile()
     Close();
 }
 
-bool PreferencesFile::OpenForReading(const QString& path)
+bool PreferencesFile::OpenForReading(const QString& path, LinkRule links)
 {
     Close();
     QByteArray bytes;
-    if (!ReadWholeFile(path, bytes)) return false;
+    // A FIFO, a device or a folder never blocks or floods the reader: it is simply no file.
+    if (!ReadRegularFile(path, MaxFileBytes, bytes, links)) return false;
     try {
         if (bytes.size() > 2 && bytes.startsWith("\xEF\xBB\xBF"))
             Parse(QString::fromUtf8(QByteArrayView(bytes).sliced(3)));

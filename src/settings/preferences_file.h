@@ -4,6 +4,8 @@
 // replaces the old file in one rename, so a failed save never loses it, and a
 // link at its name is replaced, never written through.
 
+#include "platform/regular_file.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -26,7 +28,9 @@ public:
 
     // Reads and parses the whole file; false when it cannot be read, is not a
     // regular file (a folder, FIFO or device) or is larger than MaxFileBytes.
-    bool OpenForReading(const QString& path);
+    // A link at the name is read as its file only with LinkRule::Follow (a
+    // file the user named); config.ini refuses it.
+    bool OpenForReading(const QString& path, LinkRule links = LinkRule::Follow);
     // Starts an empty list for `path`. The old file stays as it is until Close;
     // false when no file can be created there.
     bool Create(const QString& path);

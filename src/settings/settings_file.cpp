@@ -80,7 +80,10 @@ void ExpandCsvDelimiter(AppSettings& s)
 bool LoadSettings(AppSettings& s, DesktopSize desktop)
 {
     PreferencesFile file;
-    const bool found = file.OpenForReading(s.settingsFilePath);
+    // The program finds this file by itself: only a regular file is read, so a
+    // FIFO or a device is no file (the defaults). A link to a regular file is
+    // read, as dotfile managers keep it.
+    const bool found = file.OpenForReading(s.settingsFilePath, LinkRule::Follow);
     if (found) {
         const char* selected = nullptr;
         for (const SettingRow& row : SettingsTable()) {

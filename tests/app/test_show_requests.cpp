@@ -220,6 +220,45 @@ TEST(ShowRequests, AStaleSocketIsReplacedAndAnythingElseIsLeftAlone)
     EXPECT_EQ(ListenForShowRequests(QByteArray(200, 'x').prepend('/')), -1);
 }
 
+// A second start asks only a socket of ours at the name itself, in a private
+// folder of ours: in a folder that others may enter, or behind a link, it
+// could be anyone's stand-in.
+TEST(ShowRequests, OnlyOurSocketInOurPrivateFolderIsAsked)
+{
+    TempDir folder;
+    const QByteArray folderPath = QFile::encodeName(folder.path());
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("q.sock")));
+    const int listener = ListenForShowRequests(path);
+    ASSERT_GE(listener, 0);
+    TempDir other;
+    const QByteArray link = QFile::encodeName(other.file(QStringLiteral("q.sock")));
+    ASSERT_EQ(::symlink(path.constData(), link.constData()), 0);
+    struct Case {
+        const char* what;
+        QByteArray asked;
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"the folder open to others", path, 0755},
+        {"a link to the socket", link, 0700},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(folderPath.constData(), c.folderMode), 0);
+        EXPECT_FALSE(SendShowRequest(c.asked, {}, 500)) << c.what;
+        const bool connected = WaitReadable(listener, 100);
+        EXPECT_FALSE(connected) << c.what << ": it connected";
+        if (connected) TakeShowRequest(listener);  // the next case starts with none waiting
+    }
+    ASSERT_EQ(::chmod(folderPath.constData(), 0700), 0);
+    bool answered = false;
+    std::thread second([&] { answered = SendShowRequest(path); });
+    ASSERT_TRUE(WaitReadable(listener, 5000));
+    EXPECT_TRUE(TakeShowRequest(listener));
+    second.join();
+    EXPECT_TRUE(answered);
+    StopListeningForShowRequests(listener, path);
+}
+
 TEST(ShowRequests, AnotherUserIsRefusedOnBothEnds)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";

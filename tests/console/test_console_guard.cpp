@@ -86,6 +86,14 @@ const RuntimeCase kRuntimeCases[] = {
          return f;
      },
      Where::Fallback},
+    // A FIFO is no lock: the next place is taken.
+    {"lock name taken by a FIFO",
+     [](Guard&, const QString& f) {
+         ChmodFolder(f, 0700);
+         ::mkfifo(QFile::encodeName(f + u'/' + kLockName).constData(), 0600);
+         return f;
+     },
+     Where::Fallback},
     {"another user's (after su)",
      [](Guard&, const QString& f) {
          ChmodFolder(f, 0700);

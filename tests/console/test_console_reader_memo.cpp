@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <sys/stat.h>
 
 using namespace quorvel::test;
 
@@ -149,6 +150,64 @@ TEST_F(ReaderCheckMemo, AKeptDifferenceSendsEveryFileToFreeImage)
         EXPECT_TRUE(run.mappedFreeImage);
         EXPECT_EQ(run.dds, before.dds);
         EXPECT_EQ(ReadMemo(), memo);
+    }
+}
+
+// Only a regular file at the answer's name is an answer. A FIFO there (with no
+// writer a plain open waits for ever) held every conversion, the batch's
+// workers and so the window; a link is not what this folder keeps. Neither is
+// an answer: the check is made again, and its answer takes that place.
+TEST_F(ReaderCheckMemo, OnlyARegularFileAtTheNameIsAnAnswer)
+{
+    ASSERT_TRUE(Convert(Sample()).ok);
+    const QByteArray good = ReadMemo();
+    ASSERT_TRUE(good.endsWith("verdict same\n"));
+    const QString kept = work.file(QStringLiteral("kept answer"));
+    WriteFile(kept, good);
+    enum class At { Fifo, Link };
+    struct Case {
+        const char* what;
+        At at;
+        bool batch;
+    };
+    const Case cases[] = {
+        {"a FIFO, quorvel", At::Fifo, false},
+        {"a FIFO, quorvel-batch", At::Fifo, true},
+        {"a link to a good answer, quorvel", At::Link, false},
+    };
+    const QString dds = out + QStringLiteral("/sample.dds");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(Memo()));
+        if (c.at == At::Fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(Memo()).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(kept, Memo()));
+        }
+        QFile::remove(dds);
+        // A run that blocks is ended at the limit and fails.
+        constexpr int kLimitMs = 30000;
+        const QStringList env = {QStringLiteral("LD_DEBUG=files")};
+        const RunResult r =
+            c.batch ? RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out, Sample()}, home.path(), work.path(),
+                               kLimitMs, env)
+                    : RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), Sample(), QStringLiteral("-o"), out},
+                                 home.path(), kLimitMs, env);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_GT(QFileInfo(dds).size(), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(Memo()).constData(), &st), 0);
+        // Not read otherwise: a FIFO left there would block the test itself.
+        if (!S_ISREG(st.st_mode)) {
+            ADD_FAILURE() << "no regular file at the answer's name";
+            continue;
+        }
+        EXPECT_TRUE(ReadMemo().endsWith("verdict same\n"));
+        if (!c.batch) {
+            EXPECT_TRUE(r.err.contains(QLatin1String("file=libfreeimage.so.3"))) << "the check is made again";
+            EXPECT_EQ(ReadMemo(), good);
+        }
+        EXPECT_EQ(ReadFile(kept), good);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "settings/format_lists.h"
 #include "settings/preferences_file.h"
 #include "test_support.h"
+#include "time_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,61 @@ TEST(SettingsFile, MissingFileResetsForTheWindow)
     EXPECT_EQ(s.filenameMask, "%filename%.%ext%");
     EXPECT_EQ(s.csvDelimiter, ",");
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+}
+
+// config.ini is found, not named: only a regular file at the name itself is
+// read. A FIFO (with no writer a plain open waits for ever) or a link there is
+// no file: the window starts from the defaults as without one, and its save
+// puts a regular file in that place, never writing into what stood there.
+TEST(SettingsFile, OnlyARegularFileAtTheNameIsRead)
+{
+    enum class At { Fifo, LinkToFile, LinkToFifo };
+    for (const At at : {At::Fifo, At::LinkToFile, At::LinkToFifo}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        TempDir dir;
+        AppSettings s;
+        s.settingsFilePath = dir.file(QStringLiteral("config.ini"));
+        const QByteArray name = QFile::encodeName(s.settingsFilePath);
+        const QString other = dir.file(QStringLiteral("other"));
+        const QByteArray otherText = "[Advanced]\r\nFilename Mask = %name%.linked\r\n";
+        if (at == At::LinkToFile) WriteFile(other, otherText);
+        if (at == At::LinkToFifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(other).constData(), 0600), 0);
+        }
+        if (at == At::Fifo) {
+            ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        } else {
+            ASSERT_EQ(::symlink(QFile::encodeName(other).constData(), name.constData()), 0);
+        }
+
+        quorvel::test::TimeLimit limit(20);
+        if (at == At::LinkToFile) {
+            // A link to a regular file is read (dotfile managers keep config.ini so).
+            EXPECT_TRUE(LoadSettings(s, DesktopSize{1920, 1080}));
+            EXPECT_EQ(s.filenameMask, "%name%.linked.%ext%");
+        } else {
+            EXPECT_FALSE(LoadSettings(s, DesktopSize{1920, 1080}));
+            EXPECT_EQ(s.filenameMask, "%filename%.%ext%");
+            EXPECT_EQ(s.x, (1920 - 510) / 2);
+        }
+
+        s.uiSize = 4;
+        ASSERT_TRUE(SaveSettings(s));
+        struct stat info {};
+        ASSERT_EQ(::lstat(name.constData(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        if (at == At::LinkToFile) {
+            EXPECT_EQ(ReadFile(other), otherText);
+        }
+        if (at == At::LinkToFifo) {
+            ASSERT_EQ(::lstat(QFile::encodeName(other).constData(), &info), 0);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        }
+        AppSettings back;
+        back.settingsFilePath = s.settingsFilePath;
+        ASSERT_TRUE(LoadSettings(back));
+        EXPECT_EQ(back.uiSize, 4);
+    }
 }
 
 // Lets a test make every file write past `bytes` fail, as a full disk would.

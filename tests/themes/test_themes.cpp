@@ -4,6 +4,7 @@
 #include "settings/app_settings.h"
 #include "test_support.h"
 #include "theme_zip.h"
+#include "time_limit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -355,19 +356,28 @@ TEST_F(Themes, DamagedArchivesChangeNothing)
     }
 }
 
+// The archives are found, not named: a FIFO (with no writer a plain open waits
+// for ever), a folder or a link at an archive's name is no theme, even a link
+// to a good archive.
 TEST_F(Themes, OnlyRegularFilesAreRead)
 {
     Install(QStringLiteral("good"), ThemeEntries());
     const QByteArray pipe = QFile::encodeName(folder() + QStringLiteral("pipe.zip"));
     ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
     ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("dir.zip")));
-    for (const char* id : {"pipe", "dir"}) {
+    ASSERT_TRUE(QFile::link(folder() + QStringLiteral("good.zip"), folder() + QStringLiteral("link.zip")));
+    test::TimeLimit limit(20);
+    for (const char* id : {"pipe", "dir", "link"}) {
         SetUp();
         EXPECT_FALSE(Load(QString::fromLatin1(id), kAllThemeImages)) << id;
         EXPECT_EQ(settings.uiTheme, QString::fromLatin1(id));
         EXPECT_EQ(ChangedCount(), 0) << id;
+        EXPECT_EQ(ThemeDisplayName(folder(), QString::fromLatin1(id)), QString::fromLatin1(id));
     }
-    EXPECT_EQ(DiscoverThemes(folder()).count(QStringLiteral("pipe")), 0u);
+    const ThemeRegistry found = DiscoverThemes(folder());
+    EXPECT_EQ(found.count(QStringLiteral("pipe")), 0u);
+    EXPECT_EQ(found.count(QStringLiteral("link")), 0u);
+    EXPECT_EQ(found.count(QStringLiteral("good")), 1u);
 }
 
 TEST_F(Themes, TooManyEntriesChangeNothing)
