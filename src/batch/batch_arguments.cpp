@@ -20,6 +20,39 @@ bool IsSwitch(const QString& arg, std::initializer_list<const char*> names)
     return false;
 }
 
+// One of the converter's options, taken as the console takes it; false with
+// the error when it is none or lacks its value.
+bool TakeConverterOption(const QStringList& args, qsizetype& i, BatchRequest& r)
+{
+    const QString& arg = args[i];
+    const QString name = OptionName(arg);
+    const OptionRow* row = FindOption(name, OptionScope::CommandLine);
+    // The window is no business of a batch run.
+    if (!row || row->kind == OptionKind::Window) {
+        r.error = QStringLiteral("unknown option '%1'").arg(arg);
+        return false;
+    }
+    const bool shortForm = !arg.startsWith(QLatin1String("--"));
+    if (row->kind == OptionKind::Quiet) r.quiet = true;
+    if (row->rule == ValueRule::A && shortForm) {
+        if (i + 1 >= args.size()) {
+            r.error = QStringLiteral("option '%1' needs a value").arg(arg);
+            return false;
+        }
+        const QString value = args[++i];
+        if (row->kind == OptionKind::Input) r.inputs << value;
+        else r.optionParams << arg << value;
+        return true;
+    }
+    if (row->rule != ValueRule::None && arg.indexOf(u'=') < 0) {
+        r.error = QStringLiteral("option '%1' needs a value (%1=...)").arg(arg);
+        return false;
+    }
+    if (row->kind == OptionKind::Input) r.inputs << OptionValue(arg);
+    else r.optionParams << arg;
+    return true;
+}
+
 }  // namespace
 
 bool ParseMemorySize(const QString& text, uint64_t& bytes)
@@ -105,31 +138,7 @@ BatchRequest ParseBatchArguments(const QStringList& args)
             if (!valueOf(i, arg, r.reportFile)) return r;
             continue;
         }
-        const QString name = OptionName(arg);
-        const OptionRow* row = FindOption(name, OptionScope::CommandLine);
-        // The window is no business of a batch run.
-        if (!row || row->kind == OptionKind::Window) {
-            r.error = QStringLiteral("unknown option '%1'").arg(arg);
-            return r;
-        }
-        const bool shortForm = !arg.startsWith(QLatin1String("--"));
-        if (row->kind == OptionKind::Quiet) r.quiet = true;
-        if (row->rule == ValueRule::A && shortForm) {
-            if (i + 1 >= args.size()) {
-                r.error = QStringLiteral("option '%1' needs a value").arg(arg);
-                return r;
-            }
-            const QString value = args[++i];
-            if (row->kind == OptionKind::Input) r.inputs << value;
-            else r.optionParams << arg << value;
-            continue;
-        }
-        if (row->rule != ValueRule::None && arg.indexOf(u'=') < 0) {
-            r.error = QStringLiteral("option '%1' needs a value (%1=...)").arg(arg);
-            return r;
-        }
-        if (row->kind == OptionKind::Input) r.inputs << OptionValue(arg);
-        else r.optionParams << arg;
+        if (!TakeConverterOption(args, i, r)) return r;
     }
     return r;
 }
