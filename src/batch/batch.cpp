@@ -78,6 +78,7 @@ int RunBatch(const QStringList& args)
     PrepareOutputs(run);
 
     WaitWhileQuorvelRuns(run);
+    // Its workers, and the stop signals it catches, last until the run has reported.
     WorkerDrive drive(run);
     drive.Run();
     const bool reported = WriteSummary(run);
