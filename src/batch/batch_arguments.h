@@ -1,0 +1,43 @@
+#pragma once
+// The batch's command line: its own switches, the converter's options, the
+// input names; and the converter's settings made from them.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace quorvel {
+
+struct BatchRun;
+
+struct BatchRequest {
+    QStringList inputs;        // files and folders, as given
+    QStringList optionParams;  // the converter's options, for ParseOptions
+    bool recursive = false;
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+    int jobs = 0;               // -j: files at once; 0 = the cores this process may use
+    uint64_t memoryBudget = 0;  // --memory in bytes; 0 = half of the available memory
+    bool newer = false;
+    bool dryRun = false;
+    bool nullSeparated = false;  // -0: the list of --files-from is NUL-separated
+    QString filesFrom;           // "-" for standard input
+    QString reportFile;
+    QString error;  // bad usage
+};
+
+// Splits the command line: batch switches, the converter's options (with the
+// value a short option takes from the next argument), and the input names.
+BatchRequest ParseBatchArguments(const QStringList& args);
+// "512M", "2G", "1048576": bytes (K, M, G, T are powers of 1024); false when no size.
+bool ParseMemorySize(const QString& text, uint64_t& bytes);
+
+QStringList BatchHelpLines(const QString& programName);
+
+// The converter's settings and job from the request's options, the output
+// folder made absolute; the bad usage when the run cannot go on.
+std::optional<QString> TakeConverterOptions(BatchRun& run);
+
+}  // namespace quorvel

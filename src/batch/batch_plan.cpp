@@ -1,0 +1,172 @@
+#include "batch/batch_plan.h"
+
+#include "batch/batch_run.h"
+
+#include "cli/command_line.h"
+#include "cli/option_table.h"
+#include "engine/naming.h"
+#include "engine/worker.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "settings/keywords.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// Each level of subfolder below base, by the bytes of its name: a name that
+// is no UTF-8 makes no look-alike folder (QDir::mkpath would).
+void MakeFolders(const QString& base, const QString& subfolder)
+{
+    QString path = base;
+    for (const QString& part : subfolder.split(u'/', Qt::SkipEmptyParts)) {
+        path += part + u'/';
+        CreateDirectory(path);
+    }
+}
+
+// Macros whose value is known only once the file has converted (or whenever
+// the clock is read): names made with them cannot be planned.
+bool NamesKnownBeforehand(const AppSettings& s)
+{
+    const QString mask = s.filenameMask.toLower();
+    for (const char* macro : {"%yyyy%", "%mm%", "%dd%", "%hh%", "%ii%", "%ss%", "%width%", "%height%", "%rnd%", "%n%"})
+        if (mask.contains(QLatin1String(macro))) return false;
+    return true;
+}
+
+// The output folder and every missing folder above it, as mkdir -p makes
+// them; false with errno set when one cannot be made.
+bool MakeOutputFolder(const QString& folder)
+{
+    const QByteArray native = NativePath(folder);
+    if (native.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    for (qsizetype slash = native.indexOf('/', 1); slash >= 0; slash = native.indexOf('/', slash + 1))
+        if (::mkdir(native.left(slash).constData(), 0777) != 0 && errno != EEXIST) return false;
+    if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+// Latest modification time among the files that shape every output (the profiles).
+FileInstant NewestShapingTime(const QStringList& params, const QString& current)
+{
+    FileInstant newest;
+    for (const QString& param : params) {
+        const OptionRow* row = FindOption(OptionName(param), OptionScope::CommandLine);
+        if (!row || row->kind != OptionKind::Profile) continue;
+        FileInstant at;
+        if (FileModifiedInstant(AbsoluteClean(OptionValue(param), current), at)) newest = std::max(newest, at);
+    }
+    return newest;
+}
+
+// An output at least as new as its input and the profiles, to the nanosecond
+// as make compares; to the second when the outputs take their input's time,
+// which the converter sets in whole seconds.
+bool OutputUpToDate(const QString& output, const QString& input, FileInstant shapedAt, bool wholeSeconds)
+{
+    FileInstant outputAt, inputAt;
+    if (FileSize(output) < 0 || !FileModifiedInstant(output, outputAt) || !FileModifiedInstant(input, inputAt)) return false;
+    if (wholeSeconds) outputAt.nanoseconds = inputAt.nanoseconds = shapedAt.nanoseconds = 0;
+    return outputAt >= inputAt && outputAt >= shapedAt;
+}
+
+}  // namespace
+
+// The block format of the file as its "DDS Format" keyword: what was written
+// ("auto" resolved) once the file is converted, else what the settings ask.
+QString WrittenFormat(const ConversionJob& job, const AppSettings& s)
+{
+    if (!job.writtenFormat.isEmpty()) return job.writtenFormat;
+    return KeywordName(DdsFormat, s.ddsFormat);
+}
+
+uint64_t EstimatedPeakBytes(const QString& path)
+{
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty()) return 0;
+    // Regular files only reach here; O_NONBLOCK all the same, should one have been swapped.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    uint8_t head[24];
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    uint32_t width = 0, height = 0;
+    if (n <= 0 || !PngHeaderSize(head, static_cast<size_t>(n), width, height)) return 0;
+    return uint64_t{width} * height * 4 * 3;
+}
+
+std::optional<QString> PlanOutputs(BatchRun& run)
+{
+    const BatchRequest& request = run.request;
+    const AppSettings& s = run.s;
+    const ConversionJob& job = run.job;
+    if (run.outputKind == -1 && !request.dryRun && !MakeOutputFolder(job.outputFolder))
+        return QStringLiteral("cannot create the output folder '%1': %2")
+            .arg(run.givenOutput, QString::fromLocal8Bit(std::strerror(errno)));
+
+    // Plan every output name: two files never write one output, and --newer
+    // compares with what is on disk.
+    const bool namesKnown = run.namesKnown = NamesKnownBeforehand(s);
+    const FileInstant shapedAt = request.newer ? NewestShapingTime(run.params, run.current) : FileInstant{};
+    const bool wholeSeconds = s.fileTimestamp == TimestampOriginal;
+    std::map<QString, QString> taken;  // planned output -> its input
+    for (const auto& [path, subfolder] : run.inputs.files) {
+        BatchFile f;
+        f.input = path;
+        f.subfolder = subfolder;
+        ConversionJob named = job;
+        named.currentInput = path;
+        named.currentSubfolder = subfolder;
+        f.output = BuildOutputPath(s, named);
+        f.result.format = WrittenFormat(named, s);
+        if (namesKnown) {
+            const auto [it, fresh] = taken.emplace(f.output, path);
+            if (!fresh) {
+                f.status = FileStatus::Failed;
+                f.result.reason = QStringLiteral("same output as %1: %2").arg(it->second, f.output);
+            }
+        }
+        if (f.status == FileStatus::Pending && request.newer && namesKnown && OutputUpToDate(f.output, path, shapedAt, wholeSeconds)) {
+            f.status = FileStatus::Skipped;
+            f.result.reason = QStringLiteral("output is up to date");
+            f.result.output = f.output;
+        }
+        run.files.push_back(std::move(f));
+    }
+    return std::nullopt;
+}
+
+void PrepareOutputs(BatchRun& run)
+{
+    for (size_t i : run.queue) {
+        BatchFile& f = run.files[i];
+        f.estimate = EstimatedPeakBytes(f.input);
+        // The worker writes into the output's subfolders; they must be there.
+        if (run.s.keepSubfolders && !f.subfolder.isEmpty()) MakeFolders(run.job.outputFolder, f.subfolder);
+    }
+}
+
+void PrintPlan(const BatchRun& run)
+{
+    for (size_t i : run.queue) PrintLine(PrintableName(run.files[i].input) + QStringLiteral(" -> ") + PrintableName(run.files[i].output));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+#pragma once
+// The plan of a batch: each input's output name, decided before any file
+// converts, so that two files never write one output and --newer can skip.
+
+#include "batch/worker_processes.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace quorvel {
+
+struct AppSettings;
+struct BatchRun;
+struct ConversionJob;
+
+enum class FileStatus { Pending, Converted, Failed, Skipped };
+
+struct BatchFile {
+    QString input;
+    QString subfolder;
+    QString output;  // as planned; a worker says what it wrote
+    uint64_t estimate = 0;
+    FileStatus status = FileStatus::Pending;
+    WorkerResult result;
+};
+
+// The block format of the file as its "DDS Format" keyword: what was written
+// ("auto" resolved) once the file is converted, else what the settings ask.
+QString WrittenFormat(const ConversionJob& job, const AppSettings& s);
+
+// Peak memory a PNG costs while it converts, from its header: width x height x 4 x 3;
+// 0 when the file does not start like a PNG.
+uint64_t EstimatedPeakBytes(const QString& path);
+
+// Makes a missing output folder (not for --dry-run), then plans every file;
+// the bad usage when the folder cannot be made.
+std::optional<QString> PlanOutputs(BatchRun& run);
+// The queued files' estimates, and the output's subfolders they write into.
+void PrepareOutputs(BatchRun& run);
+// --dry-run: each queued input and the output it would write.
+void PrintPlan(const BatchRun& run);
+
+}  // namespace quorvel

@@ -1,0 +1,57 @@
+#pragma once
+// What a batch says of its files: the line on stderr for each failure, and the
+// report file, one JSON line per file and a summary.
+
+#include <QJsonObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+struct BatchFile;
+struct BatchRun;
+
+// JSON Lines, written per line so that a reader sees every finished file.
+// Names are valid UTF-8 in it: a name that is no UTF-8 is shown with U+FFFD,
+// and "input_bytes" / "output_bytes" hold its exact bytes in base64.
+class ReportFile {
+public:
+    ReportFile() = default;
+    ~ReportFile();
+    ReportFile(const ReportFile&) = delete;
+    ReportFile& operator=(const ReportFile&) = delete;
+    // Empty when open, else why not. A file, a character device (/dev/null) or
+    // a pipe somebody reads; opening never waits for a FIFO's reader.
+    QString Open(const QString& path, const QString& given);
+    void Write(const QJsonObject& object);
+    void File(const BatchFile& f);
+    // The last of it reaches the file (or not); false when any line did not.
+    bool Close();
+    std::function<void()> beforeLine;  // clears the progress line
+private:
+    void Fail(int why);
+    int fd_ = -1;
+    bool failed_ = false;
+    QString given_;
+};
+
+// What a batch counts of its files.
+struct BatchTally {
+    int failed = 0;
+    int skipped = 0;
+    int converted = 0;
+};
+
+// Opens the report asked for (not with --dry-run); the bad usage when it
+// cannot be written there.
+std::optional<QString> OpenRunReport(BatchRun& run);
+// A file that failed: its line on stderr, counted, reported.
+void FailFile(BatchRun& run, const BatchFile& f);
+// What is known before any file converts (names that gave no file, outputs
+// that clash, up-to-date outputs) is said and reported; the rest is queued.
+void ReportBeforehand(BatchRun& run);
+// The summary line, and the report closed; false when the report is not whole.
+bool WriteSummary(BatchRun& run);
+
+}  // namespace quorvel
