@@ -513,3 +513,39 @@ TEST(DdsFormatTable, EveryKeywordButDevilAndAutoHasOneRow)
 }
 
 }  // namespace
+
+// A view whose rows in memory are padded names the same picture as one without
+// padding: every encoder and the chain give the bytes of the packed rows.
+TEST(LevelViewStride, PaddedRowsGiveThePackedBytes)
+{
+    constexpr uint32_t kWidth = 13, kHeight = 10, kPad = 12;
+    std::vector<uint8_t> packed(size_t{kWidth} * kHeight * 4), padded(size_t{kWidth * 4 + kPad} * kHeight, 0xA5);
+    uint32_t seed = 11;
+    for (uint8_t& b : packed) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        std::copy_n(&packed[size_t{y} * kWidth * 4], kWidth * 4, &padded[size_t{y} * (kWidth * 4 + kPad)]);
+    const LevelView plain{packed.data(), kWidth, kHeight, true, true};
+    const LevelView strided{padded.data(), kWidth, kHeight, true, true, kWidth * 4 + kPad};
+    std::vector<const DdsFormatInfo*> formats{&DevilDxt1Format()};
+    for (const DdsFormatInfo& f : quorvel::DdsFormats()) formats.push_back(&f);
+    for (const DdsFormatInfo* f : formats) {
+        SCOPED_TRACE(f->name);
+        const uint64_t bytes = DdsLevelBytes(*f, kWidth, kHeight);
+        std::vector<uint8_t> a(bytes), b(bytes);
+        for (const bool rgbaOrder : {false, true}) {
+            const EncodeOptions options{.effort = EncodeEffort::Fast, .rgbaOrder = rgbaOrder};
+            f->encode(plain, 0, (kHeight + 3) / 4, options, a.data());
+            f->encode(strided, 0, (kHeight + 3) / 4, options, b.data());
+            EXPECT_EQ(a, b);
+        }
+    }
+    MipmapOptions options;
+    options.filter = MipmapFilterKind::Kaiser;
+    options.coverageThreshold = 128;
+    const MipmapChain one = BuildMipmapChain(plain, options), other = BuildMipmapChain(strided, options);
+    ASSERT_EQ(one.levels.size(), other.levels.size());
+    for (size_t n = 1; n < one.levels.size(); ++n) {
+        const LevelView& l = one.levels[n];
+        EXPECT_TRUE(std::equal(l.pixels, l.pixels + size_t{l.width} * l.height * 4, other.levels[n].pixels)) << "level " << n;
+    }
+}
