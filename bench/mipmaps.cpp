@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot load %s\n", file);
         return 1;
     }
-    const DxtLevel top{ilGetData(), width, height, true, true};
+    const LevelView top{ilGetData(), width, height, true, true};
     if (mode == "peak") {
         const std::string road = argv[2];
         size_t levels = 1;

@@ -32,7 +32,7 @@ constexpr uint64_t kMaxPixels = 20'000;
 
 // A chain of halved levels, as DevIL builds it: each level a box filter of the one above.
 std::vector<std::vector<uint8_t>> Chain(std::vector<uint8_t> top, unsigned width, unsigned height,
-                                        std::vector<DxtLevel>& levels, bool bgra, bool bottomUp)
+                                        std::vector<LevelView>& levels, bool bgra, bool bottomUp)
 {
     std::vector<std::vector<uint8_t>> store;
     store.push_back(std::move(top));
@@ -71,24 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* bytes = data + 5;
     const size_t count = size - 5;
     std::vector<uint8_t> pixels = FuzzPixels(bytes, count, width, height, mode);
-    std::vector<DxtLevel> levels;
+    std::vector<LevelView> levels;
     const auto store = Chain(std::move(pixels), width, height, levels, !(mode & 1), !(mode & 2));
 
     for (const DdsFormatInfo& f : DdsFormats()) {
         for (const bool dx10 : {false, true}) {
             // Fast effort keeps BC7 quick; the qualities share every other path.
-            const DdsPlan plan{.format = &f, .dx10 = dx10 || (!f.fourCc && f.blockBytes), .srgb = (mode & 32) != 0,
-                               .quality = (mode & 64) ? DdsQualityChoice::Normal : DdsQualityChoice::Fast};
+            const bool header10 = dx10 || (!f.fourCc && f.blockBytes);
+            const DdsPlan plan{.format = &f,
+                               .dx10 = header10,
+                               .encode = {.effort = (mode & 64) ? EncodeEffort::Normal : EncodeEffort::Fast,
+                                          .colourSpace = (mode & 32) ? ColourSpace::Srgb : ColourSpace::Linear,
+                                          .rgbaOrder = header10}};
             const DdsBytes file = EncodeDds(plan, levels);
             if (!file.data) Fail("no file", f, width, height);
             uint64_t total = DdsHeaderBytes(plan);
-            for (const DxtLevel& l : levels) total += DdsLevelBytes(f, l.width, l.height);
+            for (const LevelView& l : levels) total += DdsLevelBytes(f, l.width, l.height);
             if (file.size != total) Fail("length", f, width, height);
             if (f.blockBytes == 0) continue;
             const uint8_t* block = file.data.get() + DdsHeaderBytes(plan);
             const uint64_t blocks = DdsLevelBytes(f, width, height) / f.blockBytes;
             uint8_t rgba[64];
-            for (uint64_t b = 0; b < blocks; ++b) DecodeFormatBlock(f.choice, block + b * f.blockBytes, rgba);
+            for (uint64_t b = 0; b < blocks; ++b) DecodeFormatBlock(f.block, block + b * f.blockBytes, rgba);
         }
     }
     return 0;

@@ -4,14 +4,13 @@
 
 namespace quorvel {
 
-int GatherBlock(const DxtLevel& level, uint32_t x0, uint32_t y0, uint8_t rgba[64])
+int GatherBlock(const LevelView& level, uint32_t x0, uint32_t y0, uint8_t rgba[64])
 {
     const int red = level.bgra ? 2 : 0, blue = level.bgra ? 0 : 2;
     int mask = 0;
     for (uint32_t y = 0; y < 4; ++y) {
         const uint32_t row = std::min(y0 + y, level.height - 1);
-        const uint32_t stored = level.bottomUp ? level.height - 1 - row : row;
-        const uint8_t* line = level.pixels + size_t{stored} * level.width * 4;
+        const uint8_t* line = level.RowFromTop(row);
         for (uint32_t x = 0; x < 4; ++x) {
             const uint8_t* p = line + size_t{std::min(x0 + x, level.width - 1)} * 4;
             uint8_t* q = rgba + (4 * y + x) * 4;

@@ -3,7 +3,6 @@
 #include "engine/colour.h"
 #include "engine/dds_encoder.h"
 #include "engine/dds_formats.h"
-#include "engine/dds_layout.h"
 #include "engine/drawing.h"
 #include "engine/engine.h"
 #include "engine/failure_reason.h"
@@ -25,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -56,60 +56,17 @@ bool WriteWholeFile(const QString& path, const uint8_t* data, size_t size)
     return ok;
 }
 
-// Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
-// mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
-void MarkMipmapChain(uint8_t* file, size_t size)
-{
-    using namespace dds;
-    if (size < kFileHeaderSize || std::memcmp(file, kMagic, 4) != 0 || GetLe32(file + kMipMapCountAt) <= 1) return;
-    PutLe32(file + kCapsAt, GetLe32(file + kCapsAt) | kCapsComplex | kCapsMipMap);
-}
-
-// DevIL's own writer, for what our encoder does not speak: it builds the DDS in
-// memory and we write it, so that every byte is accounted for.
-// More than DevIL's DDS writer can need for the chain: per level, the larger of
-// raw RGBA and one 16-byte block per 4 x 4 pixels. Fits 32 bits for every
-// texture below the size limit.
-uint64_t DdsSizeBound(uint64_t width, uint64_t height)
-{
-    uint64_t total = dds::kFileHeaderSize;
-    for (;;) {
-        total += std::max(width * height * 4, ((width + 3) / 4) * ((height + 3) / 4) * 16);
-        if (width == 1 && height == 1) return total;
-        width = std::max<uint64_t>(1, width / 2);
-        height = std::max<uint64_t>(1, height / 2);
-    }
-}
-
-// One pass through the encoder, into a buffer that cannot be too small: asking
-// DevIL for the size first would encode the whole chain twice.
-DdsBytes SaveWithDevil(ILuint name, unsigned width, unsigned height)
-{
-    const uint64_t bound = DdsSizeBound(width, height);
-    if (bound > UINT32_MAX) return {};
-    // Not zeroed: pages the encoder never touches never become resident.
-    DdsBytes dds{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bound]), 0};
-    if (!dds.data) return {};
-    // The DDS writer walks the mipmaps and leaves a lower level bound; it must start from the top.
-    ilBindImage(name);
-    const ILuint written = ilSaveL(IL_DDS, dds.data.get(), static_cast<ILuint>(bound));
-    if (written == 0 || written >= bound) return {};
-    dds.size = written;
-    return dds;
-}
-
-// DevIL's bytes, made on every core by our encoder where it speaks the image;
-// or, with a format of our own chosen, that format's file.
+// Both roads end in the one writer (dds_formats.h): the levels of our road,
+// or of DevIL's chain cut short, as the plan says; with no levels, DevIL's
+// chain as our encoder of DevIL's bytes makes it, or DevIL's own writer where
+// ours does not apply.
 bool SaveImageAsDds(ILuint name, unsigned width, unsigned height, const DdsPlan& plan,
-                    const std::vector<DxtLevel>& levels, const QString& path, FileControl* control)
+                    const std::vector<LevelView>& levels, const QString& path, FileControl* control)
 {
-    DdsBytes dds = plan.format             ? EncodeDds(plan, levels, control)
-                   : !levels.empty()       ? EncodeDevilDxt1(levels, control)
-                                           : EncodeDdsLikeDevil(name, control);
+    DdsBytes dds = !levels.empty() ? EncodeDds(plan, levels, control) : EncodeDdsLikeDevil(name, control);
     if (FileCancelled(control)) return false;
-    if (!dds.data && !plan.format && levels.empty()) dds = SaveWithDevil(name, width, height);
+    if (!dds.data && levels.empty()) dds = WriteWithDevil(name, width, height);
     if (!dds.data) return false;
-    MarkMipmapChain(dds.data.get(), dds.size);
     return WriteWholeFile(path, dds.data.get(), dds.size);
 }
 
@@ -222,27 +179,42 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
         return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
                                       : TooLargeReason(finalWidth, finalHeight));
 
-    ilEnable(IL_FILE_OVERWRITE);
-    ImageName il;
-    const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
-    // The raw pixels go straight into DevIL's own buffer of exactly that size:
-    // one copy of the whole picture fewer than filling a buffer of ours first.
-    if (!ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr) ||
-        !ilGetData())
-        return Failed(job, QStringLiteral("out of memory"));
-    if (direct) png.DecodeInto(ilGetData());
-    else FreeImage_ConvertToRawBits(ilGetData(), image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
-    // One copy of the pixels at a time: the bitmap goes once its pixels are in DevIL's buffer.
+    // DevIL holds the pixels only where it builds the chain; our chain takes
+    // them from a buffer of ours, and DevIL is not asked at all.
+    const bool ownChain = UsesOwnFilter(s);
+    std::unique_ptr<uint8_t[]> ownPixels;
+    std::optional<ImageName> il;
+    uint8_t* pixels = nullptr;
+    if (ownChain) {
+        // Not zeroed: every byte is decoded into.
+        ownPixels.reset(new (std::nothrow) uint8_t[bytes]);
+        pixels = ownPixels.get();
+    } else {
+        ilEnable(IL_FILE_OVERWRITE);
+        il.emplace();
+        const ILint depth = ilGetInteger(IL_IMAGE_DEPTH);
+        // The raw pixels go straight into DevIL's own buffer of exactly that size:
+        // one copy of the whole picture fewer than filling a buffer of ours first.
+        if (ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr))
+            pixels = ilGetData();
+    }
+    if (!pixels) return Failed(job, QStringLiteral("out of memory"));
+    if (direct) png.DecodeInto(pixels);
+    else FreeImage_ConvertToRawBits(pixels, image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
+    // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
     image.reset();
-    // Our chain, where asked for, takes the place of DevIL's and its memory.
-    if (!UsesOwnFilter(s)) iluBuildMipmaps();
+    if (!ownChain) iluBuildMipmaps();
 
     // Our road: the format is known before the name is made ("%bpp%").
     DdsPlan plan;
     MipmapChain chain;
     QString mipmaps;
     if (s.ddsFormat != static_cast<int8_t>(DdsFormatChoice::Devil) || WantsOwnMipmaps(s)) {
-        const QString why = PrepareOurDds(s, il.name, plan, chain, mipmaps, job.control);
+        // Rows bottom up, B, G, R, A, as DevIL holds them.
+        std::vector<LevelView> levels;
+        if (ownChain) levels.push_back({pixels, finalWidth, finalHeight, true, true});
+        else if (!ReadDevilLevels(il->name, levels)) levels.clear();
+        const QString why = PrepareOurDds(s, levels, plan, chain, mipmaps, job.control);
         if (!why.isEmpty()) return Failed(job, FileCancelled(job.control) ? StoppedReason() : why);
     }
     if (!GoesOn(job, MipmapsDonePermille)) return Failed(job, StoppedReason());
@@ -254,7 +226,7 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.tempPath = BuildTempPath(s, job);
 
     errno = 0;
-    if (!SaveImageAsDds(il.name, finalWidth, finalHeight, plan, chain.levels, job.tempPath, job.control)) {
+    if (!SaveImageAsDds(il ? il->name : 0, finalWidth, finalHeight, plan, chain.levels, job.tempPath, job.control)) {
         if (FileCancelled(job.control)) return Failed(job, StoppedReason());
         return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     }

@@ -1,11 +1,7 @@
 #include "engine/dds_encoder.h"
 
-#include "engine/dds_layout.h"
-#include "engine/work_pool.h"
-
 #include <IL/ilu.h>
 
-#include <array>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -16,168 +12,6 @@ namespace quorvel {
 
 namespace {
 
-// DevIL's 8-bit to 5- and 6-bit rounding (a * n / 255, rounded).
-constexpr int Mul8Bit(int a, int b)
-{
-    const int t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-struct Scale565 {
-    std::array<uint8_t, 256> to5{}, to6{};
-    constexpr Scale565()
-    {
-        for (int v = 0; v < 256; ++v) {
-            to5[v] = static_cast<uint8_t>(Mul8Bit(v, 31));
-            to6[v] = static_cast<uint8_t>(Mul8Bit(v, 63));
-        }
-    }
-};
-constexpr Scale565 kScale;
-
-inline uint16_t To565(uint8_t r, uint8_t g, uint8_t b)
-{
-    return static_cast<uint16_t>((kScale.to5[r] << 11) + (kScale.to6[g] << 5) + kScale.to5[b]);
-}
-
-// DevIL widens 5:6:5 by shifting alone, without filling the low bits.
-struct Rgb8 {
-    int r, g, b;
-};
-inline Rgb8 Widen(uint16_t c)
-{
-    return {((c >> 11) & 0x1F) << 3, ((c >> 5) & 0x3F) << 2, (c & 0x1F) << 3};
-}
-
-inline int Distance(const Rgb8& a, const Rgb8& b)
-{
-    return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
-}
-
-inline void PutLe16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-using dds::PutLe32;
-
-// Row `row` counted from the top, where DevIL's writer starts (it flips a
-// lower-left image before encoding).
-inline const uint8_t* RowFromTop(const DxtLevel& level, uint32_t row)
-{
-    const uint32_t stored = level.bottomUp ? level.height - 1 - row : row;
-    return level.pixels + size_t{stored} * level.width * 4;
-}
-
-void EncodeBlock(const DxtLevel& level, uint32_t x0, uint32_t y0, uint8_t* out)
-{
-    const int red = level.bgra ? 2 : 0, blue = level.bgra ? 0 : 2;
-    uint16_t colour[16];
-    uint8_t alpha[16];
-    // Past the right or bottom edge DevIL takes the block row's first pixel:
-    // that of the same row, or of the last row once the image has ended.
-    uint32_t row = y0;
-    int i = 0;
-    for (uint32_t y = 0; y < 4; ++y) {
-        const uint8_t* line = RowFromTop(level, row);
-        for (uint32_t x = 0; x < 4; ++x, ++i) {
-            const bool inside = x0 + x < level.width && y0 + y < level.height;
-            const uint8_t* p = line + size_t{inside ? x0 + x : x0} * 4;
-            colour[i] = To565(p[red], p[1], p[blue]);
-            alpha[i] = p[3];
-        }
-        if (y0 + y + 1 < level.height) ++row;
-    }
-
-    // One pixel below half opacity makes the block a 3-colour one with holes.
-    bool holes = false;
-    for (int k = 0; k < 16; ++k) holes |= alpha[k] < 128;
-
-    // Endpoints: the brightest and the darkest colour by squared length, the
-    // first one found on a tie.
-    Rgb8 wide[16];
-    int lowest = 0, highest = 0, lowNorm = 0, highNorm = 0;
-    for (int k = 0; k < 16; ++k) {
-        wide[k] = Widen(colour[k]);
-        const int norm = wide[k].r * wide[k].r + wide[k].g * wide[k].g + wide[k].b * wide[k].b;
-        if (k == 0) {
-            lowNorm = highNorm = norm;
-        } else if (norm < lowNorm) {
-            lowest = k;
-            lowNorm = norm;
-        }
-        if (norm > highNorm) {
-            highest = k;
-            highNorm = norm;
-        }
-    }
-    uint16_t c0 = colour[highest], c1 = colour[lowest];
-    // The order tells a decoder which mode the block is in: c0 <= c1 for three colours.
-    if (holes ? c0 > c1 : c0 < c1) std::swap(c0, c1);
-
-    Rgb8 palette[4];
-    palette[0] = Widen(c0);
-    palette[1] = Widen(c1);
-    const int colours = holes ? 3 : 4;
-    if (holes) {
-        palette[2] = {(palette[0].r + palette[1].r) / 2, (palette[0].g + palette[1].g) / 2,
-                      (palette[0].b + palette[1].b) / 2};
-    } else {
-        palette[2] = {(2 * palette[0].r + palette[1].r + 1) / 3, (2 * palette[0].g + palette[1].g + 1) / 3,
-                      (2 * palette[0].b + palette[1].b + 1) / 3};
-        palette[3] = {(palette[0].r + 2 * palette[1].r + 1) / 3, (palette[0].g + 2 * palette[1].g + 1) / 3,
-                      (palette[0].b + 2 * palette[1].b + 1) / 3};
-    }
-
-    uint32_t indices = 0;
-    for (int k = 0; k < 16; ++k) {
-        uint32_t index = 3;  // transparent
-        if (!holes || alpha[k] >= 128) {
-            index = 0;
-            int best = Distance(wide[k], palette[0]);
-            for (int j = 1; j < colours; ++j) {
-                const int d = Distance(wide[k], palette[j]);
-                if (d < best) {
-                    best = d;
-                    index = static_cast<uint32_t>(j);
-                }
-            }
-        }
-        indices |= index << (2 * k);
-    }
-    PutLe16(out, c0);
-    PutLe16(out + 2, c1);
-    PutLe32(out + 4, indices);
-}
-
-DdsBytes EncodeLevels(const std::vector<DxtLevel>& levels, FileControl* control)
-{
-    DdsBytes result;
-    if (levels.empty()) return result;
-    std::vector<uint64_t> offsets;
-    uint64_t total = DdsHeaderSize;
-    for (const DxtLevel& level : levels) {
-        offsets.push_back(total);
-        total += Dxt1LevelSize(level.width, level.height);
-    }
-    if (total > SIZE_MAX) return result;
-    // Not zeroed: the encoder writes every byte.
-    result.data.reset(new (std::nothrow) uint8_t[total]);
-    if (!result.data) return result;
-    result.size = static_cast<size_t>(total);
-    WriteDevilDdsHeader(result.data.get(), levels[0].width, levels[0].height, static_cast<uint32_t>(levels.size()));
-    uint8_t* base = result.data.get();
-    const bool whole = EncodeLevelsOnPool(
-        levels,
-        [&](size_t n, uint32_t firstRow, uint32_t endRow) {
-            EncodeDxt1BlockRows(levels[n], firstRow, endRow, base + offsets[n]);
-        },
-        1, control);
-    if (!whole) return {};
-    return result;
-}
-
 // What our encoder speaks: DevIL's default DXT1, one plain image.
 bool SpeaksDevilDefault(ILuint name)
 {
@@ -187,12 +21,12 @@ bool SpeaksDevilDefault(ILuint name)
 
 DdsBytes EncodeWithoutProbe(ILuint name, FileControl* control)
 {
-    std::vector<DxtLevel> levels;
+    std::vector<LevelView> levels;
     if (!SpeaksDevilDefault(name) || !ReadDevilLevels(name, levels)) {
         ilBindImage(name);
         return {};
     }
-    return EncodeLevels(levels, control);
+    return EncodeDds(DevilDxt1Plan(), levels, control);
 }
 
 // A picture that meets every case of the encoder: partial blocks at the right
@@ -252,84 +86,7 @@ std::atomic<uint64_t> filesEncoded{0};
 
 }  // namespace
 
-DdsBytes EncodeDevilDxt1(const std::vector<DxtLevel>& levels, FileControl* control)
-{
-    return EncodeLevels(levels, control);
-}
-
-void WriteDevilDdsHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t levels)
-{
-    using namespace dds;
-    constexpr uint32_t kFlags =
-        kFlagCaps | kFlagHeight | kFlagWidth | kFlagPixelFormat | kFlagMipMapCount | kFlagLinearSize;
-    std::memset(out, 0, DdsHeaderSize);
-    std::memcpy(out, kMagic, 4);
-    PutLe32(out + kSizeAt, kHeaderSize);
-    PutLe32(out + kFlagsAt, kFlags);
-    PutLe32(out + kHeightAt, height);
-    PutLe32(out + kWidthAt, width);
-    PutLe32(out + kPitchOrLinearSizeAt, static_cast<uint32_t>(Dxt1LevelSize(width, height)));
-    PutLe32(out + kMipMapCountAt, levels);
-    PutLe32(out + kPfSizeAt, kPixelFormatSize);
-    PutLe32(out + kPfFlagsAt, kPfFourCc);
-    std::memcpy(out + kPfFourCcAt, "DXT1", 4);
-    PutLe32(out + kCapsAt, levels > 1 ? kCapsTexture | kCapsMipMap | kCapsComplex : kCapsTexture);
-}
-
-void EncodeDxt1BlockRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, uint8_t* levelOut)
-{
-    const uint32_t perRow = (level.width + 3) / 4;
-    for (uint32_t by = firstRow; by < endRow; ++by) {
-        uint8_t* out = levelOut + size_t{by} * perRow * 8;
-        for (uint32_t bx = 0; bx < perRow; ++bx, out += 8) EncodeBlock(level, bx * 4, by * 4, out);
-    }
-}
-
-namespace {
-
-// A piece of work for one thread: some block rows of one level.
-struct Slice {
-    uint32_t level;
-    uint32_t firstRow, endRow;
-};
-
-}  // namespace
-
-bool EncodeLevelsOnPool(const std::vector<DxtLevel>& levels, const BlockRowTask& task, uint64_t blockWeight,
-                        FileControl* control)
-{
-    // Below this much work a file is encoded on the calling thread alone: waking
-    // the helpers would cost more than it saves. Slices of about kSliceBlocks are
-    // small enough to spread the top level, big enough that taking one costs nothing.
-    constexpr uint64_t kParallelBlocks = 8192, kSliceBlocks = 2048;
-    uint64_t blocks = 0;
-    for (const DxtLevel& level : levels) blocks += uint64_t{(level.width + 3) / 4} * ((level.height + 3) / 4);
-    if (blocks * blockWeight < kParallelBlocks) {
-        for (size_t n = 0; n < levels.size(); ++n) {
-            if (FileCancelled(control)) return false;
-            task(n, 0, (levels[n].height + 3) / 4);
-        }
-        return !FileCancelled(control);
-    }
-    std::vector<Slice> slices;
-    const uint64_t sliceBlocks = std::max<uint64_t>(1, kSliceBlocks / blockWeight);
-    for (uint32_t n = 0; n < levels.size(); ++n) {
-        const uint32_t rows = (levels[n].height + 3) / 4;
-        const uint64_t perRow = (levels[n].width + 3) / 4;
-        const uint32_t step = static_cast<uint32_t>(std::max<uint64_t>(1, sliceBlocks / perRow));
-        for (uint32_t r = 0; r < rows; r += step) slices.push_back({n, r, std::min(rows, r + step)});
-    }
-    // Between block rows a stop is honoured and the progress told.
-    std::atomic<uint64_t> done{0};
-    WorkPool::Shared().Run(slices.size(), [&](size_t i) {
-        if (FileCancelled(control)) return;
-        task(slices[i].level, slices[i].firstRow, slices[i].endRow);
-        ReportEncoding(control, done.fetch_add(1, std::memory_order_relaxed) + 1, slices.size());
-    });
-    return !FileCancelled(control);
-}
-
-bool ReadDevilLevels(ILuint name, std::vector<DxtLevel>& levels)
+bool ReadDevilLevels(ILuint name, std::vector<LevelView>& levels)
 {
     ilBindImage(name);
     const ILint mipmaps = ilGetInteger(IL_NUM_MIPMAPS);
@@ -383,6 +140,51 @@ DdsBytes EncodeDdsLikeDevil(ILuint name, FileControl* control)
 uint64_t FilesEncodedByUs()
 {
     return filesEncoded.load();
+}
+
+namespace {
+
+// Strict readers want DDSCAPS_COMPLEX and DDSCAPS_MIPMAP on a texture with a
+// mipmap count. DevIL 1.7.8 writes them; this keeps them for a writer that does not.
+void MarkMipmapChain(uint8_t* file, size_t size)
+{
+    using namespace dds;
+    if (size < kFileHeaderSize || std::memcmp(file, kMagic, 4) != 0 || GetLe32(file + kMipMapCountAt) <= 1) return;
+    PutLe32(file + kCapsAt, GetLe32(file + kCapsAt) | kCapsComplex | kCapsMipMap);
+}
+
+// More than DevIL's DDS writer can need for the chain: per level, the larger of
+// raw RGBA and one 16-byte block per 4 x 4 pixels. Fits 32 bits for every
+// texture below the size limit.
+uint64_t DdsSizeBound(uint64_t width, uint64_t height)
+{
+    uint64_t total = dds::kFileHeaderSize;
+    for (;;) {
+        total += std::max(width * height * 4, ((width + 3) / 4) * ((height + 3) / 4) * 16);
+        if (width == 1 && height == 1) return total;
+        width = std::max<uint64_t>(1, width / 2);
+        height = std::max<uint64_t>(1, height / 2);
+    }
+}
+
+}  // namespace
+
+// One pass through the encoder, into a buffer that cannot be too small: asking
+// DevIL for the size first would encode the whole chain twice.
+DdsBytes WriteWithDevil(ILuint name, unsigned width, unsigned height)
+{
+    const uint64_t bound = DdsSizeBound(width, height);
+    if (bound > UINT32_MAX) return {};
+    // Not zeroed: pages the encoder never touches never become resident.
+    DdsBytes dds{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bound]), 0};
+    if (!dds.data) return {};
+    // The DDS writer walks the mipmaps and leaves a lower level bound; it must start from the top.
+    ilBindImage(name);
+    const ILuint written = ilSaveL(IL_DDS, dds.data.get(), static_cast<ILuint>(bound));
+    if (written == 0 || written >= bound) return {};
+    dds.size = written;
+    MarkMipmapChain(dds.data.get(), dds.size);
+    return dds;
 }
 
 }  // namespace quorvel

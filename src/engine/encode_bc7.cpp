@@ -5,12 +5,12 @@
 
 namespace quorvel {
 
-void EncodeBc7Rows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options,
+void EncodeBc7Rows(const LevelView& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options,
                    uint8_t* out)
 {
-    const Bc7Effort effort = options.quality == DdsQualityChoice::Fast   ? Bc7Effort::Fast
-                             : options.quality == DdsQualityChoice::Best ? Bc7Effort::Best
-                                                                         : Bc7Effort::Normal;
+    const Bc7Effort effort = options.effort == EncodeEffort::Fast   ? Bc7Effort::Fast
+                             : options.effort == EncodeEffort::Best ? Bc7Effort::Best
+                                                                     : Bc7Effort::Normal;
     const uint32_t perRow = (level.width + 3) / 4;
     uint8_t rgba[64];
     for (uint32_t by = firstRow; by < endRow; ++by) {

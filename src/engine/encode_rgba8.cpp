@@ -7,15 +7,14 @@
 
 namespace quorvel {
 
-void EncodeRgba8Rows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options,
+void EncodeRgba8Rows(const LevelView& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options,
                      uint8_t* out)
 {
     // The memory order the header names: B, G, R, A for the legacy masks, R, G, B, A for DX10.
     const bool swap = level.bgra == options.rgbaOrder;
     const size_t pitch = size_t{level.width} * 4;
     for (uint32_t row = firstRow * 4; row < std::min(endRow * 4, level.height); ++row) {
-        const uint32_t stored = level.bottomUp ? level.height - 1 - row : row;
-        const uint8_t* in = level.pixels + stored * pitch;
+        const uint8_t* in = level.RowFromTop(row);
         uint8_t* line = out + row * pitch;
         if (!swap) {
             std::memcpy(line, in, pitch);

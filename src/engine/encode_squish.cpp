@@ -251,9 +251,9 @@ constexpr int kRefitError = 400;
 // 44.5 dB where cluster fit alone gives 44.3, in a sixth of its time). Best:
 // iterative cluster fit, refined and nudged.
 template <int Flags, int BlockBytes>
-void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQualityChoice quality)
+void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, EncodeEffort effort)
 {
-    if (quality == DdsQualityChoice::Best) {
+    if (effort == EncodeEffort::Best) {
         SquishCompress(rgba, mask, block, Flags | squish::kColourIterativeClusterFit);
         if (Flags & (squish::kBc4 | squish::kBc5)) return;
         RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
@@ -261,7 +261,7 @@ void CompressColourBlock(const uint8_t rgba[64], int mask, uint8_t* block, DdsQu
         return;
     }
     SquishCompress(rgba, mask, block, Flags | squish::kColourRangeFit);
-    if (quality == DdsQualityChoice::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
+    if (effort == EncodeEffort::Fast || (Flags & (squish::kBc4 | squish::kBc5))) return;
     RefineEndpoints<Flags, BlockBytes>(rgba, mask, block);
     NudgeEndpoints<Flags, BlockBytes>(rgba, mask, block, 2);
     // Blocks still well off (noise, texture) are fitted again by cluster fit.
@@ -364,13 +364,13 @@ void EncodeChannelBlock(const uint8_t rgba[64], int channel, int mask, int radiu
 }
 
 // How far from the least and greatest value the channel fit looks.
-int ChannelRadius(DdsQualityChoice quality)
+int ChannelRadius(EncodeEffort effort)
 {
-    return quality == DdsQualityChoice::Best ? 12 : 2;
+    return effort == EncodeEffort::Best ? 12 : 2;
 }
 
 template <int Flags, int BlockBytes, Prepare How>
-void EncodeRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options, uint8_t* out)
+void EncodeRows(const LevelView& level, uint32_t firstRow, uint32_t endRow, const EncodeOptions& options, uint8_t* out)
 {
     const uint32_t perRow = (level.width + 3) / 4;
     uint8_t rgba[64];
@@ -382,50 +382,50 @@ void EncodeRows(const DxtLevel& level, uint32_t firstRow, uint32_t endRow, const
             if constexpr (How == Prepare::Opaque)
                 for (int i = 0; i < 16; ++i) rgba[4 * i + 3] = 255;
             if constexpr ((Flags & (squish::kBc4 | squish::kBc5)) != 0) {
-                if (options.quality != DdsQualityChoice::Fast) {
-                    EncodeChannelBlock(rgba, 0, mask, ChannelRadius(options.quality), block);
+                if (options.effort != EncodeEffort::Fast) {
+                    EncodeChannelBlock(rgba, 0, mask, ChannelRadius(options.effort), block);
                     if constexpr ((Flags & squish::kBc5) != 0)
-                        EncodeChannelBlock(rgba, 1, mask, ChannelRadius(options.quality), block + 8);
+                        EncodeChannelBlock(rgba, 1, mask, ChannelRadius(options.effort), block + 8);
                     continue;
                 }
             }
-            CompressColourBlock<Flags, BlockBytes>(rgba, mask, block, options.quality);
+            CompressColourBlock<Flags, BlockBytes>(rgba, mask, block, options.effort);
             if constexpr ((Flags & squish::kDxt5) != 0)
-                if (options.quality != DdsQualityChoice::Fast)
-                    EncodeChannelBlock(rgba, 3, mask, ChannelRadius(options.quality), block);
+                if (options.effort != EncodeEffort::Fast)
+                    EncodeChannelBlock(rgba, 3, mask, ChannelRadius(options.effort), block);
         }
     }
 }
 
 }  // namespace
 
-void EncodeBc1Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc1Rows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kDxt1, 8, Prepare::Opaque>(l, a, b, o, out);
 }
 
-void EncodeBc1aRows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc1aRows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kDxt1, 8, Prepare::None>(l, a, b, o, out);
 }
 
-void EncodeBc2Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc2Rows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kDxt3, 16, Prepare::None>(l, a, b, o, out);
 }
 
-void EncodeBc3Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc3Rows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kDxt5, 16, Prepare::None>(l, a, b, o, out);
 }
 
 // libsquish's BC4 takes the red channel, its BC5 red and green.
-void EncodeBc4Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc4Rows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kBc4, 8, Prepare::None>(l, a, b, o, out);
 }
 
-void EncodeBc5Rows(const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
+void EncodeBc5Rows(const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions& o, uint8_t* out)
 {
     EncodeRows<squish::kBc5, 16, Prepare::None>(l, a, b, o, out);
 }
@@ -453,15 +453,15 @@ void DecodeBc4Channel(const uint8_t* block, uint8_t rgba[64], int channel)
 
 }  // namespace
 
-bool BlockEncoderReady(DdsFormatChoice format)
+bool BlockEncoderReady(BlockFormat format)
 {
     switch (format) {
-    case DdsFormatChoice::Bc1:
-    case DdsFormatChoice::Bc1a:
-    case DdsFormatChoice::Bc2:
-    case DdsFormatChoice::Bc3:
-    case DdsFormatChoice::Bc4:
-    case DdsFormatChoice::Bc5: return Squish().compressMasked != nullptr;
+    case BlockFormat::Bc1:
+    case BlockFormat::Bc1a:
+    case BlockFormat::Bc2:
+    case BlockFormat::Bc3:
+    case BlockFormat::Bc4:
+    case BlockFormat::Bc5: return Squish().compressMasked != nullptr;
     default: return true;
     }
 }
@@ -471,24 +471,24 @@ std::pair<const void*, const void*> LoadedSquishFunctions()
     return {reinterpret_cast<const void*>(Squish().compressMasked), reinterpret_cast<const void*>(Squish().decompress)};
 }
 
-void DecodeFormatBlock(DdsFormatChoice format, const uint8_t* block, uint8_t rgba[64])
+void DecodeFormatBlock(BlockFormat format, const uint8_t* block, uint8_t rgba[64])
 {
     switch (format) {
-    case DdsFormatChoice::Bc1:
-    case DdsFormatChoice::Bc1a: SquishDecompress(rgba, block, squish::kDxt1); break;
-    case DdsFormatChoice::Bc2: SquishDecompress(rgba, block, squish::kDxt3); break;
-    case DdsFormatChoice::Bc3: SquishDecompress(rgba, block, squish::kDxt5); break;
-    case DdsFormatChoice::Bc4:
-    case DdsFormatChoice::Bc5:
+    case BlockFormat::Bc1:
+    case BlockFormat::Bc1a: SquishDecompress(rgba, block, squish::kDxt1); break;
+    case BlockFormat::Bc2: SquishDecompress(rgba, block, squish::kDxt3); break;
+    case BlockFormat::Bc3: SquishDecompress(rgba, block, squish::kDxt5); break;
+    case BlockFormat::Bc4:
+    case BlockFormat::Bc5:
         // What readers make of them: red (and green), blue 0, alpha opaque.
         for (int i = 0; i < 16; ++i) {
             rgba[4 * i + 1] = rgba[4 * i + 2] = 0;
             rgba[4 * i + 3] = 255;
         }
         DecodeBc4Channel(block, rgba, 0);
-        if (format == DdsFormatChoice::Bc5) DecodeBc4Channel(block + 8, rgba, 1);
+        if (format == BlockFormat::Bc5) DecodeBc4Channel(block + 8, rgba, 1);
         break;
-    case DdsFormatChoice::Bc7: DecodeBc7Block(block, rgba); break;
+    case BlockFormat::Bc7: DecodeBc7Block(block, rgba); break;
     default: break;
     }
 }

@@ -1,5 +1,6 @@
 #include "engine/mipmap_chain.h"
 
+#include "engine/file_control.h"
 #include "engine/work_pool.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ inline uint8_t Encode(const Curves& c, float v)
 }
 
 struct LevelJob {
-    const DxtLevel* source;
+    const LevelView* source;
     uint32_t outWidth, outHeight;
     const std::vector<FilterTaps>* rowTaps;
     const std::vector<FilterTaps>* columnTaps;
@@ -171,7 +172,7 @@ inline void AddScaled(float* __restrict acc, const float* __restrict in, float w
 template <int C, bool Srgb>
 void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 {
-    const DxtLevel& src = *job.source;
+    const LevelView& src = *job.source;
     const Curves& colour = *job.colour;
     const size_t width = src.width, rowFloats = width * C;
     uint32_t slots = 1;
@@ -192,7 +193,7 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
             if (held[r % slots] != r) {
                 held[r % slots] = r;
                 std::fill(decoded, decoded + rowFloats, 0.0f);
-                const uint8_t* p = src.pixels + size_t{r} * width * 4;
+                const uint8_t* p = src.StoredRow(r);
                 for (size_t x = 0; x < width; ++x, p += 4) Decode<C>(decoded + x * C, p, 1.0f, colour);
             }
             AddScaled(row.data(), decoded, vt.weights[t], rowFloats);
@@ -213,12 +214,11 @@ void ReduceRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 template <int C, bool Srgb>
 void ReduceBoxRows(const LevelJob& job, uint32_t firstRow, uint32_t endRow)
 {
-    const DxtLevel& src = *job.source;
+    const LevelView& src = *job.source;
     const Curves& colour = *job.colour;
-    const size_t pitch = size_t{src.width} * 4;
     for (uint32_t y = firstRow; y < endRow; ++y) {
-        const uint8_t* p0 = src.pixels + size_t{2 * y} * pitch;
-        const uint8_t* p1 = p0 + pitch;
+        const uint8_t* p0 = src.StoredRow(2 * y);
+        const uint8_t* p1 = src.StoredRow(2 * y + 1);
         uint8_t* out = job.out + size_t{y} * job.outWidth * 4;
         for (uint32_t x = 0; x < job.outWidth; ++x, out += 4, p0 += 8, p1 += 8) {
             float acc[C] = {};
@@ -295,7 +295,7 @@ std::vector<FilterTaps> ReductionTaps(MipmapFilterKind filter, uint32_t length)
     return taps;
 }
 
-void ReduceLevel(const DxtLevel& source, const MipmapOptions& options, uint8_t* out, uint16_t* alpha)
+void ReduceLevel(const LevelView& source, const MipmapOptions& options, uint8_t* out, uint16_t* alpha)
 {
     const uint32_t outWidth = std::max(1u, source.width / 2), outHeight = std::max(1u, source.height / 2);
     const std::vector<FilterTaps> columns = ReductionTaps(options.filter, source.width);
@@ -375,7 +375,20 @@ double CoverageScale(const uint16_t* alpha, size_t count, int threshold, double 
     return std::min(65535.0, edge / (cut / 65535.0) * (1.0 + 1e-6));
 }
 
-MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, FileControl* control)
+namespace {
+
+// The share of a level's pixels at or above `threshold`, row by row where the rows are padded.
+double LevelCoverage(const LevelView& level, int threshold)
+{
+    if (level.Packed()) return AlphaCoverage(level.pixels, size_t{level.width} * level.height, threshold);
+    double above = 0;
+    for (uint32_t y = 0; y < level.height; ++y) above += AlphaCoverage(level.StoredRow(y), level.width, threshold);
+    return above / level.height;
+}
+
+}  // namespace
+
+MipmapChain BuildMipmapChain(const LevelView& top, const MipmapOptions& options, FileControl* control)
 {
     MipmapChain chain;
     const uint32_t count = MipmapLevelCount(top.width, top.height, options.maxLevels, options.minSize);
@@ -394,7 +407,7 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, 
     }
     const bool keepCoverage = options.coverageThreshold > 0;
     const double coverage =
-        keepCoverage ? AlphaCoverage(top.pixels, size_t{top.width} * top.height, options.coverageThreshold) : 0.0;
+        keepCoverage ? LevelCoverage(top, options.coverageThreshold) : 0.0;
     std::vector<uint16_t> alpha;
     if (keepCoverage && count > 1) {
         try {
@@ -406,10 +419,10 @@ MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, 
     chain.levels.push_back(top);
     for (uint32_t n = 1; n < count; ++n) {
         if (FileCancelled(control)) return {};
-        const DxtLevel& above = chain.levels.back();
+        const LevelView& above = chain.levels.back();
         uint8_t* out = chain.storage.get() + offsets[n - 1];
         ReduceLevel(above, options, out, keepCoverage ? alpha.data() : nullptr);
-        DxtLevel level{out, std::max(1u, above.width / 2), std::max(1u, above.height / 2), above.bgra, above.bottomUp};
+        LevelView level{out, std::max(1u, above.width / 2), std::max(1u, above.height / 2), above.bgra, above.bottomUp};
         if (keepCoverage) {
             // Scaled before the 8-bit rounding: fewer ties, so small levels can meet the share.
             const size_t pixels = size_t{level.width} * level.height;

@@ -6,8 +6,7 @@
 // parallel on the work pool; all levels below the top share one buffer (a
 // third of the top level).
 
-#include "engine/dds_encoder.h"
-#include "engine/file_control.h"
+#include "engine/level_view.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,8 @@
 #include <vector>
 
 namespace quorvel {
+
+struct FileControl;  // engine/file_control.h
 
 enum class MipmapFilterKind { Box, Triangle, Kaiser };
 
@@ -44,17 +45,17 @@ std::vector<FilterTaps> ReductionTaps(MipmapFilterKind filter, uint32_t length);
 
 struct MipmapChain {
     std::unique_ptr<uint8_t[]> storage;  // every level below the top
-    std::vector<DxtLevel> levels;        // the top level (the caller's pixels) first
+    std::vector<LevelView> levels;        // the top level (the caller's pixels) first
 };
 
 // The whole chain of `top`; no levels when memory runs out or a stop through
 // `control` came between levels (progress told there). The top level's pixels
 // are read, never written, and must outlive the chain.
-MipmapChain BuildMipmapChain(const DxtLevel& top, const MipmapOptions& options, FileControl* control = nullptr);
+MipmapChain BuildMipmapChain(const LevelView& top, const MipmapOptions& options, FileControl* control = nullptr);
 
 // One 2:1 reduction of `source` into `out` (max(1, w / 2) x max(1, h / 2) pixels,
 // same layout); `alpha`, when given, gets each pixel's alpha in 1/65535 steps.
-void ReduceLevel(const DxtLevel& source, const MipmapOptions& options, uint8_t* out, uint16_t* alpha = nullptr);
+void ReduceLevel(const LevelView& source, const MipmapOptions& options, uint8_t* out, uint16_t* alpha = nullptr);
 
 // Share of `count` pixels whose alpha is at or above `threshold`.
 double AlphaCoverage(const uint8_t* pixels, size_t count, int threshold);

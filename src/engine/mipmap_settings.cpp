@@ -1,5 +1,7 @@
 #include "engine/mipmap_settings.h"
 
+#include "engine/dds_formats.h"
+#include "engine/file_control.h"
 #include "settings/choices.h"
 #include "settings/keywords.h"
 
@@ -23,7 +25,7 @@ MipmapOptions MipmapOptionsOf(const AppSettings& s)
     o.filter = s.mipmapFilter == MipmapKaiser     ? MipmapFilterKind::Kaiser
                : s.mipmapFilter == MipmapTriangle ? MipmapFilterKind::Triangle
                                                   : MipmapFilterKind::Box;
-    o.linearLight = s.ddsColorSpace != static_cast<int8_t>(DdsColorSpaceChoice::Linear);
+    o.linearLight = EncodeOptionsOf(s).colourSpace == ColourSpace::Srgb;
     o.alphaWeighted = s.mipmapAlpha != 0;
     o.coverageThreshold = std::clamp<int32_t>(s.alphaCoverage, 0, 255);
     o.normalMap = s.normalMap != 0;
@@ -49,23 +51,21 @@ QString Describe(const AppSettings& s, const MipmapOptions& o, bool own, size_t 
 
 }  // namespace
 
-QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how, FileControl* control)
+QString BuildFileChain(const AppSettings& s, const std::vector<LevelView>& levels, MipmapChain& chain, QString& how,
+                       FileControl* control)
 {
     const MipmapOptions o = MipmapOptionsOf(s);
     const bool own = UsesOwnFilter(s);
     chain = {};
     if (own) {
-        std::vector<DxtLevel> top;
-        ilBindImage(name);
-        // Only the top level: iluBuildMipmaps has not run.
-        if (ilGetInteger(IL_NUM_MIPMAPS) != 0 || !ReadDevilLevels(name, top) || top.size() != 1)
-            return QStringLiteral("the image could not be read for its mipmaps");
-        chain = BuildMipmapChain(top[0], o, control);
+        // Only the top level: no chain was built.
+        if (levels.size() != 1) return QStringLiteral("the image could not be read for its mipmaps");
+        chain = BuildMipmapChain(levels[0], o, control);
         if (FileCancelled(control)) return QStringLiteral("stopped");
         if (chain.levels.empty()) return QStringLiteral("out of memory");
     } else {
-        if (!ReadDevilLevels(name, chain.levels) || chain.levels.empty())
-            return QStringLiteral("the mipmap chain could not be read");
+        chain.levels = levels;
+        if (chain.levels.empty()) return QStringLiteral("the mipmap chain could not be read");
         const uint32_t count = MipmapLevelCount(chain.levels[0].width, chain.levels[0].height, o.maxLevels, o.minSize);
         if (chain.levels.size() > count) chain.levels.resize(count);
     }

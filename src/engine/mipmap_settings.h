@@ -6,8 +6,9 @@
 #include "engine/mipmap_chain.h"
 #include "settings/app_settings.h"
 
-#include <IL/il.h>
 #include <QString>
+
+#include <vector>
 
 namespace quorvel {
 
@@ -19,11 +20,12 @@ bool WantsOwnMipmaps(const AppSettings& s);
 bool UsesOwnFilter(const AppSettings& s);
 MipmapOptions MipmapOptionsOf(const AppSettings& s);
 
-// The levels of the DevIL image `name`, top level first: ours, or DevIL's
-// (iluBuildMipmaps already run) within the level limits. Empty reason, or why
-// there are none. `how` says which chain it is, in words. A stop through
-// `control` ends our chain between levels with no levels.
-QString BuildFileChain(const AppSettings& s, ILuint name, MipmapChain& chain, QString& how,
+// The levels of a file, top level first: our chain of `levels`' top level
+// (its only one), or `levels` themselves (DevIL's chain, iluBuildMipmaps
+// already run) within the level limits. Empty reason, or why there are none.
+// `how` says which chain it is, in words. A stop through `control` ends our
+// chain between levels with no levels.
+QString BuildFileChain(const AppSettings& s, const std::vector<LevelView>& levels, MipmapChain& chain, QString& how,
                        FileControl* control = nullptr);
 
 }  // namespace quorvel

@@ -148,12 +148,6 @@ struct AppSettings {
     int8_t cleanRecentFiles = 0;
 };
 
-// The stored codes of the DDS output choices (their keywords are in keywords.cpp).
-enum class DdsFormatChoice : int8_t { Devil, Bc1, Bc1a, Bc2, Bc3, Bc4, Bc5, Bc7, Rgba8, Auto };
-enum class DdsQualityChoice : int8_t { Fast, Normal, Best };
-enum class DdsColorSpaceChoice : int8_t { Srgb, Linear };
-enum class DdsHeaderChoice : int8_t { Auto, Dx10 };
-
 enum class SettingType { Flag, Byte, Integer, Float, String, Colour, ColourList, Date };
 
 // Where a row's default comes from when it is not a plain literal.

@@ -30,6 +30,12 @@ enum ResizeFilterChoice : int8_t {
 };
 // "Mipmap Filter": DEVIL (DevIL's chain), BOX, TRIANGLE, KAISER.
 enum MipmapFilterChoice : int8_t { MipmapDevil = 0, MipmapBox = 1, MipmapTriangle = 2, MipmapKaiser = 3 };
+// "DDS Format", "DDS Quality", "DDS Color Space", "DDS Header" (the pipeline
+// turns quality and colour space into the encoders' own options).
+enum class DdsFormatChoice : int8_t { Devil, Bc1, Bc1a, Bc2, Bc3, Bc4, Bc5, Bc7, Rgba8, Auto };
+enum class DdsQualityChoice : int8_t { Fast, Normal, Best };
+enum class DdsColorSpaceChoice : int8_t { Srgb, Linear };
+enum class DdsHeaderChoice : int8_t { Auto, Dx10 };
 // "Font Style": REGULAR, BOLD, ITALIC, BOLDITALIC.
 enum FontStyleChoice : int8_t { StyleRegular = 0, StyleBold = 1, StyleItalic = 2, StyleBoldItalic = 3 };
 // "Font Effect": NONE, UNDERLINE, STRIKETHROUGHT.

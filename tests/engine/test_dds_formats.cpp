@@ -381,17 +381,17 @@ TEST_F(DdsFormats, DevilKeepsItsBytesAndAnUnknownCodeWritesNothing)
 }
 
 // PSNR of a level's colour after `encode`, decoded by our reader of the format.
-double LevelColourPsnr(const DxtLevel& level, DdsFormatChoice format, BlockRowEncoder encode, DdsQualityChoice q)
+double LevelColourPsnr(const LevelView& level, DdsFormatChoice format, BlockRowEncoder encode, EncodeEffort q)
 {
     const DdsFormatInfo& f = *FindDdsFormat(format);
     const uint32_t across = (level.width + 3) / 4, down = (level.height + 3) / 4;
     std::vector<uint8_t> out(size_t{across} * down * f.blockBytes);
-    encode(level, 0, down, EncodeOptions{.quality = q}, out.data());
+    encode(level, 0, down, EncodeOptions{.effort = q}, out.data());
     double sum = 0;
     for (uint32_t b = 0; b < across * down; ++b) {
         uint8_t source[64], decoded[64];
         GatherBlock(level, b % across * 4, b / across * 4, source);
-        DecodeFormatBlock(format, &out[size_t{b} * f.blockBytes], decoded);
+        DecodeFormatBlock(f.block, &out[size_t{b} * f.blockBytes], decoded);
         for (int i = 0; i < 64; ++i)
             if (i % 4 != 3) sum += (double(decoded[i]) - source[i]) * (double(decoded[i]) - source[i]);
     }
@@ -399,7 +399,7 @@ double LevelColourPsnr(const DxtLevel& level, DdsFormatChoice format, BlockRowEn
 }
 
 // libsquish's own fit of every block of the level, as a yardstick.
-void SquishFitRows(int fit, const DxtLevel& level, uint32_t first, uint32_t end, uint8_t* out)
+void SquishFitRows(int fit, const LevelView& level, uint32_t first, uint32_t end, uint8_t* out)
 {
     const uint32_t across = (level.width + 3) / 4;
     for (uint32_t by = first; by < end; ++by)
@@ -427,18 +427,18 @@ TEST(BlockEncoders, Bc1QualitiesBeatLibsquishFits)
         }
         bgra[4 * i + 3] = 255;
     }
-    const DxtLevel level{bgra.data(), kSide, kSide, true, false};
+    const LevelView level{bgra.data(), kSide, kSide, true, false};
     auto squishPsnr = [&](int fit) {
         return LevelColourPsnr(level, DdsFormatChoice::Bc1,
                                fit == squish::kColourClusterFit
-                                   ? BlockRowEncoder([](const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions&,
+                                   ? BlockRowEncoder([](const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions&,
                                                         uint8_t* o) { SquishFitRows(squish::kColourClusterFit, l, a, b, o); })
-                                   : BlockRowEncoder([](const DxtLevel& l, uint32_t a, uint32_t b, const EncodeOptions&,
+                                   : BlockRowEncoder([](const LevelView& l, uint32_t a, uint32_t b, const EncodeOptions&,
                                                         uint8_t* o) { SquishFitRows(squish::kColourIterativeClusterFit, l, a, b, o); }),
-                               DdsQualityChoice::Normal);
+                               EncodeEffort::Normal);
     };
-    const double normal = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, DdsQualityChoice::Normal);
-    const double best = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, DdsQualityChoice::Best);
+    const double normal = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, EncodeEffort::Normal);
+    const double best = LevelColourPsnr(level, DdsFormatChoice::Bc1, EncodeBc1Rows, EncodeEffort::Best);
     EXPECT_GT(normal, squishPsnr(squish::kColourClusterFit));
     EXPECT_GT(best, squishPsnr(squish::kColourIterativeClusterFit));
 }
@@ -447,7 +447,7 @@ TEST(BlockEncoders, Bc1QualitiesBeatLibsquishFits)
 // the functions squish.h declares, the ones this program links.
 TEST(BlockEncoders, LibsquishLoadedByNameIsTheHeadersLibsquish)
 {
-    EXPECT_TRUE(BlockEncoderReady(DdsFormatChoice::Bc1));
+    EXPECT_TRUE(BlockEncoderReady(BlockFormat::Bc1));
     const auto [compress, decompress] = LoadedSquishFunctions();
     EXPECT_EQ(compress, reinterpret_cast<const void*>(&squish::CompressMasked));
     EXPECT_EQ(decompress, reinterpret_cast<const void*>(&squish::Decompress));
@@ -459,7 +459,7 @@ TEST(BlockEncoders, LibsquishLoadedByNameIsTheHeadersLibsquish)
 TEST(DdsFormatsOnPool, EveryEncoderWritesTheBytesOfOneThread)
 {
     std::vector<std::vector<uint8_t>> pixels;
-    std::vector<DxtLevel> levels;
+    std::vector<LevelView> levels;
     uint32_t seed = 3;
     for (uint32_t w = 256, h = 264; ; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
         std::vector<uint8_t>& bgra = pixels.emplace_back(size_t{w} * h * 4);
@@ -476,17 +476,18 @@ TEST(DdsFormatsOnPool, EveryEncoderWritesTheBytesOfOneThread)
     }
     for (const DdsFormatInfo& f : quorvel::DdsFormats())
         // "best" runs the same rows on the pool as "normal", only slower.
-        for (DdsQualityChoice q : {DdsQualityChoice::Fast, DdsQualityChoice::Normal}) {
+        for (EncodeEffort q : {EncodeEffort::Fast, EncodeEffort::Normal}) {
             SCOPED_TRACE(std::string(f.name) + " quality " + std::to_string(int(q)));
-            const DdsPlan plan{.format = &f, .dx10 = f.fourCc == nullptr, .srgb = true, .quality = q};
+            const bool dx10 = f.fourCc == nullptr;
+            const DdsPlan plan{.format = &f, .dx10 = dx10, .encode = {.effort = q, .rgbaOrder = dx10}};
             const DdsBytes pooled = EncodeDds(plan, levels, nullptr);
             ASSERT_TRUE(pooled.data);
             std::vector<uint8_t> alone;
-            for (const DxtLevel& level : levels) {
+            for (const LevelView& level : levels) {
                 const size_t at = alone.size();
                 alone.resize(at + DdsLevelBytes(f, level.width, level.height));
                 const uint32_t rows = (level.height + 3) / 4;  // whole 4-row bands, blocks or not
-                f.encode(level, 0, rows, EncodeOptions{.quality = q, .rgbaOrder = plan.dx10}, alone.data() + at);
+                f.encode(level, 0, rows, plan.encode, alone.data() + at);
             }
             const size_t header = DdsHeaderBytes(plan);
             ASSERT_EQ(pooled.size, header + alone.size());
@@ -512,3 +513,39 @@ TEST(DdsFormatTable, EveryKeywordButDevilAndAutoHasOneRow)
 }
 
 }  // namespace
+
+// A view whose rows in memory are padded names the same picture as one without
+// padding: every encoder and the chain give the bytes of the packed rows.
+TEST(LevelViewStride, PaddedRowsGiveThePackedBytes)
+{
+    constexpr uint32_t kWidth = 13, kHeight = 10, kPad = 12;
+    std::vector<uint8_t> packed(size_t{kWidth} * kHeight * 4), padded(size_t{kWidth * 4 + kPad} * kHeight, 0xA5);
+    uint32_t seed = 11;
+    for (uint8_t& b : packed) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        std::copy_n(&packed[size_t{y} * kWidth * 4], kWidth * 4, &padded[size_t{y} * (kWidth * 4 + kPad)]);
+    const LevelView plain{packed.data(), kWidth, kHeight, true, true};
+    const LevelView strided{padded.data(), kWidth, kHeight, true, true, kWidth * 4 + kPad};
+    std::vector<const DdsFormatInfo*> formats{&DevilDxt1Format()};
+    for (const DdsFormatInfo& f : quorvel::DdsFormats()) formats.push_back(&f);
+    for (const DdsFormatInfo* f : formats) {
+        SCOPED_TRACE(f->name);
+        const uint64_t bytes = DdsLevelBytes(*f, kWidth, kHeight);
+        std::vector<uint8_t> a(bytes), b(bytes);
+        for (const bool rgbaOrder : {false, true}) {
+            const EncodeOptions options{.effort = EncodeEffort::Fast, .rgbaOrder = rgbaOrder};
+            f->encode(plain, 0, (kHeight + 3) / 4, options, a.data());
+            f->encode(strided, 0, (kHeight + 3) / 4, options, b.data());
+            EXPECT_EQ(a, b);
+        }
+    }
+    MipmapOptions options;
+    options.filter = MipmapFilterKind::Kaiser;
+    options.coverageThreshold = 128;
+    const MipmapChain one = BuildMipmapChain(plain, options), other = BuildMipmapChain(strided, options);
+    ASSERT_EQ(one.levels.size(), other.levels.size());
+    for (size_t n = 1; n < one.levels.size(); ++n) {
+        const LevelView& l = one.levels[n];
+        EXPECT_TRUE(std::equal(l.pixels, l.pixels + size_t{l.width} * l.height * 4, other.levels[n].pixels)) << "level " << n;
+    }
+}

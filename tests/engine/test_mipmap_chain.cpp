@@ -1,5 +1,6 @@
 // Our mipmap chain on small pictures that show each fault of a plain chain.
 
+#include "engine/file_control.h"
 #include "engine/mipmap_chain.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct Picture {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> bgra;
     uint8_t* At(uint32_t x, uint32_t y) { return &bgra[(size_t{y} * width + x) * 4]; }
-    DxtLevel Level() const { return {bgra.data(), width, height, true, true}; }
+    LevelView Level() const { return {bgra.data(), width, height, true, true}; }
 };
 
 Picture Blank(uint32_t width, uint32_t height)
@@ -29,7 +30,7 @@ Picture Blank(uint32_t width, uint32_t height)
     return {width, height, std::vector<uint8_t>(size_t{width} * height * 4, 0)};
 }
 
-const uint8_t* PixelOf(const DxtLevel& level, uint32_t x, uint32_t y)
+const uint8_t* PixelOf(const LevelView& level, uint32_t x, uint32_t y)
 {
     return level.pixels + (size_t{y} * level.width + x) * 4;
 }
@@ -92,7 +93,7 @@ TEST(MipmapChain, AlphaWeightingKeepsEdgeColour)
             o.linearLight = true;
             o.alphaWeighted = weighted;
             const MipmapChain chain = BuildMipmapChain(field.Level(), o);
-            const DxtLevel& l1 = chain.levels.at(1);
+            const LevelView& l1 = chain.levels.at(1);
             int partial = 0, darkened = 0;
             for (uint32_t y = 0; y < l1.height; ++y)
                 for (uint32_t x = 0; x < l1.width; ++x) {
@@ -184,7 +185,7 @@ TEST(MipmapChain, AlphaCoverageKeepsACutoutAtEveryLevel)
             const MipmapChain chain = BuildMipmapChain(leaves.Level(), o);
             ASSERT_EQ(chain.levels.size(), 9u);
             double worst = 0;
-            for (const DxtLevel& l : chain.levels) {
+            for (const LevelView& l : chain.levels) {
                 if (l.width < 4) break;
                 const double c = AlphaCoverage(l.pixels, size_t{l.width} * l.height, kThreshold);
                 if (keep) {
@@ -237,7 +238,7 @@ TEST(MipmapChain, NormalMapLevelsStayUnit)
             p[0] = static_cast<uint8_t>(std::lround((1 / len + 1) * 127.5));
             p[3] = 255;
         }
-    auto worstLength = [](const DxtLevel& l) {
+    auto worstLength = [](const LevelView& l) {
         double worst = 0;
         for (size_t i = 0; i < size_t{l.width} * l.height; ++i) {
             double sum = 0;
@@ -364,7 +365,7 @@ TEST(MipmapChain, OddSizedPicturesGiveTheExpectedLevels)
             EXPECT_EQ(chain.levels[n].width, c.sizes[n].first);
             EXPECT_EQ(chain.levels[n].height, c.sizes[n].second);
         }
-        const DxtLevel& l1 = chain.levels[1];
+        const LevelView& l1 = chain.levels[1];
         const std::vector<FilterTaps> cols = ReductionTaps(F::Box, c.width), rows = ReductionTaps(F::Box, c.height);
         for (uint32_t y = 0; y < l1.height; ++y)
             for (uint32_t x = 0; x < l1.width; ++x) {
@@ -400,7 +401,7 @@ TEST(MipmapChain, LargeLevelsOnThePoolMatchRowByRow)
     o.alphaWeighted = true;
     std::vector<uint8_t> whole(size_t{kWidth / 2} * (kHeight / 2) * 4);
     ReduceLevel(p.Level(), o, whole.data());
-    const DxtLevel strip{p.bgra.data() + size_t{40} * kWidth * 4, kWidth, 40, true, true};
+    const LevelView strip{p.bgra.data() + size_t{40} * kWidth * 4, kWidth, 40, true, true};
     std::vector<uint8_t> part(size_t{kWidth / 2} * 20 * 4);
     ReduceLevel(strip, o, part.data());
     EXPECT_EQ(0, std::memcmp(part.data(), whole.data() + size_t{20} * (kWidth / 2) * 4, part.size()));

@@ -243,7 +243,7 @@ TEST_F(MipmapFiles, NormalMapLevelsReachBc5AsUnitXAndY)
         ASSERT_EQ(dds.size(), 128 + 4 * 16 + 16 + 16 + 16);  // 8x8, 4x4, 2x2, 1x1
         EXPECT_EQ(lastMipmaps, normal ? QStringLiteral("box, normal map, 4 levels") : QStringLiteral("box, stored values, 4 levels"));
         uint8_t rgba[64];
-        DecodeFormatBlock(DdsFormatChoice::Bc5, reinterpret_cast<const uint8_t*>(dds.constData()) + 128 + 64, rgba);
+        DecodeFormatBlock(BlockFormat::Bc5, reinterpret_cast<const uint8_t*>(dds.constData()) + 128 + 64, rgba);
         // Codes 230 and 128 (0.8 and 0): their plain mean 179 is the short vector's.
         const double want = normal ? (0.4 / std::sqrt(0.68) + 1) * 127.5 : 179.0;
         for (int i = 0; i < 16; ++i) {

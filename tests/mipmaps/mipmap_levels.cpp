@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     }
     const MipmapChain chain = BuildMipmapChain({pixels.data(), width, height, false, false}, o);
     std::ofstream out(args[5], std::ios::binary);
-    for (const DxtLevel& l : chain.levels)
+    for (const LevelView& l : chain.levels)
         out.write(reinterpret_cast<const char*>(l.pixels), static_cast<std::streamsize>(size_t{l.width} * l.height * 4));
     return chain.levels.empty() || !out ? 1 : 0;
 }
