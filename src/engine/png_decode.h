@@ -78,6 +78,13 @@ private:
     uint8_t trnsRgb_[3] = {};
 };
 
+// Whether zlib's inflate takes this raw deflate stream (no zlib header) as far
+// as libdeflate cannot tell: false for every code zlib refuses and libdeflate
+// reads as another, and for any stream that breaks off or is broken. Checks
+// only the codes, not the data they make (libdeflate checks the distances and
+// the checksum).
+bool ZlibTakesDeflate(const uint8_t* data, size_t size);
+
 // Which reader the converter uses for the files ours takes: ours (the
 // default), or FreeImage's always, the reference that ours is compared with.
 enum class PngReader { Ours, FreeImage };
