@@ -10,6 +10,7 @@
 #include "engine/drawing.h"
 #include "engine/format_table.h"
 #include "engine/naming.h"
+#include "engine/picture_limit.h"
 #include "engine/run_rules.h"
 #include "engine/work_pool.h"
 #include "engine/worker.h"
@@ -321,7 +322,7 @@ uint64_t DefaultMemoryBudget()
     return pages > 0 && size > 0 ? uint64_t(pages) * uint64_t(size) / 2 : uint64_t{1} << 30;
 }
 
-uint64_t EstimatedPeakBytes(const QString& path)
+uint64_t EstimatedPeakBytes(const QString& path, const AppSettings& s)
 {
     const QByteArray native = NativePath(path);
     if (native.isEmpty()) return 0;
@@ -330,10 +331,13 @@ uint64_t EstimatedPeakBytes(const QString& path)
     if (fd < 0) return 0;
     uint8_t head[24];
     const ssize_t n = ::read(fd, head, sizeof head);
+    // Data too short for its rows fails before any memory is taken for them.
+    const bool tooShort = ReadPngImageData(fd).tooShort;
     ::close(fd);
     uint32_t width = 0, height = 0;
-    if (n <= 0 || !PngHeaderSize(head, static_cast<size_t>(n), width, height)) return 0;
-    return uint64_t{width} * height * 4 * 3;
+    if (n <= 0 || tooShort || !PngHeaderSize(head, static_cast<size_t>(n), width, height)) return 0;
+    // What the worker's conversion holds, by the rule it refuses a picture with (then 0).
+    return EstimatedConversionBytes(s, width, height);
 }
 
 // Each level of subfolder below base, by the bytes of its name: a name that
@@ -713,7 +717,7 @@ int RunBatch(const QStringList& args)
         return failed == 0 ? 0 : 1;
     }
     for (size_t i : queue) {
-        files[i].estimate = EstimatedPeakBytes(files[i].input);
+        files[i].estimate = EstimatedPeakBytes(files[i].input, s);
         // The worker writes into the output's subfolders; they must be there.
         if (s.keepSubfolders && !files[i].subfolder.isEmpty()) MakeFolders(job.outputFolder, files[i].subfolder);
     }

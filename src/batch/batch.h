@@ -2,6 +2,8 @@
 // quorvel-batch: many PNG files in one run. The converter's options (the one
 // option table), the files planned here, converted by worker processes.
 
+#include "settings/app_settings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -55,9 +57,11 @@ std::vector<QByteArray> SplitFileList(const QByteArray& bytes, bool nullSeparate
 int UsableCores();
 // Half of the memory the system says is available.
 uint64_t DefaultMemoryBudget();
-// Peak memory a PNG costs while it converts, from its header: width x height x 4 x 3;
-// 0 when the file does not start like a PNG.
-uint64_t EstimatedPeakBytes(const QString& path);
+// Peak memory a PNG costs while it converts, from its header and the steps of
+// `s` (EstimatedConversionBytes: width x height x 4 x 3 without them); 0 when
+// the file does not start like a PNG or fails before it takes memory (data too
+// short for its rows, a picture over the pixel limit).
+uint64_t EstimatedPeakBytes(const QString& path, const AppSettings& s);
 
 QStringList BatchHelpLines(const QString& programName);
 

@@ -663,6 +663,13 @@ bool PngDecoder::OpenFile(const char* nativePath)
 {
     const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    const bool ok = OpenDescriptor(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool PngDecoder::OpenDescriptor(int fd)
+{
     struct stat st {};
     uint8_t head[33];
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33 && ::pread(fd, head, 33, 0) == 33;
@@ -674,14 +681,14 @@ bool PngDecoder::OpenFile(const char* nativePath)
         file_ = Allocate(fileSize_);
         ok = file_ != nullptr;
     }
+    // Read where the file begins, the descriptor's offset left as it was.
     size_t done = 0;
     while (ok && done < fileSize_) {
-        const ssize_t n = ::read(fd, file_.get() + done, fileSize_ - done);
+        const ssize_t n = ::pread(fd, file_.get() + done, fileSize_ - done, static_cast<off_t>(done));
         if (n > 0) done += static_cast<size_t>(n);
         else if (n < 0 && errno == EINTR) continue;
         else ok = false;
     }
-    ::close(fd);
     ok = ok && ReadChunks() && Inflate();
     file_.reset();
     if (!ok) raw_.reset();
@@ -833,9 +840,9 @@ bool PngDecoder::Inflate()
     // when all the data fits in it.
     const size_t window = size_t{1} << ((cmf >> 4) + 8);
     if ((cmf >> 4) < 7 && rawSize > window) return false;
-    // Deflate makes at most 258 bytes of 2 bits: a file stating more rows than
-    // its data can hold is refused before any memory is touched for them.
-    if (rawSize / 1032 > idatSize_) return false;
+    // A file stating more rows than its data can hold is refused before any
+    // memory is touched for them.
+    if (DeflateCannotMake(rawSize, idatSize_)) return false;
     raw_ = Allocate(rawSize);
     if (!raw_) return false;
     // The chunks' data side by side at the start of the file's buffer: each

@@ -27,6 +27,8 @@ public:
     bool Open(const std::vector<uint8_t>& file);
     // The same for a file on disk (a native path); false also when it cannot be read.
     bool OpenFile(const char* nativePath);
+    // The same for an open file, read from its start; its offset is left as it was.
+    bool OpenDescriptor(int fd);
 
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
