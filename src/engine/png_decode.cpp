@@ -398,50 +398,50 @@ private:
         if (skip_) return true;
         const uint32_t* literals = literals_.entries;
         const uint32_t* distances = distances_.entries;
+        if (!Refill()) return false;
+        uint32_t e = literals[Peek(kPrimary)];
         for (;;) {
-            Refill();
-            // Past the end only zero bits come: a stream cut short ends here, not in a loop for ever.
-            if (zeros_ > 8) return false;
-            uint32_t e = literals[Peek(kPrimary)];
             if (e & kDirect) {
                 Consume(e & 0x1F);
-                if (KindOf(e) == Literal) {
-                    for (int more = 0; more < 2; ++more) {
-                        e = literals[Peek(kPrimary)];
-                        if (!(e & kDirect) || KindOf(e) != Literal) break;
-                        Consume(e & 0x1F);
-                    }
-                    continue;
+                if (KindOf(e) != Literal) {
+                    const uint32_t d = distances[Peek(kPrimary)];
+                    if (d & kDirect) Consume(d & 0x1F);
+                    else if (KindOf(Decode(distances_)) != Distance) return false;
                 }
-                const uint32_t d = distances[Peek(kPrimary)];
-                if (d & kDirect) Consume(d & 0x1F);
-                else if (KindOf(Decode(distances_)) != Distance) return false;
-                continue;
+            } else {
+                e = Decode(literals_);
+                const uint32_t kind = KindOf(e);
+                if (kind == End) return true;
+                if (kind == Length) {
+                    if (KindOf(Decode(distances_)) != Distance) return false;
+                } else if (kind != Literal) {
+                    return false;
+                }
             }
-            e = Decode(literals_);
-            const uint32_t kind = KindOf(e);
-            if (kind == Literal) continue;
-            if (kind == End) return true;
-            if (kind != Length || KindOf(Decode(distances_)) != Distance) return false;
+            if (!Refill()) return false;
+            e = literals[Peek(kPrimary)];
         }
     }
 
     // At least 56 bits in hand; past the end, zero bytes that are counted.
-    void Refill()
+    // False once more of them came than a stream cut short can end with: the
+    // walk stops there rather than read zero bits for ever.
+    bool Refill()
     {
-        if (end_ - p_ >= 8) {
+        if (end_ - p_ >= 8) [[likely]] {
             uint64_t word;
             std::memcpy(&word, p_, 8);
             bits_ |= word << count_;
             p_ += (63 - count_) >> 3;
             count_ |= 56;
-            return;
+            return true;
         }
         while (count_ <= 56) {
             if (p_ < end_) bits_ |= uint64_t{*p_++} << count_;
             else ++zeros_;
             count_ += 8;
         }
+        return zeros_ <= 8;
     }
     uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1)); }
     void Consume(unsigned n)
