@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/option_table.h"
 #include "engine/naming.h"
+#include "engine/picture_limit.h"
 #include "engine/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -98,7 +99,7 @@ QString WrittenFormat(const ConversionJob& job, const AppSettings& s)
     return KeywordName(DdsFormat, s.ddsFormat);
 }
 
-uint64_t EstimatedPeakBytes(const QString& path)
+uint64_t EstimatedPeakBytes(const QString& path, const AppSettings& s)
 {
     const QByteArray native = NativePath(path);
     if (native.isEmpty()) return 0;
@@ -107,10 +108,13 @@ uint64_t EstimatedPeakBytes(const QString& path)
     if (fd < 0) return 0;
     uint8_t head[24];
     const ssize_t n = ::read(fd, head, sizeof head);
+    // Data too short for its rows fails before any memory is taken for them.
+    const bool tooShort = ReadPngImageData(fd).tooShort;
     ::close(fd);
     uint32_t width = 0, height = 0;
-    if (n <= 0 || !PngHeaderSize(head, static_cast<size_t>(n), width, height)) return 0;
-    return uint64_t{width} * height * 4 * 3;
+    if (n <= 0 || tooShort || !PngHeaderSize(head, static_cast<size_t>(n), width, height)) return 0;
+    // What the worker's conversion holds, by the rule it refuses a picture with (then 0).
+    return EstimatedConversionBytes(s, width, height);
 }
 
 std::optional<QString> PlanOutputs(BatchRun& run)
@@ -158,7 +162,7 @@ void PrepareOutputs(BatchRun& run)
 {
     for (size_t i : run.queue) {
         BatchFile& f = run.files[i];
-        f.estimate = EstimatedPeakBytes(f.input);
+        f.estimate = EstimatedPeakBytes(f.input, run.s);
         // The worker writes into the output's subfolders; they must be there.
         if (run.s.keepSubfolders && !f.subfolder.isEmpty()) MakeFolders(run.job.outputFolder, f.subfolder);
     }

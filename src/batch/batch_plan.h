@@ -3,6 +3,7 @@
 // converts, so that two files never write one output and --newer can skip.
 
 #include "batch/worker_processes.h"
+#include "settings/app_settings.h"
 
 #include <QString>
 #include <cstdint>
@@ -29,9 +30,11 @@ struct BatchFile {
 // ("auto" resolved) once the file is converted, else what the settings ask.
 QString WrittenFormat(const ConversionJob& job, const AppSettings& s);
 
-// Peak memory a PNG costs while it converts, from its header: width x height x 4 x 3;
-// 0 when the file does not start like a PNG.
-uint64_t EstimatedPeakBytes(const QString& path);
+// Peak memory a PNG costs while it converts, from its header and the steps of
+// `s` (EstimatedConversionBytes: width x height x 4 x 3 without them); 0 when
+// the file does not start like a PNG or fails before it takes memory (data too
+// short for its rows, a picture over the pixel limit).
+uint64_t EstimatedPeakBytes(const QString& path, const AppSettings& s);
 
 // Makes a missing output folder (not for --dry-run), then plans every file;
 // the bad usage when the folder cannot be made.

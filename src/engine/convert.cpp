@@ -11,6 +11,7 @@
 #include "engine/image_handoff.h"
 #include "engine/naming.h"
 #include "engine/output_depth.h"
+#include "engine/picture_limit.h"
 #include "engine/png_decode.h"
 #include "engine/worker.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -96,9 +98,65 @@ int Failed(ConversionJob& job, const QString& why)
     return 0;
 }
 
+// The input, opened once for every reader of it.
+struct InputFile {
+    int fd = -1;
+    int error = 0;
+    explicit InputFile(const QString& path)
+    {
+        const QByteArray native = NativePath(path);
+        fd = native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        error = fd < 0 ? (native.isEmpty() ? ENOENT : errno) : 0;
+    }
+    ~InputFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+};
+
+// FreeImage reads the open file through stdio, as its own loader would: it is
+// never given a name, which its message of a file it cannot open copies into
+// a buffer of fixed size (a long one ended the process).
+unsigned DLL_CALLCONV ReadStream(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<FILE*>(handle)));
+}
+unsigned DLL_CALLCONV WriteNothing(void*, unsigned, unsigned, fi_handle)
+{
+    return 0;
+}
+int DLL_CALLCONV SeekStream(fi_handle handle, long offset, int origin)
+{
+    return std::fseek(static_cast<FILE*>(handle), offset, origin);
+}
+long DLL_CALLCONV TellStream(fi_handle handle)
+{
+    return std::ftell(static_cast<FILE*>(handle));
+}
+
+FIBITMAP* LoadWithFreeImage(int fd)
+{
+    // A stream of its own over a copy of the descriptor, from the file's start.
+    const int copy = ::dup(fd);
+    FILE* stream = copy >= 0 ? ::fdopen(copy, "rb") : nullptr;
+    if (!stream) {
+        if (copy >= 0) ::close(copy);
+        return nullptr;
+    }
+    FIBITMAP* image = nullptr;
+    if (std::fseek(stream, 0, SEEK_SET) == 0) {
+        FreeImageIO io{ReadStream, WriteNothing, SeekStream, TellStream};
+        image = FreeImage_LoadFromHandle(FIF_PNG, &io, static_cast<fi_handle>(stream), PNG_DEFAULT);
+    }
+    std::fclose(stream);
+    return image;
+}
+
 // The plain PNG forms go from the file straight into DevIL's buffer when no
 // step needs a FreeImage bitmap: no bitmap, no 32-bit copy of it, no second copy.
-bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
+bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png, int fd)
 {
     const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
                                  s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
@@ -107,7 +165,7 @@ bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png)
     const bool readerSound = ReaderMatchesFreeImage();
     // Nothing FreeImage said of the check's own files may become this file's reason.
     TakeFreeImageMessage();
-    if (!readerSound || !png.OpenFile(NativePath(job.currentInput).constData())) return false;
+    if (!readerSound || !png.OpenDescriptor(fd)) return false;
     job.loadedBpp = png.FreeImageBpp();
     if (ResolveOutputBitDepth(job) == 32) return true;
     png = PngDecoder();
@@ -136,12 +194,20 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     job.writtenDds.clear();
     job.builtMipmaps.clear();
     if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
+    const InputFile input(job.currentInput);
+    if (input.fd < 0) return Failed(job, QString::fromLocal8Bit(std::strerror(input.error)));
+    // Data too short for the rows fails in every reader: before FreeImage takes memory for them.
+    const PngImageData data = ReadPngImageData(input.fd);
+    if (data.tooShort) return Failed(job, NotEnoughImageDataReason(data));
+    // The picture and what the steps make of it, against the pixel limit, before anything is decoded.
+    if (data.png)
+        if (const QString why = PictureLimitReason(s, data.width, data.height); !why.isEmpty()) return Failed(job, why);
 
     TakeFreeImageMessage();
     PngDecoder png;
-    const bool direct = DecodesDirectly(s, job, png);
+    const bool direct = DecodesDirectly(s, job, png, input.fd);
     if (!direct && !FreeImageAvailable()) return Failed(job, QStringLiteral("the image library FreeImage could not be loaded"));
-    ImagePtr image(direct ? nullptr : FreeImage_Load(FIF_PNG, NativePath(job.currentInput).constData(), PNG_DEFAULT));
+    ImagePtr image(direct ? nullptr : LoadWithFreeImage(input.fd));
     int width = 0, height = 0;
     ReadSize(image, width, height);
     if (!direct) job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
@@ -155,8 +221,10 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doImageRotation) {
         image = RotateImage(std::move(image), s);
         ReadSize(image, width, height);
+        if (const QString why = PixelLimitReason(s, width, height); !why.isEmpty()) return Failed(job, why);
     }
     if (s.doImageResize) {
+        if (const QString why = ResizeLimitReason(s, width, height); !why.isEmpty()) return Failed(job, why);
         image = ResizeImage(std::move(image), width, height, s);
         ReadSize(image, width, height);
     }

@@ -43,6 +43,7 @@ void* FreeImageFunction(const char* name);
 #define FreeImage_GetImageType QV_FREEIMAGE(FreeImage_GetImageType)
 #define FreeImage_GetWidth QV_FREEIMAGE(FreeImage_GetWidth)
 #define FreeImage_Load QV_FREEIMAGE(FreeImage_Load)
+#define FreeImage_LoadFromHandle QV_FREEIMAGE(FreeImage_LoadFromHandle)
 #define FreeImage_LoadFromMemory QV_FREEIMAGE(FreeImage_LoadFromMemory)
 #define FreeImage_OpenMemory QV_FREEIMAGE(FreeImage_OpenMemory)
 #define FreeImage_Rescale QV_FREEIMAGE(FreeImage_Rescale)

@@ -3,6 +3,7 @@
 #include "engine/image_handoff.h"
 
 #include "engine/limits.h"
+#include "engine/picture_limit.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,37 +34,6 @@ FREE_IMAGE_FILTER ResizeFilter(int algorithm)
     default: return FILTER_BICUBIC;
     }
 }
-
-// A target beyond int cannot be allocated anyway; it counts as no target.
-int ClampToInt(double v)
-{
-    if (!(v >= static_cast<double>(INT_MIN) && v <= static_cast<double>(INT_MAX))) return 0;
-    return static_cast<int>(v);
-}
-
-int Target(int32_t value, int8_t unit, int current)
-{
-    switch (unit) {
-    case UnitPixels: return value;
-    // Halves go to the even neighbour (default rounding mode).
-    case UnitPercent: return ClampToInt(std::nearbyint(value / 100.0 * current));
-    default: return 0;
-    }
-}
-
-// The short side follows the long side's target; single precision throughout,
-// halves away from zero.
-int KeepRatio(int target, int longSide, int shortSide)
-{
-    const float ratio = static_cast<float>(longSide) / static_cast<float>(shortSide);
-    const float quotient = static_cast<float>(target) / ratio;
-    const long rounded = std::lround(quotient);
-    // A sliver image must not round to nothing: that would drop the file.
-    if (rounded < 1) return 1;
-    if (rounded > INT_MAX) return INT_MAX;
-    return static_cast<int>(rounded);
-}
-
 
 // A lower bound of the canvas a simple rotation builds: the bounding box of the
 // turned picture, less a pixel of rounding on each side.
@@ -120,22 +90,8 @@ ImagePtr RotateImage(ImagePtr image, const AppSettings& s)
 ImagePtr ResizeImage(ImagePtr image, int width, int height, const AppSettings& s)
 {
     if (!image || !s.doImageResize) return image;
-    const int tw = Target(s.imageWidth, s.imageWidthUnit, width);
-    const int th = Target(s.imageHeight, s.imageHeightUnit, height);
-    if (tw <= 0 || th <= 0) return image;
-    if (tw == width && th == height) return image;
-    if (s.imageResizeType == ResizeLargeImages && width < tw && height < th) return image;
-
-    int newWidth = tw;
-    int newHeight = th;
-    if (s.keepAspectRatio && width > 0 && height > 0) {
-        if (width >= height) {
-            newHeight = KeepRatio(tw, width, height);
-        } else {
-            newHeight = th;
-            newWidth = KeepRatio(th, height, width);
-        }
-    }
+    int newWidth = 0, newHeight = 0;
+    if (!ResizeTarget(s, width, height, newWidth, newHeight)) return image;
     // No larger texture can be written; FreeImage would otherwise spend minutes and
     // all memory building filter tables for a target like 3 x 2000000000.
     if (TextureTooLarge(static_cast<uint64_t>(newWidth), static_cast<uint64_t>(newHeight))) return nullptr;

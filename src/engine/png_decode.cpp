@@ -162,6 +162,310 @@ uint64_t LargestFile(const uint8_t* head)
     return rawSize + rawSize / 8 + (uint64_t{16} << 20);
 }
 
+// What zlib's inflate refuses and libdeflate 1.14 takes, all of it in the
+// structure of the stream: a dynamic header of more than 286 literal/length
+// or 30 distance codes, or whose code lengths run past their count; a fixed
+// block's literal/length 286 or 287 or distance 30 or 31 (libdeflate reads
+// them as 285 and 29); the unused half of a one-code literal/length or
+// distance code, and any distance of an empty distance code (libdeflate gives
+// them the code's one symbol, or distance 1); and an incomplete code-length
+// code. The walk reads every code of the stream and writes nothing.
+class StrictWalk {
+public:
+    StrictWalk(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+
+    bool Run()
+    {
+        for (bool last = false; !last;) {
+            Refill();
+            last = Take(1) != 0;
+            const uint32_t type = Take(2);
+            if (type == 0 ? !Stored() : type == 1 ? !Fixed() : type == 2 ? !Dynamic() : true) return false;
+            if (!Codes()) return false;
+        }
+        // No bit of the stream may lie past its end.
+        return zeros_ <= count_ / 8;
+    }
+
+private:
+    enum Kind : uint32_t { Literal, Length, End, Bad, Sub, Distance };
+    static constexpr unsigned kPrimary = 11;
+    static constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                                 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+    // One decoding table: 2^kPrimary entries read by the next bits, then
+    // subtables for the longer codes. An entry: value << 16 | kind << 8 | bits.
+    struct Table {
+        uint32_t entries[(1u << kPrimary) + 288 * 32];
+    };
+    // Literals, lengths and distances carry kDirect, and their bits count
+    // their extra bits too: the walk needs no value, only where each code ends.
+    static constexpr uint32_t kDirect = 0x8000;
+    static uint32_t Entry(uint32_t value, Kind kind, uint32_t bits)
+    {
+        const bool direct = kind == Literal || kind == Length || kind == Distance;
+        if (kind == Length) bits += kLengthExtra[value];
+        if (kind == Distance) bits += kDistanceExtra[value];
+        return value << 16 | (direct ? kDirect : 0) | kind << 8 | bits;
+    }
+    static uint32_t KindOf(uint32_t e) { return (e >> 8) & 0x7F; }
+
+    // Stored blocks are skipped; a fixed block behind a dynamic one needs its tables again.
+    bool Stored()
+    {
+        Consume(count_ % 8);
+        Refill();
+        const uint32_t length = Take(16), inverse = Take(16);
+        if (length != (~inverse & 0xFFFFu)) return false;
+        const size_t held = count_ / 8;
+        if (length <= held) {
+            for (uint32_t i = 0; i < length; ++i) Consume(8);
+        } else {
+            if (zeros_ > 0 || static_cast<size_t>(end_ - p_) < length - held) return false;
+            p_ += length - held;
+            bits_ = 0;
+            count_ = 0;
+        }
+        skip_ = true;
+        return true;
+    }
+
+    bool Fixed()
+    {
+        uint8_t lengths[320];
+        std::memset(lengths, 8, 144);
+        std::memset(lengths + 144, 9, 112);
+        std::memset(lengths + 256, 7, 24);
+        std::memset(lengths + 280, 8, 8);
+        std::memset(lengths + 288, 5, 32);
+        skip_ = false;
+        return Build(literals_, lengths, 288, true) && Build(distances_, lengths + 288, 32, false);
+    }
+
+    bool Dynamic()
+    {
+        skip_ = false;
+        const uint32_t literalCount = Take(5) + 257, distanceCount = Take(5) + 1, codeLengthCount = Take(4) + 4;
+        if (literalCount > 286 || distanceCount > 30) return false;
+        static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        uint8_t pre[19] = {};
+        for (uint32_t i = 0; i < codeLengthCount; ++i) {
+            Refill();
+            pre[kOrder[i]] = static_cast<uint8_t>(Take(3));
+        }
+        if (!BuildPrecode(pre)) return false;
+        uint8_t lengths[320] = {};
+        const uint32_t total = literalCount + distanceCount;
+        for (uint32_t i = 0; i < total;) {
+            Refill();
+            const uint32_t e = precode_[Peek(7)];
+            Consume(e & 0x1F);
+            const uint32_t symbol = e >> 16;
+            uint32_t repeat = 1;
+            uint8_t value = static_cast<uint8_t>(symbol);
+            if (symbol == 16) {
+                if (i == 0) return false;
+                value = lengths[i - 1];
+                repeat = 3 + Take(2);
+            } else if (symbol == 17) {
+                value = 0;
+                repeat = 3 + Take(3);
+            } else if (symbol == 18) {
+                value = 0;
+                repeat = 11 + Take(7);
+            }
+            if (repeat > total - i) return false;
+            std::memset(lengths + i, value, repeat);
+            i += repeat;
+        }
+        if (lengths[256] == 0) return false;
+        return Build(literals_, lengths, literalCount, true) && Build(distances_, lengths + literalCount, distanceCount, false);
+    }
+
+    // The code-length code must be complete: zlib takes no other.
+    bool BuildPrecode(const uint8_t* lengths)
+    {
+        unsigned count[8] = {};
+        for (int i = 0; i < 19; ++i) ++count[lengths[i]];
+        int left = 1;
+        for (int len = 1; len <= 7; ++len) {
+            left = (left << 1) - static_cast<int>(count[len]);
+            if (left < 0) return false;
+        }
+        if (left != 0) return false;
+        unsigned next[9] = {};
+        for (int len = 1; len <= 7; ++len) next[len + 1] = (next[len] + count[len]) << 1;
+        for (uint32_t symbol = 0; symbol < 19; ++symbol) {
+            const unsigned len = lengths[symbol];
+            if (len == 0) continue;
+            const uint32_t reversed = Reverse(next[len]++, len);
+            for (uint32_t k = reversed; k < 128; k += 1u << len) precode_[k] = Entry(symbol, Literal, len);
+        }
+        return true;
+    }
+
+    static uint32_t Reverse(uint32_t code, unsigned len)
+    {
+        uint32_t r = 0;
+        for (unsigned i = 0; i < len; ++i, code >>= 1) r = (r << 1) | (code & 1);
+        return r;
+    }
+
+    static uint32_t KindOf(uint32_t symbol, bool literals, Kind& kind)
+    {
+        if (!literals) {
+            kind = symbol < 30 ? Distance : Bad;
+            return symbol;
+        }
+        kind = symbol < 256 ? Literal : symbol == 256 ? End : symbol < 286 ? Length : Bad;
+        return symbol < 257 ? symbol : symbol - 257;
+    }
+
+    // A canonical code from its lengths, as zlib judges it: never
+    // over-subscribed; incomplete only as one code of one bit (whose other
+    // half is refused) or, for distances, no code at all.
+    bool Build(Table& table, const uint8_t* lengths, uint32_t n, bool literals)
+    {
+        unsigned count[16] = {};
+        for (uint32_t i = 0; i < n; ++i) ++count[lengths[i]];
+        int left = 1;
+        unsigned longest = 0;
+        for (unsigned len = 1; len <= 15; ++len) {
+            left = (left << 1) - static_cast<int>(count[len]);
+            if (left < 0) return false;
+            if (count[len]) longest = len;
+        }
+        uint32_t* e = table.entries;
+        // Cleared first: a slot left from the last block must not pass for a subtable.
+        std::fill(e, e + (1u << kPrimary), Entry(0, Bad, 1));
+        if (left > 0) {
+            const bool empty = longest == 0, single = longest == 1 && count[1] == 1;
+            if (!(single || (empty && !literals))) return false;
+            if (single) {
+                for (uint32_t symbol = 0; symbol < n; ++symbol) {
+                    if (lengths[symbol] == 0) continue;
+                    Kind kind;
+                    const uint32_t value = KindOf(symbol, literals, kind);
+                    for (uint32_t k = 0; k < (1u << kPrimary); k += 2) e[k] = Entry(value, kind, 1);
+                }
+            }
+            return true;
+        }
+        unsigned next[17] = {};
+        for (unsigned len = 1; len <= 15; ++len) next[len + 1] = (next[len] + count[len]) << 1;
+        const unsigned subBits = longest > kPrimary ? longest - kPrimary : 0;
+        uint32_t subEnd = 1u << kPrimary;
+        for (uint32_t symbol = 0; symbol < n; ++symbol) {
+            const unsigned len = lengths[symbol];
+            if (len == 0) continue;
+            Kind kind;
+            const uint32_t value = KindOf(symbol, literals, kind);
+            const uint32_t reversed = Reverse(next[len]++, len);
+            if (len <= kPrimary) {
+                for (uint32_t k = reversed; k < (1u << kPrimary); k += 1u << len) e[k] = Entry(value, kind, len);
+                continue;
+            }
+            const uint32_t prefix = reversed & ((1u << kPrimary) - 1);
+            if (KindOf(e[prefix]) != Sub) {
+                e[prefix] = Entry(subEnd, Sub, subBits);
+                subEnd += 1u << subBits;
+            }
+            const uint32_t base = e[prefix] >> 16, rest = reversed >> kPrimary, restBits = len - kPrimary;
+            for (uint32_t k = rest; k < (1u << subBits); k += 1u << restBits) e[base + k] = Entry(value, kind, restBits);
+        }
+        return true;
+    }
+
+    uint32_t Decode(const Table& table)
+    {
+        uint32_t e = table.entries[Peek(kPrimary)];
+        if (KindOf(e) == Sub) {
+            Consume(kPrimary);
+            e = table.entries[(e >> 16) + Peek(e & 0x1F)];
+        }
+        Consume(e & 0x1F);
+        return e;
+    }
+
+    // The symbols of a Huffman block up to its end, each looked at for what
+    // zlib refuses. A code of the primary table is at most 11 bits, with its
+    // extra bits 16 for a length and 24 for a distance: three literals or one
+    // match fit the bits in hand, a longer code takes the slow path.
+    bool Codes()
+    {
+        if (skip_) return true;
+        const uint32_t* literals = literals_.entries;
+        const uint32_t* distances = distances_.entries;
+        if (!Refill()) return false;
+        uint32_t e = literals[Peek(kPrimary)];
+        for (;;) {
+            if (e & kDirect) {
+                Consume(e & 0x1F);
+                if (KindOf(e) != Literal) {
+                    const uint32_t d = distances[Peek(kPrimary)];
+                    if (d & kDirect) Consume(d & 0x1F);
+                    else if (KindOf(Decode(distances_)) != Distance) return false;
+                }
+            } else {
+                e = Decode(literals_);
+                const uint32_t kind = KindOf(e);
+                if (kind == End) return true;
+                if (kind == Length) {
+                    if (KindOf(Decode(distances_)) != Distance) return false;
+                } else if (kind != Literal) {
+                    return false;
+                }
+            }
+            if (!Refill()) return false;
+            e = literals[Peek(kPrimary)];
+        }
+    }
+
+    // At least 56 bits in hand; past the end, zero bytes that are counted.
+    // False once more of them came than a stream cut short can end with: the
+    // walk stops there rather than read zero bits for ever.
+    bool Refill()
+    {
+        if (end_ - p_ >= 8) [[likely]] {
+            uint64_t word;
+            std::memcpy(&word, p_, 8);
+            bits_ |= word << count_;
+            p_ += (63 - count_) >> 3;
+            count_ |= 56;
+            return true;
+        }
+        while (count_ <= 56) {
+            if (p_ < end_) bits_ |= uint64_t{*p_++} << count_;
+            else ++zeros_;
+            count_ += 8;
+        }
+        return zeros_ <= 8;
+    }
+    uint32_t Peek(unsigned n) const { return static_cast<uint32_t>(bits_ & ((uint64_t{1} << n) - 1)); }
+    void Consume(unsigned n)
+    {
+        bits_ >>= n;
+        count_ -= n;
+    }
+    uint32_t Take(unsigned n)
+    {
+        const uint32_t v = Peek(n);
+        Consume(n);
+        return v;
+    }
+
+    const uint8_t* p_;
+    const uint8_t* end_;
+    uint64_t bits_ = 0;
+    unsigned count_ = 0;
+    size_t zeros_ = 0;
+    bool skip_ = false;
+    uint32_t precode_[128] = {};
+    Table literals_, distances_;
+};
+
 std::atomic<PngReader> chosenReader{PngReader::Ours};
 std::atomic<uint64_t> decodedByUs{0};
 std::atomic<bool> spoiledForTests{false};
@@ -284,6 +588,13 @@ std::vector<uint8_t> MakeProbeFile(const ProbeFile& f, uint32_t seed, bool twoId
 
 }  // namespace
 
+bool ZlibTakesDeflate(const uint8_t* data, size_t size)
+{
+    // Two tables of about 40 KiB each: not for the stack of a pool's thread.
+    const auto walk = std::make_unique<StrictWalk>(data, size);
+    return walk->Run();
+}
+
 void UsePngReader(PngReader reader)
 {
     chosenReader.store(reader);
@@ -352,6 +663,13 @@ bool PngDecoder::OpenFile(const char* nativePath)
 {
     const int fd = ::open(nativePath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    const bool ok = OpenDescriptor(fd);
+    ::close(fd);
+    return ok;
+}
+
+bool PngDecoder::OpenDescriptor(int fd)
+{
     struct stat st {};
     uint8_t head[33];
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 33 && ::pread(fd, head, 33, 0) == 33;
@@ -363,14 +681,14 @@ bool PngDecoder::OpenFile(const char* nativePath)
         file_ = Allocate(fileSize_);
         ok = file_ != nullptr;
     }
+    // Read where the file begins, the descriptor's offset left as it was.
     size_t done = 0;
     while (ok && done < fileSize_) {
-        const ssize_t n = ::read(fd, file_.get() + done, fileSize_ - done);
+        const ssize_t n = ::pread(fd, file_.get() + done, fileSize_ - done, static_cast<off_t>(done));
         if (n > 0) done += static_cast<size_t>(n);
         else if (n < 0 && errno == EINTR) continue;
         else ok = false;
     }
-    ::close(fd);
     ok = ok && ReadChunks() && Inflate();
     file_.reset();
     if (!ok) raw_.reset();
@@ -508,8 +826,8 @@ bool PngDecoder::ReadChunks()
 }
 
 // The whole IDAT stream in one call of libdeflate. ISA-L's inflate was
-// faster (bench/png_decode.cpp) but takes streams zlib refuses, such as an
-// incomplete literal/length code, where FreeImage's loader fails.
+// faster (bench/png_decode.cpp) but takes more streams zlib refuses, such as
+// an incomplete literal/length code, where FreeImage's loader fails.
 bool PngDecoder::Inflate()
 {
     const size_t rawSize = rawSize_;
@@ -522,9 +840,9 @@ bool PngDecoder::Inflate()
     // when all the data fits in it.
     const size_t window = size_t{1} << ((cmf >> 4) + 8);
     if ((cmf >> 4) < 7 && rawSize > window) return false;
-    // Deflate makes at most 258 bytes of 2 bits: a file stating more rows than
-    // its data can hold is refused before any memory is touched for them.
-    if (rawSize / 1032 > idatSize_) return false;
+    // A file stating more rows than its data can hold is refused before any
+    // memory is touched for them.
+    if (DeflateCannotMake(rawSize, idatSize_)) return false;
     raw_ = Allocate(rawSize);
     if (!raw_) return false;
     // The chunks' data side by side at the start of the file's buffer: each
@@ -537,11 +855,25 @@ bool PngDecoder::Inflate()
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (!inflater) return false;
     size_t usedIn = 0, madeOut = 0;
-    const libdeflate_result result =
-        libdeflate_zlib_decompress_ex(inflater, file_.get(), joined, raw_.get(), rawSize, &usedIn, &madeOut);
+    libdeflate_result result = LIBDEFLATE_BAD_DATA;
+    // libdeflate takes a few streams zlib (and so FreeImage) refuses: the walk
+    // over the stream's codes looks for them, on a second core where one is
+    // free, so that it costs no time beside the inflate.
+    bool strict = false;
+    auto task = [&](size_t i) {
+        if (i == 0) result = libdeflate_zlib_decompress_ex(inflater, file_.get(), joined, raw_.get(), rawSize, &usedIn, &madeOut);
+        else strict = ZlibTakesDeflate(file_.get() + 2, joined - 2);
+    };
+    constexpr size_t kWalkBeside = size_t{256} << 10;
+    if (joined < kWalkBeside) {
+        task(0);
+        task(1);
+    } else {
+        WorkPool::Shared().Run(2, task);
+    }
     libdeflate_free_decompressor(inflater);
     // Exactly the rows, and nothing after the stream.
-    if (result != LIBDEFLATE_SUCCESS || usedIn != joined || madeOut != rawSize) return false;
+    if (result != LIBDEFLATE_SUCCESS || !strict || usedIn != joined || madeOut != rawSize) return false;
     // libpng stops at a filter type it does not know.
     for (int p = 0; p < PassCount(interlaced_); ++p) {
         const size_t stride = size_t{passes_[p].width} * channels_ + 1;

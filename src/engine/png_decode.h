@@ -27,6 +27,8 @@ public:
     bool Open(const std::vector<uint8_t>& file);
     // The same for a file on disk (a native path); false also when it cannot be read.
     bool OpenFile(const char* nativePath);
+    // The same for an open file, read from its start; its offset is left as it was.
+    bool OpenDescriptor(int fd);
 
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
@@ -77,6 +79,13 @@ private:
     bool hasTrns_ = false;
     uint8_t trnsRgb_[3] = {};
 };
+
+// Whether zlib's inflate takes this raw deflate stream (no zlib header) as far
+// as libdeflate cannot tell: false for every code zlib refuses and libdeflate
+// reads as another, and for any stream that breaks off or is broken. Checks
+// only the codes, not the data they make (libdeflate checks the distances and
+// the checksum).
+bool ZlibTakesDeflate(const uint8_t* data, size_t size);
 
 // Which reader the converter uses for the files ours takes: ours (the
 // default), or FreeImage's always, the reference that ours is compared with.

@@ -8,9 +8,12 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <exception>
 #include <system_error>
+#include <vector>
 
 namespace quorvel {
 
@@ -203,6 +206,50 @@ bool PngHeaderAcceptable(const QString& path)
     if (!PngHeaderSize(reinterpret_cast<const uint8_t*>(head.constData()), static_cast<size_t>(head.size()), width, height))
         return true;
     return !TextureTooLarge(width, height);
+}
+
+PngImageData ReadPngImageData(int fd)
+{
+    PngImageData data;
+    uint8_t head[33];
+    if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+        !PngHeaderSize(head, sizeof head, data.width, data.height))
+        return data;
+    const uint64_t inflated = PngInflatedBytes(data.width, data.height, head[24], head[25], head[28] == 1);
+    if (inflated == 0) return data;
+    data.png = true;
+    // The chunk headers are read in blocks: a file of many small chunks costs
+    // a read per block, and the walk ends as soon as the data is enough.
+    const uint64_t needed = inflated / DeflateLargestRatio;
+    std::vector<uint8_t> block(64 * 1024);
+    uint64_t blockAt = 0, blockSize = 0;
+    for (uint64_t at = 8; data.idatBytes <= needed;) {
+        if (at < blockAt || at + 8 > blockAt + blockSize) {
+            ssize_t n;
+            do n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
+            while (n < 0 && errno == EINTR);
+            if (n < 8) break;  // the end of the file, or no more to read
+            blockAt = at;
+            blockSize = static_cast<uint64_t>(n);
+        }
+        const uint8_t* chunk = block.data() + (at - blockAt);
+        const uint32_t length = (uint32_t(chunk[0]) << 24) | (uint32_t(chunk[1]) << 16) | (uint32_t(chunk[2]) << 8) | chunk[3];
+        // libpng takes no longer chunk; past one the file is FreeImage's to refuse.
+        if (length > 0x7FFFFFFFu) return data;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) data.idatBytes += length;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;
+        at += uint64_t{length} + 12;
+    }
+    data.tooShort = DeflateCannotMake(inflated, data.idatBytes);
+    return data;
+}
+
+QString NotEnoughImageDataReason(const PngImageData& data)
+{
+    return QStringLiteral("not enough image data: %1 bytes cannot make %2x%3 pixels")
+        .arg(data.idatBytes)
+        .arg(data.width)
+        .arg(data.height);
 }
 
 }  // namespace quorvel

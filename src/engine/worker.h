@@ -64,4 +64,17 @@ bool PngHeaderSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& 
 // image too large to convert. Files that are not PNG pass (the loader refuses them).
 bool PngHeaderAcceptable(const QString& path);
 
+// The image data of a PNG against the rows its header states, read through
+// `fd` from the file's start without moving its offset.
+struct PngImageData {
+    bool png = false;        // a PNG signature and IHDR of a form PNG has
+    bool tooShort = false;   // its IDAT bytes cannot inflate to the rows at any ratio deflate allows
+    uint32_t width = 0, height = 0;
+    uint64_t idatBytes = 0;  // counted up to where the bound is met
+};
+// Such a file fails in every reader, FreeImage's after it took memory for the
+// whole picture: it is refused first.
+PngImageData ReadPngImageData(int fd);
+QString NotEnoughImageDataReason(const PngImageData& data);
+
 }  // namespace quorvel

@@ -154,6 +154,7 @@ constexpr SettingRow kSettings[] = {
     {.group = "Advanced", .key = "Out Folders History", .type = SettingType::Flag, .field = &AppSettings::outFoldersHistory, .defaultText = "1"},
     {.group = "Advanced", .key = "Out Folders Number", .type = SettingType::Byte, .field = &AppSettings::outFoldersNumber, .defaultText = "5"},
     {.group = "Advanced", .key = "Keep Subfolders", .type = SettingType::Flag, .field = &AppSettings::keepSubfolders, .defaultText = "1"},
+    {.group = "Advanced", .key = "Max Pixels", .type = SettingType::Integer, .field = &AppSettings::maxPixels, .defaultText = "268435456", .written = false},
     {.group = "File", .key = "TxtFields", .type = SettingType::String, .field = &AppSettings::txtFields, .defaultText = "username,password,firstname,lastname,title,sex,notes", .written = false},
     {.group = "File", .key = "CsvDelimiter", .type = SettingType::String, .field = &AppSettings::csvDelimiter, .defaultText = ",", .written = false},
     {.group = "File", .key = "Recent Out Folders", .type = SettingType::String, .field = &AppSettings::recentOutFolders},

@@ -139,6 +139,7 @@ struct AppSettings {
     int8_t outFoldersHistory = 0;
     int8_t outFoldersNumber = 0;
     int8_t keepSubfolders = 0;
+    int32_t maxPixels = 0;  // the largest picture converted, as loaded and after each step; 0 or less: no limit
     // File
     QString txtFields;
     QString csvDelimiter;

@@ -174,9 +174,14 @@ TEST(BatchArguments, CoresComeFromTheAffinityAndEstimatesFromTheHeader)
     static const char head[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x01\x2c\0\0\0\xc8\x08\x06\0\0\0";
     WriteFile(work.file(QStringLiteral("a.png")), QByteArray(head, sizeof head - 1));
     WriteFile(work.file(QStringLiteral("b.png")), "not a picture");
-    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("a.png"))), 300u * 200u * 4u * 3u);
-    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("b.png"))), 0u);
-    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("gone.png"))), 0u);
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("a.png")), AppSettings{}), 300u * 200u * 4u * 3u);
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("b.png")), AppSettings{}), 0u);
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("gone.png")), AppSettings{}), 0u);
+    // 20000 x 20000 RGBA of ten bytes of image data: it fails before it takes memory, and weighs nothing.
+    static const char tiny[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\x4e\x20\x08\x06\0\0\0\0\0\0\0"
+                               "\0\0\0\x0aIDAT0123456789\0\0\0\0\0\0\0\0IEND\0\0\0\0";
+    WriteFile(work.file(QStringLiteral("c.png")), QByteArray(tiny, sizeof tiny - 1));
+    EXPECT_EQ(EstimatedPeakBytes(work.file(QStringLiteral("c.png")), AppSettings{}), 0u);
     EXPECT_GT(DefaultMemoryBudget(), 0u);
 }
 

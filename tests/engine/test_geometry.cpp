@@ -1,6 +1,7 @@
 // Rotation, resize and flips on small synthetic images and on the PNG corpus.
 
 #include "engine/geometry.h"
+#include "engine/picture_limit.h"
 #include "image_support.h"
 #include "test_support.h"
 
@@ -506,6 +507,49 @@ TEST(RotateImage, SixteenBitChannelsRotateAsEightBit)
     const Rgb corner = PixelAt(rotated.get(), 0, 0);
     EXPECT_EQ(corner, (Rgb{BYTE(top[0].red >> 8), BYTE(top[0].green >> 8), BYTE(top[0].blue >> 8)}));
     EXPECT_EQ(corner, PixelAt(narrowed.get(), 0, h - 1));
+}
+
+// ---- the pixel limit ------------------------------------------------------
+
+// The default lets 16384 x 16384 through and every step up to it; the batch's
+// estimate stays three copies of the picture where no step makes a larger one.
+TEST(PictureLimit, TheDefaultTakes16384SquaredAndRefusesWhatCostsMore)
+{
+    auto limited = [](AppSettings s, int32_t limit = DefaultMaxPixels) {
+        s.maxPixels = limit;
+        return s;
+    };
+    const AppSettings plain = limited(AppSettings{});
+    EXPECT_EQ(PictureLimitReason(plain, 16384, 16384), QString());
+    EXPECT_EQ(PictureLimitReason(plain, 8192, 8192), QString());
+    EXPECT_EQ(EstimatedConversionBytes(plain, 300, 200), 300u * 200u * 4u * 3u);
+    EXPECT_EQ(PictureLimitReason(plain, 16384, 16385), QStringLiteral("too large: 16384x16385 pixels, more than the 268435456 of --max-pixels"));
+    EXPECT_EQ(EstimatedConversionBytes(plain, 16384, 16385), 0u);
+    // 0 or less: no limit of ours.
+    EXPECT_EQ(PictureLimitReason(limited(AppSettings{}, 0), 20000, 20000), QString());
+
+    struct Case {
+        const char* what;
+        AppSettings s;
+        uint64_t w, h;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"8192 squared up to 16384 squared", limited(ResizeSettings(16384, kPx, 16384, kPx)), 8192, 8192, false},
+        {"16384 squared down to 1024", limited(ResizeSettings(1024, kPx, 1024, kPx)), 16384, 16384, false},
+        // A weight table entry for each of 77 million columns: gigabytes for 232 million pixels.
+        {"6 x 5 up to 77383395 x 3", limited(ResizeSettings(77383395, kPx, 3, kPx)), 6, 5, true},
+        {"6 x 5 up to 20000 squared", limited(ResizeSettings(20000, kPx, 20000, kPx)), 6, 5, true},
+        {"a quarter turn of 16384 x 8192", limited(RotationSettings(90, 0)), 16384, 8192, false},
+        {"a slanted turn of 16384 squared", limited(RotationSettings(45, 0)), 16384, 16384, true},
+        {"an advanced turn keeps the size", limited(RotationSettings(45, 1)), 16384, 16384, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!PictureLimitReason(c.s, c.w, c.h).isEmpty(), c.refused) << c.what;
+        EXPECT_EQ(EstimatedConversionBytes(c.s, c.w, c.h) == 0, c.refused) << c.what;
+    }
+    // The estimate of a resize counts the larger picture and the tables.
+    EXPECT_GE(EstimatedConversionBytes(cases[0].s, 8192, 8192), uint64_t{16384} * 16384 * 12);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <utility>
 #include <sys/resource.h>
 #include <zlib.h>
+#include <libdeflate.h>
 #include <random>
 #include <set>
 #include <span>
@@ -393,6 +394,214 @@ TEST_F(PngDecode, DeclinesWhatItCannotBeSureOf)
         EXPECT_EQ(taken, c.ours) << c.what;
         EXPECT_EQ(FreeImageReference(bytes).loaded, c.freeImageLoads) << c.what;
     }
+}
+
+// Deflate streams written bit by bit, for the codes zlib refuses.
+class DeflateWriter {
+public:
+    DeflateWriter& Bits(uint32_t value, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i, value >>= 1) {
+            if (used_ % 8 == 0) bytes_.push_back(0);
+            bytes_.back() |= static_cast<uint8_t>((value & 1) << (used_ % 8));
+            ++used_;
+        }
+        return *this;
+    }
+    // A Huffman code, its first bit first.
+    DeflateWriter& Code(uint32_t code, unsigned length)
+    {
+        for (unsigned i = length; i-- > 0;) Bits((code >> i) & 1, 1);
+        return *this;
+    }
+    // Fixed codes: literals 0-143 eight bits, 256-279 seven, 280-287 eight; distances five.
+    DeflateWriter& FixedLiteral(uint32_t symbol)
+    {
+        if (symbol < 144) return Code(0x30 + symbol, 8);
+        if (symbol < 256) return Code(0x190 + symbol - 144, 9);
+        if (symbol < 280) return Code(symbol - 256, 7);
+        return Code(0xC0 + symbol - 280, 8);
+    }
+    // A stored block of `count` zero bytes.
+    DeflateWriter& StoredZeros(uint16_t count, bool last)
+    {
+        Bits(last, 1).Bits(0, 2);
+        used_ = (used_ + 7) / 8 * 8;
+        Bits(count, 16).Bits(static_cast<uint16_t>(~count), 16);
+        bytes_.insert(bytes_.end(), count, 0);
+        used_ += 8u * count;
+        return *this;
+    }
+    // A dynamic block's header: the literal/length and distance code lengths
+    // as given, each a 4-bit code of the code-length code (0-15 of it).
+    DeflateWriter& DynamicHeader(bool last, uint32_t literalCount, uint32_t distanceCount, const std::vector<uint8_t>& lengths)
+    {
+        Bits(last, 1).Bits(2, 2).Bits(literalCount - 257, 5).Bits(distanceCount - 1, 5).Bits(19 - 4, 4);
+        static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        for (const uint8_t symbol : kOrder) Bits(symbol < 16 ? 4 : 0, 3);
+        for (const uint8_t length : lengths) Code(length, 4);  // 0-15 in order: code n is n in 4 bits
+        return *this;
+    }
+    std::vector<uint8_t> Bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t used_ = 0;
+};
+
+// Lengths for `count` symbols: all 0 but those named.
+std::vector<uint8_t> Lengths(size_t count, std::initializer_list<std::pair<size_t, uint8_t>> set)
+{
+    std::vector<uint8_t> v(count, 0);
+    for (const auto& [symbol, length] : set) v[symbol] = length;
+    return v;
+}
+
+std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// zlib's own verdict on a raw deflate stream.
+bool ZlibInflates(const std::vector<uint8_t>& deflate, size_t outSize)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    std::vector<uint8_t> out(outSize + 1);
+    z.next_in = const_cast<Bytef*>(deflate.data());
+    z.avail_in = static_cast<uInt>(deflate.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+
+// Every code of deflate that zlib refuses while libdeflate 1.14 reads it as
+// another: our reader must refuse the stream as zlib does, and take the
+// streams both take. Each refused stream is made so that libdeflate inflates
+// it whole, the checksum matching what it made.
+TEST_F(PngDecode, RefusesEveryStreamZlibRefusesThatLibdeflateTakes)
+{
+    // Literal/length codes: 0 one bit, 256 two bits, and two of three bits from
+    // `lengthSymbol` on, the first of them sent with a distance (libdeflate
+    // reads one bit for a distance of an empty code).
+    auto dynamic = [](uint32_t literalCount, uint32_t lengthSymbol, uint32_t distanceCount,
+                      const std::vector<uint8_t>& distances, uint32_t distanceCode, unsigned distanceBits) {
+        DeflateWriter w;
+        std::vector<uint8_t> lengths = Lengths(literalCount, {{0, 1}, {256, 2}, {lengthSymbol, 3}, {lengthSymbol + 1, 3}});
+        lengths.insert(lengths.end(), distances.begin(), distances.end());
+        w.DynamicHeader(true, literalCount, distanceCount, lengths);
+        // literal 0, the length, its distance, the end: codes 0, 110, ..., 10
+        w.Code(0, 1).Code(6, 3);
+        if (distanceBits) w.Code(distanceCode, distanceBits);
+        w.Code(2, 2);
+        return w.Bytes();
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> deflate;
+        size_t size;  // the bytes libdeflate makes of it
+        bool zlib;
+    };
+    const std::vector<uint8_t> zeros32k = DeflateWriter().StoredZeros(32768, false).Bytes();
+    const Case cases[] = {
+        {"fixed, literal/length 286 (length 258 for libdeflate)",
+         DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(0).FixedLiteral(286).Code(0, 5).FixedLiteral(256).Bytes(), 259, false},
+        {"fixed, literal/length 287", DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(0).FixedLiteral(287).Code(0, 5).FixedLiteral(256).Bytes(), 259, false},
+        {"fixed, literal/length 285 (the same file as zlib takes it)",
+         DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(0).FixedLiteral(285).Code(0, 5).FixedLiteral(256).Bytes(), 259, true},
+        {"fixed, distance 30 after 32 KiB",
+         Join(zeros32k, DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(257).Code(30, 5).Bits(0, 13).FixedLiteral(256).Bytes()), 32771, false},
+        {"fixed, distance 31 after 32 KiB",
+         Join(zeros32k, DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(257).Code(31, 5).Bits(0, 13).FixedLiteral(256).Bytes()), 32771, false},
+        {"fixed, distance 29 after 32 KiB",
+         Join(zeros32k, DeflateWriter().Bits(1, 1).Bits(1, 2).FixedLiteral(257).Code(29, 5).Bits(0, 13).FixedLiteral(256).Bytes()), 32771, true},
+        {"dynamic, 288 literal/length codes", dynamic(288, 286, 1, {1}, 0, 1), 259, false},
+        {"dynamic, 287 literal/length codes", dynamic(287, 285, 1, {1}, 0, 1), 259, false},
+        {"dynamic, 286 literal/length codes", dynamic(286, 257, 1, {1}, 0, 1), 4, true},
+        {"dynamic, 31 distance codes", dynamic(257 + 29, 257, 31, Lengths(31, {{0, 1}, {30, 1}}), 0, 1), 4, false},
+        {"dynamic, 32 distance codes", dynamic(257 + 29, 257, 32, Lengths(32, {{0, 1}, {31, 1}}), 0, 1), 4, false},
+        {"dynamic, 30 distance codes", dynamic(257 + 29, 257, 30, Lengths(30, {{0, 1}, {29, 1}}), 0, 1), 4, true},
+        {"dynamic, one distance code, its unused half sent", dynamic(257 + 29, 257, 1, {1}, 1, 1), 4, false},
+        {"dynamic, one distance code, its own half sent", dynamic(257 + 29, 257, 1, {1}, 0, 1), 4, true},
+        {"dynamic, no distance code, a match sent", dynamic(257 + 29, 257, 1, {0}, 0, 1), 4, false},
+        {"dynamic, code lengths past their count", [] {
+             // 257 + 1 lengths, the last three zeros one past the end: code-length code 17 (repeat 3).
+             DeflateWriter w;
+             w.Bits(1, 1).Bits(2, 2).Bits(0, 5).Bits(0, 5).Bits(19 - 4, 4);
+             static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+             // Code-length codes 0, 1, 17 and 18, two bits each: 00, 01, 10, 11.
+             for (const uint8_t symbol : kOrder) w.Bits(symbol == 0 || symbol == 1 || symbol == 17 || symbol == 18 ? 2 : 0, 3);
+             w.Code(1, 2);                                 // 0: one bit
+             w.Code(3, 2).Bits(138 - 11, 7);               // 1-138: zeros
+             w.Code(3, 2).Bits(117 - 11, 7);               // 139-255: zeros
+             w.Code(1, 2);                                 // 256: one bit
+             w.Code(2, 2).Bits(0, 3);                      // the distance and two past it
+             w.Code(0, 1).Code(1, 1);                      // literal 0, end
+             return w.Bytes();
+         }(), 1, false},
+        {"dynamic, one literal/length code (the end), its unused half sent",
+         Join(DeflateWriter().StoredZeros(3, false).Bytes(), [] {
+             DeflateWriter w;
+             w.DynamicHeader(true, 257, 1, Lengths(258, {{256, 1}}));
+             w.Code(1, 1);
+             return w.Bytes();
+         }()), 3, false},
+    };
+    // What zlib takes, our reader takes, and the other way round.
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> made(c.size);
+        size_t in = 0, out = 0;
+        ASSERT_EQ(libdeflate_deflate_decompress_ex(inflater, c.deflate.data(), c.deflate.size(), made.data(), made.size(), &in, &out),
+                  LIBDEFLATE_SUCCESS);
+        ASSERT_EQ(out, c.size);
+        ASSERT_EQ(ZlibInflates(c.deflate, c.size), c.zlib);
+        EXPECT_EQ(ZlibTakesDeflate(c.deflate.data(), c.deflate.size()), c.zlib);
+        // As a grey PNG of one row, which is every byte libdeflate made: a filter byte 0, then the pixels.
+        if (made[0] != 0) continue;
+        std::string zlib = "\x78\x01";
+        zlib.append(c.deflate.begin(), c.deflate.end());
+        PngMaker::Put32(zlib, static_cast<uint32_t>(adler32(1, made.data(), static_cast<uInt>(made.size()))));
+        PngMaker m;
+        m.width = static_cast<uint32_t>(c.size - 1);
+        m.height = 1;
+        m.colourType = 0;
+        m.stream = zlib;
+        const std::vector<uint8_t> png = m.Make();
+        int bpp = 0;
+        EXPECT_EQ(!Ours(png, bpp).empty(), c.zlib);
+        EXPECT_EQ(FreeImageReference(png).loaded, c.zlib);
+    }
+    libdeflate_free_decompressor(inflater);
+}
+
+// Streams zlib makes with each of its strategies and levels: the walk over
+// their codes takes every one.
+TEST_F(PngDecode, TheStrictWalkTakesWhatZlibMakes)
+{
+    std::vector<uint8_t> raw(300000);
+    std::mt19937 random(5);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i % 7919 < 4000 ? random() % 16 : (i / 3) % 251);
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
+        for (const int level : {0, 1, 6, 9}) {
+            z_stream z{};
+            ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+            std::vector<uint8_t> packed(deflateBound(&z, raw.size()));
+            z.next_in = raw.data();
+            z.avail_in = static_cast<uInt>(raw.size());
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(packed.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            packed.resize(z.total_out);
+            deflateEnd(&z);
+            EXPECT_TRUE(ZlibTakesDeflate(packed.data(), packed.size())) << "strategy " << strategy << ", level " << level;
+            // Cut short, it is no stream.
+            EXPECT_FALSE(ZlibTakesDeflate(packed.data(), packed.size() / 2)) << "strategy " << strategy << ", level " << level;
+        }
 }
 
 // A small file that states a huge picture costs no memory for it: deflate
