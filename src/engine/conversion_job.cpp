@@ -14,21 +14,11 @@ void ResetConversionJob(ConversionJob& job)
     job.counter = 1;
     job.inputFormat.clear();
     job.outputFormat.clear();
-    job.currentInput.clear();
     job.inputArgument.clear();
-    job.currentSubfolder.clear();
-    job.outputPath.clear();
-    job.tempPath.clear();
     job.outputFolder.clear();
-    job.loadedBpp = 0;
     job.targetBpp = 0;
     job.autoBpp = 0;
-    job.writtenBpp = 0;
-    job.writtenDds.clear();
-    job.builtMipmaps.clear();
-    job.writtenFormat.clear();
     job.files.clear();
-    job.failure.clear();
     BuildAcceptedInputExtensions(Formats());
 }
 
@@ -37,10 +27,33 @@ bool IsDebugRun(const ConversionJob& job)
     return job.consoleRun && job.runMode == QLatin1String("DEBUG");
 }
 
-ConversionJob& Job()
+ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const JobFileEntry& entry)
 {
-    static ConversionJob job;
-    return job;
+    ConversionTask task = TaskForFile(job, input, entry.subfolder);
+    task.tempName = entry.tempName;
+    return task;
+}
+
+ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const QString& subfolder)
+{
+    ConversionTask task;
+    task.input = input;
+    task.subfolder = subfolder;
+    task.outputFolder = job.outputFolder;
+    task.outputFormat = job.outputFormat;
+    task.randomValue = job.randomValue;
+    task.counter = job.counter;
+    task.targetBpp = job.targetBpp;
+    task.autoBpp = job.autoBpp;
+    task.control = job.control;
+    return task;
+}
+
+ConversionResult StartingResult(const ConversionTask& task)
+{
+    ConversionResult result;
+    result.targetBpp = task.targetBpp;
+    return result;
 }
 
 }  // namespace quorvel
