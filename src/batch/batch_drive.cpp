@@ -67,6 +67,7 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const QString&
     entry.subfolder = f.subfolder;
     entry.tempName = tempName;
     job.counter = counter;
+    job.previousWidth = job.previousHeight = 0;
     ConversionProgress progress;
     progress.running.store(1);
     {

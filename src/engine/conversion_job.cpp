@@ -18,6 +18,7 @@ void ResetConversionJob(ConversionJob& job)
     job.outputFolder.clear();
     job.targetBpp = 0;
     job.autoBpp = 0;
+    job.previousWrittenBpp = 0;
     job.files.clear();
     BuildAcceptedInputExtensions(Formats());
 }
@@ -45,6 +46,9 @@ ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const
     task.counter = job.counter;
     task.targetBpp = job.targetBpp;
     task.autoBpp = job.autoBpp;
+    task.previousWidth = job.previousWidth;
+    task.previousHeight = job.previousHeight;
+    task.previousWrittenBpp = job.previousWrittenBpp;
     task.control = job.control;
     return task;
 }
@@ -54,6 +58,16 @@ ConversionResult StartingResult(const ConversionTask& task)
     ConversionResult result;
     result.targetBpp = task.targetBpp;
     return result;
+}
+
+void CarryToNextFile(ConversionJob& job, const ConversionResult& result)
+{
+    job.targetBpp = result.targetBpp;
+    // The size is known only once the pipeline is past its steps and mipmaps (never 0 then).
+    if (result.finalWidth == 0) return;
+    job.previousWidth = result.finalWidth;
+    job.previousHeight = result.finalHeight;
+    job.previousWrittenBpp = result.writtenBpp;
 }
 
 }  // namespace quorvel

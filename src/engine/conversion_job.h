@@ -36,6 +36,10 @@ struct ConversionTask {
     int32_t counter = 0;      // "%n%"
     int32_t targetBpp = 0;
     int8_t autoBpp = 0;
+    // What the file before left: a text watermark's "%width%", "%height%" and "%bpp%" show it.
+    int32_t previousWidth = 0;
+    int32_t previousHeight = 0;
+    int32_t previousWrittenBpp = 0;
     // The temporary's file name when whoever started the conversion must know
     // it (a batch's parent removes it after a worker dies); empty: a random one.
     QString tempName;
@@ -60,8 +64,12 @@ struct ConversionJob {
     int32_t counter = 0;
     QString inputFormat;
     QString outputFormat;
-    int32_t targetBpp = 0;
+    int32_t targetBpp = 0;  // with "Auto", what the file before was written with
     int8_t autoBpp = 0;
+    // The size and DDS depth the file before was written with, for the watermark's macros.
+    int32_t previousWidth = 0;
+    int32_t previousHeight = 0;
+    int32_t previousWrittenBpp = 0;
     int8_t consoleRun = 0;
     QString runMode;
     // The stop request and progress of the file in hand, set by the worker for its run.
@@ -76,5 +84,8 @@ ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const
 ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const QString& subfolder = {});
 // A result before anything of the file is known: the depth is the run's.
 ConversionResult StartingResult(const ConversionTask& task);
+// What the file's conversion leaves the run for the next file: the depth
+// "Auto" chose and, once the file got as far as its name, its size and DDS depth.
+void CarryToNextFile(ConversionJob& job, const ConversionResult& result);
 
 }  // namespace quorvel

@@ -165,7 +165,14 @@ int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, Conve
     if (s.doImageGreyscale) image = GreyscaleImage(std::move(image), s);
     if (s.doImageThreshold) image = ThresholdImage(std::move(image), s);
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
-    if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, task, result);
+    if (s.doWatermark != WatermarkNone) {
+        // Drawn before this file's size and DDS depth are known: the macros show the file before's.
+        ConversionResult before = result;
+        before.finalWidth = task.previousWidth;
+        before.finalHeight = task.previousHeight;
+        before.writtenBpp = task.previousWrittenBpp;
+        image = DrawWatermarkStep(std::move(image), width, height, s, task, before);
+    }
     image = ApplyOutputBitDepth(std::move(image), task, result);
     if (!GoesOn(task, StepsDonePermille)) return Failed(result, StoppedReason());
 

@@ -158,6 +158,7 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
             // Out of memory deep in a library: this file is not converted, the run goes on.
             result = 0;
         }
+        CarryToNextFile(job, done);
         if (debug) {
             PrintLine(QStringLiteral("Saving As: ") + done.outputPath);
             PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));

@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/format_table.h"
+#include "engine/naming.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
 #include "image_support.h"
@@ -278,6 +279,48 @@ TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
     t.join();
     EXPECT_EQ(progress.convertedCount, 1);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("a.dds")});
+}
+
+namespace {
+
+// What a text watermark's size and depth macros would show, one line per file drawn.
+std::vector<QString> watermarkMacros;
+
+ImagePtr RecordWatermarkMacros(ImagePtr image, int, int, const AppSettings&, const ConversionTask& task,
+                               const ConversionResult& result)
+{
+    QString line;
+    for (const char* macro : {"%width%", "%height%", "%bpp%"}) line += NameMacroValue(task, result, QLatin1String(macro)) + u' ';
+    watermarkMacros.push_back(line.trimmed());
+    return image;
+}
+
+}  // namespace
+
+// The watermark is drawn before its file's size is known: within a run it shows
+// the file before's size and depth, 0 before the first.
+TEST_F(Worker, WatermarkMacrosShowTheFileBefore)
+{
+    DrawingFunctions recording = BuiltInDrawing();
+    recording.drawWatermark = RecordWatermarkMacros;
+    UseDrawing(&recording);
+    watermarkMacros.clear();
+    s.doWatermark = WatermarkText;
+    const QString a = MakePng(QStringLiteral("a.png"), 8);
+    const QString b = MakePng(QStringLiteral("b.png"), 16);
+    job.files[a].queued = 1;
+    job.files[b].queued = 1;
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    UseDrawing(&BuiltInDrawing());
+    EXPECT_EQ(progress.convertedCount, 2);
+    const ConversionResult& first = job.files[a].result;
+    const int32_t firstBpp = first.writtenBpp ? first.writtenBpp : first.targetBpp;
+    EXPECT_GT(firstBpp, 0);
+    EXPECT_EQ(watermarkMacros, (std::vector<QString>{QStringLiteral("0 0 0"), QStringLiteral("8 8 %1").arg(firstBpp)}));
+    // The names are made once each file's own values are known.
+    EXPECT_EQ(job.files[b].result.finalWidth, 16);
 }
 
 namespace {
