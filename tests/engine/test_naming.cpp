@@ -107,3 +107,27 @@ TEST(UniqueNames, AsciiLettersOnlyAndDifferent)
     // Five random letters: two equal names in a row are a 1 in 11 million event.
     EXPECT_NE(a, b);
 }
+
+// A file's names come from its task within the run: no run is copied to name one.
+TEST(OutputPaths, NamedFromTheTaskOfARun)
+{
+    AppSettings s;
+    s.keepSubfolders = 1;
+    s.filenameMask = QStringLiteral("%filename%-%n%-%rnd%-%bpp%-%width%.%ext%");
+    ConversionJob run;
+    run.outputFolder = QStringLiteral("/out/");
+    run.outputFormat = QStringLiteral("dds");
+    run.counter = 7;
+    run.randomValue = 123;
+    run.targetBpp = 24;
+    JobFileEntry entry;
+    entry.subfolder = QStringLiteral("deep/");
+    entry.tempName = QStringLiteral("quorvel12-3.dds");
+    const ConversionTask task = TaskForFile(run, QStringLiteral("/in/deep/Rock.png"), entry);
+    EXPECT_EQ(BuildOutputPath(s, task), QStringLiteral("/out/deep/Rock-00007-00123-24-0.dds"));
+    EXPECT_EQ(BuildTempPath(s, task), QStringLiteral("/out/deep/quorvel12-3.dds"));
+    ConversionResult written = StartingResult(task);
+    written.writtenBpp = 8;
+    written.finalWidth = 64;
+    EXPECT_EQ(BuildOutputPath(s, task, written), QStringLiteral("/out/deep/Rock-00007-00123-8-64.dds"));
+}
