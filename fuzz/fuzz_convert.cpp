@@ -138,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     job.outputFolder = h.out;
     job.outputFormat = QStringLiteral("dds");
     job.autoBpp = 1;
-    job.currentInput = h.input;
-    ConvertOneFile(s, job);
+    ConversionResult result;
+    ConvertOneFile(s, TaskForFile(job, h.input), result);
     for (const QString& name : QDir(h.out).entryList(QDir::Files)) QFile::remove(h.out + name);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "core/identity.h"
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
-#include "engine/conversion_job.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"
@@ -45,9 +44,6 @@ int RunWindowFace(const quorvel::WindowFaceRequest& request)
 int Run(int argc, char** argv)
 {
     using namespace quorvel;
-    ConversionJob& job = Job();
-    job.programFolder = ProgramFolder();
-
     FillImageRegistryKeys(Registries());
 
     if (!AcquireSingleInstance(BuildTitleText())) return AnotherCopyRuns(argc, argv, BuildTitleText());

@@ -54,7 +54,8 @@ int32_t DdsLevels(const QString& path)
 }
 
 // The worker's side: one file through the converter's own worker, as a job of one.
-WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSettings& s, ConversionJob& job, bool& drewRandom)
+WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const QString& tempName, const AppSettings& s,
+                             ConversionJob& job, bool& drewRandom)
 {
     // The random macro's first value was drawn before the worker was forked.
     if (!drewRandom) job.randomValue = RandomInRange(1, 99999);
@@ -64,10 +65,9 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
     JobFileEntry& entry = job.files[f.input];
     entry.queued = 1;
     entry.subfolder = f.subfolder;
+    entry.tempName = tempName;
     job.counter = counter;
-    job.outputPath.clear();
-    job.writtenFormat.clear();
-    job.finalWidth = job.finalHeight = 0;
+    job.previousWidth = job.previousHeight = 0;
     ConversionProgress progress;
     progress.running.store(1);
     {
@@ -76,17 +76,18 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const AppSetti
         if (CaughtStopSignal() != 0) CancelConversion(progress);
         RunConversionWorker(progress, s, job);
     }
+    const ConversionResult& done = entry.result;
     WorkerResult r;
     r.converted = progress.convertedCount == 1;
-    r.reason = r.converted ? QString() : job.files[f.input].failure;
+    r.reason = r.converted ? QString() : entry.failure;
     if (!r.converted && r.reason.isEmpty()) r.reason = CaughtStopSignal() != 0 ? StoppedReason() : QStringLiteral("not converted");
-    r.output = r.converted ? job.outputPath : QString();
-    r.format = WrittenFormat(job, s);
+    r.output = r.converted ? done.outputPath : QString();
+    r.format = WrittenFormat(done, s);
     if (r.converted) {
-        r.width = job.finalWidth;
-        r.height = job.finalHeight;
-        r.levels = DdsLevels(job.outputPath);
-        r.bytes = std::max<int64_t>(0, FileSize(job.outputPath));
+        r.width = done.finalWidth;
+        r.height = done.finalHeight;
+        r.levels = DdsLevels(done.outputPath);
+        r.bytes = std::max<int64_t>(0, FileSize(done.outputPath));
     }
     r.milliseconds = MillisecondsSince(start);
     return r;
@@ -154,8 +155,8 @@ WorkerDrive::WorkerDrive(BatchRun& run)
       batchPid_(::getpid()),
       workers_(workerCount_, WorkerDepth(run.s), UsableCores(),
                [this](size_t index, int32_t counter) {
-                   run_.job.tempName = TemporaryName(index);
-                   return ConvertInWorker(run_.files[index], counter, run_.s, run_.job, drewRandom_);
+                   return ConvertInWorker(run_.files[index], counter, TemporaryName(index), run_.s, run_.job,
+                                          drewRandom_);
                }),
       line_(run.terminal),
       counterBase_(run.job.counter),
@@ -236,8 +237,7 @@ void WorkerDrive::Take(const WorkerResult& r)
         return;
     }
     if (r.workerEnded) {
-        ConversionJob named = run_.job;
-        named.currentSubfolder = f.subfolder;
+        ConversionTask named = TaskForFile(run_.job, f.input, f.subfolder);
         named.tempName = TemporaryName(r.index);
         DeleteFile(BuildTempPath(run_.s, named));
     }

@@ -93,9 +93,9 @@ bool OutputUpToDate(const QString& output, const QString& input, FileInstant sha
 
 // The block format of the file as its "DDS Format" keyword: what was written
 // ("auto" resolved) once the file is converted, else what the settings ask.
-QString WrittenFormat(const ConversionJob& job, const AppSettings& s)
+QString WrittenFormat(const ConversionResult& result, const AppSettings& s)
 {
-    if (!job.writtenFormat.isEmpty()) return job.writtenFormat;
+    if (!result.writtenFormat.isEmpty()) return result.writtenFormat;
     return KeywordName(DdsFormat, s.ddsFormat);
 }
 
@@ -136,11 +136,9 @@ std::optional<QString> PlanOutputs(BatchRun& run)
         BatchFile f;
         f.input = path;
         f.subfolder = subfolder;
-        ConversionJob named = job;
-        named.currentInput = path;
-        named.currentSubfolder = subfolder;
-        f.output = BuildOutputPath(s, named);
-        f.result.format = WrittenFormat(named, s);
+        const ConversionTask task = TaskForFile(job, path, subfolder);
+        f.output = BuildOutputPath(s, task);
+        f.result.format = WrittenFormat(StartingResult(task), s);
         if (namesKnown) {
             const auto [it, fresh] = taken.emplace(f.output, path);
             if (!fresh) {

@@ -13,7 +13,7 @@ namespace quorvel {
 
 struct AppSettings;
 struct BatchRun;
-struct ConversionJob;
+struct ConversionResult;
 
 enum class FileStatus { Pending, Converted, Failed, Skipped };
 
@@ -28,7 +28,7 @@ struct BatchFile {
 
 // The block format of the file as its "DDS Format" keyword: what was written
 // ("auto" resolved) once the file is converted, else what the settings ask.
-QString WrittenFormat(const ConversionJob& job, const AppSettings& s);
+QString WrittenFormat(const ConversionResult& result, const AppSettings& s);
 
 // Peak memory a PNG costs while it converts, from its header and the steps of
 // `s` (EstimatedConversionBytes: width x height x 4 x 3 without them); 0 when

@@ -20,7 +20,7 @@ struct BatchRun {
     QString program;
     BatchRequest request;
     AppSettings& s = Settings();
-    ConversionJob& job = Job();
+    ConversionJob job;
     ParseState state;         // of the converter's options
     QStringList params;       // the converter's options, cleaned
     QString current;          // the folder relative names are taken against

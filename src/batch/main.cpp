@@ -2,7 +2,6 @@
 // workers fork, then the batch run.
 
 #include "batch/batch.h"
-#include "engine/conversion_job.h"
 #include "engine/engine.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -13,7 +12,6 @@
 int main(int argc, char** argv)
 {
     using namespace quorvel;
-    Job().programFolder = ProgramFolder();
     StartEngineLibraries();
     UseEngine(&BuiltInEngine());
     // A tree from an old archive holds names that are no UTF-8: the batch

@@ -1,7 +1,7 @@
 #pragma once
 // Worker processes of a batch: each converts one file at a time in a process
 // of its own, so that DevIL's process-wide state (the bound image, its image
-// names) and the job record are never shared between two files.
+// names) is never shared between two files.
 
 #include <QString>
 #include <cstddef>

@@ -255,7 +255,8 @@ CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
     if (params.isEmpty()) return Outcome(Next::Window);
 
     AppSettings& s = Settings();
-    ConversionJob& job = Job();
+    // The console's run; a window opened from here starts a run of its own.
+    ConversionJob job;
     BuildInputFormats(Formats());
     BuildOutputFormats(Formats());
     ResetConversionJob(job);
@@ -293,7 +294,7 @@ CommandLineOutcome RunCommandLine(const QStringList& rawParameters)
         if (!state.quiet) {
             for (const QString& line : BannerLines()) PrintLine(line);
         }
-        RunConsoleConversion(state.quiet);
+        RunConsoleConversion(state.quiet, job);
         if (state.pause && CaughtStopSignal() == 0) {
             PrintLine(QStringLiteral("Press any key to exit."));
             WaitForKey();

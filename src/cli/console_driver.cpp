@@ -50,6 +50,7 @@ private:
     bool mipmapsChanged_ = false;
     AppSettings& s_;
     ConversionJob& job_;
+    QString input_;  // the input file, once taken from the argument
 };
 
 QString N(int64_t v) { return QString::number(v); }
@@ -65,7 +66,7 @@ bool Driver::DebugChanged(const char* key, const QString& text)
 bool Driver::CheckOutputFolder()
 {
     QString& folder = job_.outputFolder;
-    if (folder.isEmpty()) folder = FolderPart(job_.currentInput);
+    if (folder.isEmpty()) folder = FolderPart(input_);
     Debug(QStringLiteral("Output: ") + folder);
     if (folder.startsWith(QLatin1String(".."))) {
         Error("Incorrect output folder");
@@ -212,13 +213,13 @@ int Driver::Run()
         Error("Invalid input file");
         return 0;
     }
-    job_.currentInput = job_.inputArgument;
+    input_ = job_.inputArgument;
     job_.inputArgument.clear();
-    if (FileSize(job_.currentInput) <= 0) {
+    if (FileSize(input_) <= 0) {
         Error("Invalid input file");
         // Such a name names no file here; saying so spares the search for a missing one.
-        if (!IsUtf8Name(job_.currentInput))
-            PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") + PrintableName(job_.currentInput) + QStringLiteral(": ") + NameNotUtf8Reason());
+        if (!IsUtf8Name(input_))
+            PrintErrorLine(ProgramBaseName() + QStringLiteral(": ") + PrintableName(input_) + QStringLiteral(": ") + NameNotUtf8Reason());
         return 0;
     }
     if (!CheckOutputFolder()) return 0;
@@ -237,10 +238,10 @@ int Driver::Run()
     job_.autoBpp = s_.ddsBpp == 0 ? 1 : 0;
 
     Status(CatalogueText(QStringLiteral("General"), QStringLiteral("Importing")));
-    const QString ext = ExtensionPart(job_.currentInput).toLower();
+    const QString ext = ExtensionPart(input_).toLower();
     int queued = 0;
     if (ext != QLatin1String("txt") && ext != QLatin1String("lst"))
-        queued = QueueInputFile(job_, Formats(), job_.currentInput, job_.inputArgument) ? 1 : 0;
+        queued = QueueInputFile(job_, Formats(), input_, job_.inputArgument) ? 1 : 0;
     Status(FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Import complete")), N(queued)));
     if (queued == 0) {
         PrintLine(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion is not complete")));
@@ -272,8 +273,9 @@ int Driver::Run()
     ReportFailedFiles(job_);
     // What was written is news only where a setting asked for something else
     // than DevIL's file or chain.
-    if (formatChanged_ && !job_.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + job_.writtenDds);
-    if (mipmapsChanged_ && !job_.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + job_.builtMipmaps);
+    const ConversionResult& done = job_.files.begin()->second.result;
+    if (formatChanged_ && !done.writtenDds.isEmpty()) Debug(QStringLiteral("DDS written: ") + done.writtenDds);
+    if (mipmapsChanged_ && !done.builtMipmaps.isEmpty()) Debug(QStringLiteral("Mipmaps built: ") + done.builtMipmaps);
 
     if (converted != 0) {
         Status(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion complete")));
@@ -287,9 +289,9 @@ int Driver::Run()
 
 }  // namespace
 
-int RunConsoleConversion(bool quiet)
+int RunConsoleConversion(bool quiet, ConversionJob& job)
 {
-    return Driver(quiet, Settings(), Job()).Run();
+    return Driver(quiet, Settings(), job).Run();
 }
 
 bool CheckConsoleSettings(AppSettings& s, ConversionJob& job, QString& error)

@@ -8,7 +8,8 @@
 
 namespace quorvel {
 
-int RunConsoleConversion(bool quiet);
+// The console run of the input argument the job holds.
+int RunConsoleConversion(bool quiet, ConversionJob& job);
 // The checks of a console run past its input file and output folder: output
 // format, bit depth and every operation's values, printing nothing; false with
 // the catalogue's error text. A text watermark's font stays loaded until

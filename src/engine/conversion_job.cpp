@@ -14,21 +14,12 @@ void ResetConversionJob(ConversionJob& job)
     job.counter = 1;
     job.inputFormat.clear();
     job.outputFormat.clear();
-    job.currentInput.clear();
     job.inputArgument.clear();
-    job.currentSubfolder.clear();
-    job.outputPath.clear();
-    job.tempPath.clear();
     job.outputFolder.clear();
-    job.loadedBpp = 0;
     job.targetBpp = 0;
     job.autoBpp = 0;
-    job.writtenBpp = 0;
-    job.writtenDds.clear();
-    job.builtMipmaps.clear();
-    job.writtenFormat.clear();
+    job.previousWrittenBpp = 0;
     job.files.clear();
-    job.failure.clear();
     BuildAcceptedInputExtensions(Formats());
 }
 
@@ -37,10 +28,46 @@ bool IsDebugRun(const ConversionJob& job)
     return job.consoleRun && job.runMode == QLatin1String("DEBUG");
 }
 
-ConversionJob& Job()
+ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const JobFileEntry& entry)
 {
-    static ConversionJob job;
-    return job;
+    ConversionTask task = TaskForFile(job, input, entry.subfolder);
+    task.tempName = entry.tempName;
+    return task;
+}
+
+ConversionTask TaskForFile(const ConversionJob& job, const QString& input, const QString& subfolder)
+{
+    ConversionTask task;
+    task.input = input;
+    task.subfolder = subfolder;
+    task.outputFolder = job.outputFolder;
+    task.outputFormat = job.outputFormat;
+    task.randomValue = job.randomValue;
+    task.counter = job.counter;
+    task.targetBpp = job.targetBpp;
+    task.autoBpp = job.autoBpp;
+    task.previousWidth = job.previousWidth;
+    task.previousHeight = job.previousHeight;
+    task.previousWrittenBpp = job.previousWrittenBpp;
+    task.control = job.control;
+    return task;
+}
+
+ConversionResult StartingResult(const ConversionTask& task)
+{
+    ConversionResult result;
+    result.targetBpp = task.targetBpp;
+    return result;
+}
+
+void CarryToNextFile(ConversionJob& job, const ConversionResult& result)
+{
+    job.targetBpp = result.targetBpp;
+    // The size is known only once the pipeline is past its steps and mipmaps (never 0 then).
+    if (result.finalWidth == 0) return;
+    job.previousWidth = result.finalWidth;
+    job.previousHeight = result.finalHeight;
+    job.previousWrittenBpp = result.writtenBpp;
 }
 
 }  // namespace quorvel

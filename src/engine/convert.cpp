@@ -92,9 +92,9 @@ void ReadSize(const ImagePtr& image, int& width, int& height)
 }
 
 // Keeps why the file failed; the result is the failed conversion's 0.
-int Failed(ConversionJob& job, const QString& why)
+int Failed(ConversionResult& result, const QString& why)
 {
-    job.failure = why;
+    result.failure = why;
     return 0;
 }
 
@@ -156,7 +156,8 @@ FIBITMAP* LoadWithFreeImage(int fd)
 
 // The plain PNG forms go from the file straight into DevIL's buffer when no
 // step needs a FreeImage bitmap: no bitmap, no 32-bit copy of it, no second copy.
-bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png, int fd)
+bool DecodesDirectly(const AppSettings& s, const ConversionTask& task, ConversionResult& result,
+                     PngDecoder& png, int fd)
 {
     const bool stepNeedsBitmap = s.doImageRotation || s.doImageResize || s.doImageFlipHorizontal ||
                                  s.doImageFlipVertical || s.doImageColorCorrection || s.doImageGreyscale ||
@@ -166,17 +167,17 @@ bool DecodesDirectly(const AppSettings& s, ConversionJob& job, PngDecoder& png, 
     // Nothing FreeImage said of the check's own files may become this file's reason.
     TakeFreeImageMessage();
     if (!readerSound || !png.OpenDescriptor(fd)) return false;
-    job.loadedBpp = png.FreeImageBpp();
-    if (ResolveOutputBitDepth(job) == 32) return true;
+    result.loadedBpp = png.FreeImageBpp();
+    if (ResolveOutputBitDepth(task, result) == 32) return true;
     png = PngDecoder();
     return false;
 }
 
 // The file has come this far; false once a stop of it was asked for.
-bool GoesOn(ConversionJob& job, int32_t permille)
+bool GoesOn(const ConversionTask& task, int32_t permille)
 {
-    ReportFileProgress(job.control, permille);
-    return !FileCancelled(job.control);
+    ReportFileProgress(task.control, permille);
+    return !FileCancelled(task.control);
 }
 
 struct ImageName {
@@ -187,32 +188,30 @@ struct ImageName {
 
 }  // namespace
 
-int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
+int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result)
 {
+    result = StartingResult(task);
     // Refuse a file that claims a huge image before the decoder allocates for it.
-    job.failure.clear();
-    job.writtenDds.clear();
-    job.builtMipmaps.clear();
-    if (!PngHeaderAcceptable(job.currentInput)) return Failed(job, HeaderTooLargeReason(job.currentInput));
-    const InputFile input(job.currentInput);
-    if (input.fd < 0) return Failed(job, QString::fromLocal8Bit(std::strerror(input.error)));
+    if (!PngHeaderAcceptable(task.input)) return Failed(result, HeaderTooLargeReason(task.input));
+    const InputFile input(task.input);
+    if (input.fd < 0) return Failed(result, QString::fromLocal8Bit(std::strerror(input.error)));
     // Data too short for the rows fails in every reader: before FreeImage takes memory for them.
     const PngImageData data = ReadPngImageData(input.fd);
-    if (data.tooShort) return Failed(job, NotEnoughImageDataReason(data));
+    if (data.tooShort) return Failed(result, NotEnoughImageDataReason(data));
     // The picture and what the steps make of it, against the pixel limit, before anything is decoded.
     if (data.png)
-        if (const QString why = PictureLimitReason(s, data.width, data.height); !why.isEmpty()) return Failed(job, why);
+        if (const QString why = PictureLimitReason(s, data.width, data.height); !why.isEmpty()) return Failed(result, why);
 
     TakeFreeImageMessage();
     PngDecoder png;
-    const bool direct = DecodesDirectly(s, job, png, input.fd);
-    if (!direct && !FreeImageAvailable()) return Failed(job, QStringLiteral("the image library FreeImage could not be loaded"));
+    const bool direct = DecodesDirectly(s, task, result, png, input.fd);
+    if (!direct && !FreeImageAvailable()) return Failed(result, QStringLiteral("the image library FreeImage could not be loaded"));
     ImagePtr image(direct ? nullptr : LoadWithFreeImage(input.fd));
     int width = 0, height = 0;
     ReadSize(image, width, height);
-    if (!direct) job.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
-    if (!direct && (width == 0 || height == 0)) return Failed(job, LoadFailureReason(job.currentInput));
-    if (!GoesOn(job, LoadedPermille)) return Failed(job, StoppedReason());
+    if (!direct) result.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
+    if (!direct && (width == 0 || height == 0)) return Failed(result, LoadFailureReason(task.input));
+    if (!GoesOn(task, LoadedPermille)) return Failed(result, StoppedReason());
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
     if (image && FreeImage_GetImageType(image.get()) == FIT_UINT16)
         ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
@@ -221,10 +220,10 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doImageRotation) {
         image = RotateImage(std::move(image), s);
         ReadSize(image, width, height);
-        if (const QString why = PixelLimitReason(s, width, height); !why.isEmpty()) return Failed(job, why);
+        if (const QString why = PixelLimitReason(s, width, height); !why.isEmpty()) return Failed(result, why);
     }
     if (s.doImageResize) {
-        if (const QString why = ResizeLimitReason(s, width, height); !why.isEmpty()) return Failed(job, why);
+        if (const QString why = ResizeLimitReason(s, width, height); !why.isEmpty()) return Failed(result, why);
         image = ResizeImage(std::move(image), width, height, s);
         ReadSize(image, width, height);
     }
@@ -234,9 +233,16 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     if (s.doImageGreyscale) image = GreyscaleImage(std::move(image), s);
     if (s.doImageThreshold) image = ThresholdImage(std::move(image), s);
     if (s.doFrame != FrameNone) image = DrawFrameStep(std::move(image), width, height, s);
-    if (s.doWatermark != WatermarkNone) image = DrawWatermarkStep(std::move(image), width, height, s, job);
-    image = ApplyOutputBitDepth(std::move(image), job);
-    if (!GoesOn(job, StepsDonePermille)) return Failed(job, StoppedReason());
+    if (s.doWatermark != WatermarkNone) {
+        // Drawn before this file's size and DDS depth are known: the macros show the file before's.
+        ConversionResult before = result;
+        before.finalWidth = task.previousWidth;
+        before.finalHeight = task.previousHeight;
+        before.writtenBpp = task.previousWrittenBpp;
+        image = DrawWatermarkStep(std::move(image), width, height, s, task, before);
+    }
+    image = ApplyOutputBitDepth(std::move(image), task, result);
+    if (!GoesOn(task, StepsDonePermille)) return Failed(result, StoppedReason());
 
     // With the direct road no step ran and there is no bitmap.
     const unsigned finalWidth = direct ? png.Width() : image ? FreeImage_GetWidth(image.get()) : 0;
@@ -244,7 +250,7 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
     const size_t pitch = size_t{finalWidth} * 4;
     const size_t bytes = pitch * finalHeight;
     if (bytes == 0 || TextureTooLarge(finalWidth, finalHeight))
-        return Failed(job, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
+        return Failed(result, bytes == 0 ? QStringLiteral("an image operation failed (out of memory?)")
                                       : TooLargeReason(finalWidth, finalHeight));
 
     // DevIL holds the pixels only where it builds the chain; our chain takes
@@ -266,7 +272,7 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
         if (ilTexImage(finalWidth, finalHeight, static_cast<ILuint>(depth), 4, IL_BGRA, IL_UNSIGNED_BYTE, nullptr))
             pixels = ilGetData();
     }
-    if (!pixels) return Failed(job, QStringLiteral("out of memory"));
+    if (!pixels) return Failed(result, QStringLiteral("out of memory"));
     if (direct) png.DecodeInto(pixels);
     else FreeImage_ConvertToRawBits(pixels, image.get(), static_cast<int>(pitch), 32, 0x00FF0000, 0x0000FF00, 0x000000FF, FALSE);
     // One copy of the pixels at a time: the bitmap goes once its pixels are in the buffer.
@@ -282,47 +288,47 @@ int EngineConvertOneFile(const AppSettings& s, ConversionJob& job)
         std::vector<LevelView> levels;
         if (ownChain) levels.push_back({pixels, finalWidth, finalHeight, true, true});
         else if (!ReadDevilLevels(il->name, levels)) levels.clear();
-        const QString why = PrepareOurDds(s, levels, plan, chain, mipmaps, job.control);
-        if (!why.isEmpty()) return Failed(job, FileCancelled(job.control) ? StoppedReason() : why);
+        const QString why = PrepareOurDds(s, levels, plan, chain, mipmaps, task.control);
+        if (!why.isEmpty()) return Failed(result, FileCancelled(task.control) ? StoppedReason() : why);
     }
-    if (!GoesOn(job, MipmapsDonePermille)) return Failed(job, StoppedReason());
-    job.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
+    if (!GoesOn(task, MipmapsDonePermille)) return Failed(result, StoppedReason());
+    result.writtenBpp = plan.format ? static_cast<int32_t>(plan.format->bitsPerPixel) : 0;
 
-    job.finalWidth = static_cast<int32_t>(finalWidth);
-    job.finalHeight = static_cast<int32_t>(finalHeight);
-    job.outputPath = BuildOutputPath(s, job);
-    job.tempPath = BuildTempPath(s, job);
+    result.finalWidth = static_cast<int32_t>(finalWidth);
+    result.finalHeight = static_cast<int32_t>(finalHeight);
+    result.outputPath = BuildOutputPath(s, task, result);
+    result.tempPath = BuildTempPath(s, task);
 
     errno = 0;
-    if (!SaveImageAsDds(il ? il->name : 0, finalWidth, finalHeight, plan, chain.levels, job.tempPath, job.control)) {
-        if (FileCancelled(job.control)) return Failed(job, StoppedReason());
-        return Failed(job, errno ? WriteFailureReason(job.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
+    if (!SaveImageAsDds(il ? il->name : 0, finalWidth, finalHeight, plan, chain.levels, result.tempPath, task.control)) {
+        if (FileCancelled(task.control)) return Failed(result, StoppedReason());
+        return Failed(result, errno ? WriteFailureReason(result.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     }
     // A stop that came while the bytes were written: the old output stays.
-    if (FileCancelled(job.control)) {
-        DeleteFile(job.tempPath);
-        return Failed(job, StoppedReason());
+    if (FileCancelled(task.control)) {
+        DeleteFile(result.tempPath);
+        return Failed(result, StoppedReason());
     }
     // An existing output is always replaced, but only by the finished file: the
     // rename swaps it in at once, so a failed conversion keeps the old one.
-    bool renamed = RenameFile(job.tempPath, job.outputPath);
+    bool renamed = RenameFile(result.tempPath, result.outputPath);
     int why = errno;
-    if (!renamed && FileSize(job.outputPath) >= 0) {
+    if (!renamed && FileSize(result.outputPath) >= 0) {
         // Some file systems want the old file gone first.
-        renamed = DeleteFile(job.outputPath) && RenameFile(job.tempPath, job.outputPath);
+        renamed = DeleteFile(result.outputPath) && RenameFile(result.tempPath, result.outputPath);
         if (!renamed) why = errno;
     }
     // A file that cannot take its final name is no conversion, and leaves no temporary behind.
     if (!renamed) {
-        DeleteFile(job.tempPath);
-        return Failed(job, WriteFailureReason(job.outputPath, why));
+        DeleteFile(result.tempPath);
+        return Failed(result, WriteFailureReason(result.outputPath, why));
     }
     if (!chain.levels.empty()) {
-        job.writtenDds = DescribeDds(plan);
-        job.builtMipmaps = mipmaps;
+        result.writtenDds = DescribeDds(plan);
+        result.builtMipmaps = mipmaps;
     }
-    job.writtenFormat = DdsFormatKeyword(plan);
-    ReportFileProgress(job.control, 1000);
+    result.writtenFormat = DdsFormatKeyword(plan);
+    ReportFileProgress(task.control, 1000);
     return 1;
 }
 

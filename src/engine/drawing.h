@@ -17,7 +17,7 @@ struct DrawingFunctions {
     bool (*watermarkFontLoaded)();
     void (*releaseWatermarkFont)();
     ImagePtr (*drawFrame)(ImagePtr, int, int, const AppSettings&);
-    ImagePtr (*drawWatermark)(ImagePtr, int, int, const AppSettings&, const ConversionJob&);
+    ImagePtr (*drawWatermark)(ImagePtr, int, int, const AppSettings&, const ConversionTask&, const ConversionResult&);
 };
 
 // Name of the module's entry point, an extern "C" function returning the table.
@@ -38,6 +38,7 @@ bool LoadRunFont(const AppSettings& s);
 bool RunFontLoaded();
 void ReleaseRunFont();
 ImagePtr DrawFrameStep(ImagePtr image, int width, int height, const AppSettings& s);
-ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job);
+ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s,
+                           const ConversionTask& task, const ConversionResult& result);
 
 }  // namespace quorvel

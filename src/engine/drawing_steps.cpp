@@ -13,9 +13,10 @@ ImagePtr DrawFrameStep(ImagePtr image, int width, int height, const AppSettings&
     return nullptr;
 }
 
-ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr DrawWatermarkStep(ImagePtr image, int width, int height, const AppSettings& s,
+                           const ConversionTask& task, const ConversionResult& result)
 {
-    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(std::move(image), width, height, s, job);
+    if (const DrawingFunctions* d = Drawing()) return d->drawWatermark(std::move(image), width, height, s, task, result);
     return nullptr;
 }
 

@@ -40,10 +40,11 @@ const EngineFunctions* Engine()
     return chosen.load();
 }
 
-int ConvertOneFile(const AppSettings& s, ConversionJob& job)
+int ConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result)
 {
-    if (const EngineFunctions* e = Engine()) return e->convertOneFile(s, job);
-    job.failure = QStringLiteral("the conversion engine is unavailable");
+    if (const EngineFunctions* e = Engine()) return e->convertOneFile(s, task, result);
+    result = StartingResult(task);
+    result.failure = QStringLiteral("the conversion engine is unavailable");
     return 0;
 }
 

@@ -11,7 +11,7 @@
 namespace quorvel {
 
 struct EngineFunctions {
-    int (*convertOneFile)(const AppSettings&, ConversionJob&);
+    int (*convertOneFile)(const AppSettings&, const ConversionTask&, ConversionResult&);
 };
 
 // Name of the module's entry point, an extern "C" function returning the table.
@@ -31,6 +31,6 @@ void UseEngine(const EngineFunctions* functions);
 const EngineFunctions* Engine();
 
 // ConvertOneFile (worker.h) where the engine is: the whole pipeline of one file.
-int EngineConvertOneFile(const AppSettings& s, ConversionJob& job);
+int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result);
 
 }  // namespace quorvel

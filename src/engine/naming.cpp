@@ -39,16 +39,16 @@ const QStringList& NameMacros()
     return macros;
 }
 
-QString NameMacroValue(const ConversionJob& job, const QString& macro)
+QString NameMacroValue(const ConversionTask& task, const ConversionResult& result, const QString& macro)
 {
-    const QString base = BaseName(job.currentInput);
+    const QString base = BaseName(task.input);
     if (macro == QLatin1String("%filename%")) return base;
     if (macro == QLatin1String("%filename[u]%")) return base.toUpper();
     if (macro == QLatin1String("%filename[l]%")) return base.toLower();
     if (macro == QLatin1String("%filename[t]%")) return TitleCase(base);
-    if (macro == QLatin1String("%ext%")) return job.outputFormat;
-    if (macro == QLatin1String("%ext[u]%")) return job.outputFormat.toUpper();
-    if (macro == QLatin1String("%ext[t]%")) return TitleCase(job.outputFormat);
+    if (macro == QLatin1String("%ext%")) return task.outputFormat;
+    if (macro == QLatin1String("%ext[u]%")) return task.outputFormat.toUpper();
+    if (macro == QLatin1String("%ext[t]%")) return TitleCase(task.outputFormat);
     // The clock is read anew for each macro.
     if (macro == QLatin1String("%yyyy%")) return LocalNow().toString(QStringLiteral("yyyy"));
     if (macro == QLatin1String("%mm%")) return LocalNow().toString(QStringLiteral("MM"));
@@ -56,28 +56,33 @@ QString NameMacroValue(const ConversionJob& job, const QString& macro)
     if (macro == QLatin1String("%hh%")) return LocalNow().toString(QStringLiteral("HH"));
     if (macro == QLatin1String("%ii%")) return LocalNow().toString(QStringLiteral("mm"));
     if (macro == QLatin1String("%ss%")) return LocalNow().toString(QStringLiteral("ss"));
-    if (macro == QLatin1String("%bpp%")) return QString::number(job.writtenBpp ? job.writtenBpp : job.targetBpp);
-    if (macro == QLatin1String("%width%")) return QString::number(job.finalWidth);
-    if (macro == QLatin1String("%height%")) return QString::number(job.finalHeight);
-    if (macro == QLatin1String("%rnd%")) return Padded5(job.randomValue);
-    if (macro == QLatin1String("%n%")) return Padded5(job.counter);
+    if (macro == QLatin1String("%bpp%")) return QString::number(result.writtenBpp ? result.writtenBpp : result.targetBpp);
+    if (macro == QLatin1String("%width%")) return QString::number(result.finalWidth);
+    if (macro == QLatin1String("%height%")) return QString::number(result.finalHeight);
+    if (macro == QLatin1String("%rnd%")) return Padded5(task.randomValue);
+    if (macro == QLatin1String("%n%")) return Padded5(task.counter);
     return {};
 }
 
-QString ApplyNameMask(const AppSettings& s, const ConversionJob& job)
+QString ApplyNameMask(const AppSettings& s, const ConversionTask& task, const ConversionResult& result)
 {
     QString text = s.filenameMask.toLower();
     if (text.isEmpty()) text = QStringLiteral("%filename%.%ext%");
     for (const QString& macro : NameMacros()) {
         // Values are only looked up (and the clock only read) for macros present.
-        if (text.contains(macro, Qt::CaseInsensitive)) text.replace(macro, NameMacroValue(job, macro), Qt::CaseInsensitive);
+        if (text.contains(macro, Qt::CaseInsensitive)) text.replace(macro, NameMacroValue(task, result, macro), Qt::CaseInsensitive);
     }
     return text;
 }
 
-QString BuildOutputPath(const AppSettings& s, const ConversionJob& job)
+QString BuildOutputPath(const AppSettings& s, const ConversionTask& task, const ConversionResult& result)
 {
-    return job.outputFolder + (s.keepSubfolders ? job.currentSubfolder : QString()) + ApplyNameMask(s, job);
+    return task.outputFolder + (s.keepSubfolders ? task.subfolder : QString()) + ApplyNameMask(s, task, result);
+}
+
+QString BuildOutputPath(const AppSettings& s, const ConversionTask& task)
+{
+    return BuildOutputPath(s, task, StartingResult(task));
 }
 
 QString MakeUniqueName(const QString& prefix, const QString& suffix)
@@ -91,11 +96,11 @@ QString MakeUniqueName(const QString& prefix, const QString& suffix)
     return prefix + letters + suffix;
 }
 
-QString BuildTempPath(const AppSettings& s, const ConversionJob& job)
+QString BuildTempPath(const AppSettings& s, const ConversionTask& task)
 {
-    return job.outputFolder + (s.keepSubfolders ? job.currentSubfolder : QString()) +
-           (job.tempName.isEmpty() ? MakeUniqueName(QStringLiteral("quorvel"), QString()) + u'.' + job.outputFormat
-                                   : job.tempName);
+    return task.outputFolder + (s.keepSubfolders ? task.subfolder : QString()) +
+           (task.tempName.isEmpty() ? MakeUniqueName(QStringLiteral("quorvel"), QString()) + u'.' + task.outputFormat
+                                   : task.tempName);
 }
 
 }  // namespace quorvel

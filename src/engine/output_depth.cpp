@@ -13,18 +13,18 @@ int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBp
     return depths.empty() ? 0 : depths.back();
 }
 
-int ResolveOutputBitDepth(ConversionJob& job)
+int ResolveOutputBitDepth(const ConversionTask& task, ConversionResult& result)
 {
-    if (job.autoBpp) job.targetBpp = ChooseAutoBitDepth(Formats(), job.outputFormat, job.loadedBpp);
-    return job.targetBpp;
+    if (task.autoBpp) result.targetBpp = ChooseAutoBitDepth(Formats(), task.outputFormat, result.loadedBpp);
+    return result.targetBpp;
 }
 
-ImagePtr ApplyOutputBitDepth(ImagePtr image, ConversionJob& job)
+ImagePtr ApplyOutputBitDepth(ImagePtr image, const ConversionTask& task, ConversionResult& result)
 {
     if (!image) return image;
-    ResolveOutputBitDepth(job);
-    if (static_cast<int>(FreeImage_GetBPP(image.get())) == job.targetBpp) return image;
-    if (job.targetBpp == 32) ReplaceImage(image, FreeImage_ConvertTo32Bits(image.get()));
+    ResolveOutputBitDepth(task, result);
+    if (static_cast<int>(FreeImage_GetBPP(image.get())) == result.targetBpp) return image;
+    if (result.targetBpp == 32) ReplaceImage(image, FreeImage_ConvertTo32Bits(image.get()));
     return image;
 }
 

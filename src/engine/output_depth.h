@@ -10,8 +10,8 @@
 namespace quorvel {
 
 int ChooseAutoBitDepth(const FormatTable& t, const QString& format, int sourceBpp);
-// The depth the file is written with; the "Auto" choice is made (and kept in the job) from its loadedBpp.
-int ResolveOutputBitDepth(ConversionJob& job);
-ImagePtr ApplyOutputBitDepth(ImagePtr image, ConversionJob& job);
+// The depth the file is written with; the "Auto" choice is made (and kept in the result) from its loadedBpp.
+int ResolveOutputBitDepth(const ConversionTask& task, ConversionResult& result);
+ImagePtr ApplyOutputBitDepth(ImagePtr image, const ConversionTask& task, ConversionResult& result);
 
 }  // namespace quorvel

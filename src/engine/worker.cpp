@@ -27,13 +27,13 @@ int64_t LocalSecondsToEpoch(int64_t localSeconds)
     return wall.toSecsSinceEpoch();
 }
 
-void ApplyTimestamp(const AppSettings& s, const ConversionJob& job)
+void ApplyTimestamp(const AppSettings& s, const QString& input, const QString& output)
 {
     if (s.fileTimestamp == TimestampOriginal) {
         int64_t seconds = 0;
-        if (FileModifiedTime(job.currentInput, seconds)) SetFileModifiedTime(job.outputPath, seconds);
+        if (FileModifiedTime(input, seconds)) SetFileModifiedTime(output, seconds);
     } else if (s.fileTimestamp == TimestampCustom) {
-        SetFileModifiedTime(job.outputPath, LocalSecondsToEpoch(s.customTimestamp));
+        SetFileModifiedTime(output, LocalSecondsToEpoch(s.customTimestamp));
     }
 }
 
@@ -144,34 +144,36 @@ int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, Conv
         HonourPause(progress);
         if (!progress.running.load() || FileCancelled(&progress.file)) break;
         ++taken;
-        job.currentInput = it->first;
-        job.currentSubfolder = it->second.subfolder;
+        const ConversionTask task = TaskForFile(job, it->first, it->second);
+        ConversionResult& done = it->second.result;
+        done = StartingResult(task);
         {
             std::lock_guard<std::mutex> guard(progress.progressLock);
             progress.fileIndex = taken;
-            progress.currentFile = job.currentInput;
+            progress.currentFile = task.input;
             progress.file.permille.store(0);
         }
-        if (debug) PrintLine(QStringLiteral("Processing: ") + job.currentInput);
+        if (debug) PrintLine(QStringLiteral("Processing: ") + task.input);
         int result = 0;
         try {
-            result = ConvertOneFile(s, job);
+            result = ConvertOneFile(s, task, done);
         } catch (const std::exception&) {
             // Out of memory deep in a library: this file is not converted, the run goes on.
             result = 0;
         }
+        CarryToNextFile(job, done);
         if (debug) {
-            PrintLine(QStringLiteral("Saving As: ") + job.outputPath);
+            PrintLine(QStringLiteral("Saving As: ") + done.outputPath);
             PrintLine(result == 1 ? QStringLiteral("OK") : QStringLiteral("Not OK"));
         }
-        it->second.failure = result == 1 ? QString() : job.failure;
+        it->second.failure = result == 1 ? QString() : done.failure;
         if (result == 1) {
             job.randomValue = RandomInRange(1, 99999);
             job.counter += 1;
             ++converted;
-            ApplyTimestamp(s, job);
+            ApplyTimestamp(s, task.input, done.outputPath);
             std::lock_guard<std::mutex> guard(progress.progressLock);
-            progress.lastOutput = job.outputPath;
+            progress.lastOutput = done.outputPath;
         }
     }
     job.control = outerControl;

@@ -53,9 +53,9 @@ bool ConversionWorkerEnded(const ConversionProgress& progress);
 // True while the worker waits at a progress update for the resume (for tests and diagnostics).
 bool ConversionWorkerParked(ConversionProgress& progress);
 int RunConversionWorker(ConversionProgress& progress, const AppSettings& s, ConversionJob& job);
-// 1 when the output file was written, else 0; works on job.currentInput. A
-// stop through job.control leaves no file and keeps any previous output.
-int ConvertOneFile(const AppSettings& s, ConversionJob& job);
+// 1 when the output file was written, else 0; what became of the file goes
+// into result. A stop through task.control leaves no file and keeps any previous output.
+int ConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result);
 
 // Width and height from a PNG signature and IHDR header; false when the bytes
 // do not start like a PNG.

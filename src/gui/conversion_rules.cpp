@@ -52,14 +52,15 @@ QString ShortenMiddle(const QString& text, int maxLength)
     return text.left(keep) + QStringLiteral("...") + text.right(keep);
 }
 
-void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
-                      const QString& folderText, const QString& outputFormat)
+QString TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
+                         const QString& folderText, const QString& outputFormat)
 {
-    job.currentInput = TypedPath(inputText);
+    const QString input = TypedPath(inputText);
     job.files.clear();
-    QueueInputFile(job, formats, job.currentInput, {});
+    QueueInputFile(job, formats, input, {});
     job.outputFolder = TypedPath(folderText);
     job.outputFormat = outputFormat;
+    return input;
 }
 
 ConversionCheck CheckWindowConversion(const AppSettings& s, ConversionJob& job, WatermarkFontLoader loadFont)

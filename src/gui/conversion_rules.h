@@ -19,8 +19,8 @@ namespace quorvel {
 QString ShortenMiddle(const QString& text, int maxLength);
 
 // The input file, the output folder and the format from the window's fields
-// into the job, each field's text read by TypedPath.
-void TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
+// into the job, each field's text read by TypedPath; returns the input file.
+QString TakeWindowFields(ConversionJob& job, const FormatTable& formats, const QString& inputText,
                       const QString& folderText, const QString& outputFormat);
 
 struct ConversionCheck {

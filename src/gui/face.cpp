@@ -3,6 +3,7 @@
 #include "gui/face.h"
 
 #include "core/identity.h"
+#include "engine/conversion_job.h"
 #include "gui/entry_points.h"
 #include "gui/window_sequence.h"
 #include "platform/files.h"
@@ -82,7 +83,11 @@ int RunFace(const WindowFaceRequest& request)
     QApplication::setApplicationName(QLatin1String(ProductShortName));
     QApplication::setDesktopFileName(QLatin1String(ProductShortName));
 
-    const WindowRecords records{Settings(), Job(), Formats(), Registries(), Images()};
+    // The window's own run; the screenshot mode's says so, and skips the update check.
+    ConversionJob job;
+    job.programFolder = ProgramFolder();
+    if (request.mode == WindowFaceMode::ScreenshotMode) job.runMode = QStringLiteral("T");
+    const WindowRecords records{Settings(), job, Formats(), Registries(), Images()};
     switch (request.mode) {
     case WindowFaceMode::UninstallDialog:
         return RunUninstallDialog();

@@ -4,7 +4,6 @@
 
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
-#include "engine/conversion_job.h"
 #include "engine/format_table.h"
 #include "settings/app_settings.h"
 
@@ -17,7 +16,6 @@ namespace quorvel {
 // then work on copies that start-up never filled.
 struct SharedRecords {
     const void* settings = nullptr;
-    const void* job = nullptr;
     const void* formats = nullptr;
     const void* catalogue = nullptr;
     const void* registries = nullptr;
@@ -26,7 +24,7 @@ struct SharedRecords {
 
 inline SharedRecords RecordsInUse()
 {
-    return {&Settings(), &Job(), &Formats(), &Catalogue(), &Registries()};
+    return {&Settings(), &Formats(), &Catalogue(), &Registries()};
 }
 
 enum class WindowFaceMode { MainWindow, UninstallDialog, ScreenshotMode };

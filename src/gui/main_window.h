@@ -82,6 +82,8 @@ public:
     QPointer<PreferencesDialog>& PreferencesSlot() { return preferences_; }
     // Where a conversion keeps its progress dialog while it runs.
     QPointer<ProgressDialog>& ProgressSlot() { return progress_; }
+    // The input of the last conversion: where the next input requester starts.
+    QString& LastInput() { return lastInput_; }
     // The session ends: the running conversion, if any, stops without its question.
     void EndConversionForShutdown();
 
@@ -119,6 +121,7 @@ private:
     QLabel* statusField_ = nullptr;
     QPointer<PreferencesDialog> preferences_;
     QPointer<ProgressDialog> progress_;
+    QString lastInput_;
 };
 
 }  // namespace quorvel

@@ -70,8 +70,10 @@ RequesterHooks& Requesters()
 
 void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats)
 {
-    TakeWindowFields(job, formats, g.inputField ? g.inputField->text() : QString(),
-                     g.outputFolderList ? g.outputFolderList->currentText() : QString(), SelectedOutputFormat(g));
+    const QString input = TakeWindowFields(job, formats, g.inputField ? g.inputField->text() : QString(),
+                                           g.outputFolderList ? g.outputFolderList->currentText() : QString(),
+                                           SelectedOutputFormat(g));
+    if (g.lastInput) *g.lastInput = input;
     SetStatus(g, Text("General", "Preparing"));
     const ConversionCheck check = CheckWindowConversion(s, job, LoadRunFont);
     if (!check.Passed()) {
@@ -127,14 +129,15 @@ bool TakeTypedInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJo
 
 bool SelectInputFile(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats)
 {
-    const QString chosen = Requesters().openFile(g.window, Text("Dialog", "Select Input Files"), job.currentInput,
-                                                 BuildInputFileFilter(formats));
+    const QString start = g.lastInput ? *g.lastInput : QString();
+    const QString chosen =
+        Requesters().openFile(g.window, Text("Dialog", "Select Input Files"), start, BuildInputFileFilter(formats));
     bool taken = false;
     if (!chosen.isEmpty()) {
         taken = AddInputFileToWindow(g, s, job, formats, chosen);
         ServiceEvents();
     }
-    job.currentInput.clear();
+    if (g.lastInput) g.lastInput->clear();
     PostResize(g.window);
     return taken;
 }
@@ -188,6 +191,7 @@ ConversionGadgets GadgetsOf(MainWindow& window)
     g.folderIcon = r.images.Icon(r.registries.menuIcons, QStringLiteral("FavFolder"));
     g.setStatus = [&window](const QString& text) { window.SetStatusText(text); };
     g.progress.open = &window.ProgressSlot();
+    g.lastInput = &window.LastInput();
     return g;
 }
 

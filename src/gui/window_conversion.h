@@ -26,6 +26,7 @@ struct ConversionGadgets {
     QIcon folderIcon;                      // MenuIcons "FavFolder"
     std::function<void(const QString&)> setStatus;
     ProgressRun progress;                  // the window's slot for the progress dialog
+    QString* lastInput = nullptr;          // the last conversion's input; the input requester starts there once
 };
 
 void ConvertFromWindow(const ConversionGadgets& g, AppSettings& s, ConversionJob& job, const FormatTable& formats);

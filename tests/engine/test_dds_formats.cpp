@@ -144,12 +144,13 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral("-%bpp%.%ext%")}, out.path(), input, s, job);
+        const ConversionTask task = test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral("-%bpp%.%ext%")}, out.path(), input, s, job);
         Result r;
-        r.written = ConvertOneFile(s, job);
-        r.path = job.outputPath;
-        r.failure = job.failure;
-        const QString base = QFileInfo(job.outputPath).completeBaseName();
+        ConversionResult done;
+        r.written = ConvertOneFile(s, task, done);
+        r.path = done.outputPath;
+        r.failure = done.failure;
+        const QString base = QFileInfo(done.outputPath).completeBaseName();
         r.bpp = base.mid(base.lastIndexOf(u'-') + 1);
         return r;
     }
@@ -374,9 +375,9 @@ TEST_F(DdsFormats, DevilKeepsItsBytesAndAnUnknownCodeWritesNothing)
     job.outputFormat = QStringLiteral("dds");
     job.inputFormat = QStringLiteral("png");
     job.autoBpp = 1;
-    job.currentInput = png;
-    EXPECT_EQ(ConvertOneFile(s, job), 0);
-    EXPECT_FALSE(job.failure.isEmpty());
+    ConversionResult done;
+    EXPECT_EQ(ConvertOneFile(s, TaskForFile(job, png), done), 0);
+    EXPECT_FALSE(done.failure.isEmpty());
     EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("odd.dds"))));
 }
 

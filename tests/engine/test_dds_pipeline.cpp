@@ -62,18 +62,19 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        test::PrepareConsoleConversion(options, out.path(), input, s, job);
+        const ConversionTask task = test::PrepareConsoleConversion(options, out.path(), input, s, job);
         if (s.doWatermark == 1 && !RunFontLoaded()) {
             EXPECT_TRUE(LoadRunFont(s));
         }
         UseDdsWriter(writer);
         const uint64_t before = FilesEncodedByUs();
-        const int written = ConvertOneFile(s, job);
+        ConversionResult done;
+        const int written = ConvertOneFile(s, task, done);
         // Proof that the file came from the writer asked for, not from the fallback.
         EXPECT_EQ(FilesEncodedByUs() - before, writer == DdsWriter::Ours && written ? 1u : 0u);
         if (!written) return {};
-        const QByteArray bytes = ReadFile(job.outputPath);
-        QFile::remove(job.outputPath);
+        const QByteArray bytes = ReadFile(done.outputPath);
+        QFile::remove(done.outputPath);
         return bytes;
     }
 

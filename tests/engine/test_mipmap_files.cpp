@@ -70,14 +70,15 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral(".%ext%")}, out.path(), input, s, job);
-        if (ConvertOneFile(s, job) != 1) {
-            ADD_FAILURE() << name.toStdString() << ": " << job.failure.toStdString();
+        const ConversionTask task = test::PrepareConsoleConversion(options + QStringList{QStringLiteral("--filename-mask=") + name + QStringLiteral(".%ext%")}, out.path(), input, s, job);
+        ConversionResult done;
+        if (ConvertOneFile(s, task, done) != 1) {
+            ADD_FAILURE() << name.toStdString() << ": " << done.failure.toStdString();
             return {};
         }
-        lastPath = job.outputPath;
-        lastMipmaps = job.builtMipmaps;
-        return ReadFile(job.outputPath);
+        lastPath = done.outputPath;
+        lastMipmaps = done.builtMipmaps;
+        return ReadFile(done.outputPath);
     }
 
     TempDir in, out;

@@ -9,18 +9,29 @@ using namespace quorvel;
 
 namespace {
 
-ConversionJob JobFor(const QString& input)
+// A file and what its conversion found, as the name macros read them.
+struct NamedFile {
+    ConversionTask task;
+    ConversionResult result;
+};
+
+NamedFile JobFor(const QString& input)
 {
-    ConversionJob job;
-    job.currentInput = input;
-    job.outputFormat = QStringLiteral("dds");
-    job.outputFolder = QStringLiteral("/out/");
-    job.counter = 1;
-    job.randomValue = 42;
-    job.targetBpp = 32;
-    job.finalWidth = 320;
-    job.finalHeight = 240;
+    NamedFile job;
+    job.task.input = input;
+    job.task.outputFormat = QStringLiteral("dds");
+    job.task.outputFolder = QStringLiteral("/out/");
+    job.task.counter = 1;
+    job.task.randomValue = 42;
+    job.result.targetBpp = 32;
+    job.result.finalWidth = 320;
+    job.result.finalHeight = 240;
     return job;
+}
+
+QString Mask(const AppSettings& s, const NamedFile& job)
+{
+    return ApplyNameMask(s, job.task, job.result);
 }
 
 }  // namespace
@@ -44,7 +55,7 @@ TEST(NameMask, MacrosAndLiterals)
     for (const Case& c : cases) {
         AppSettings s;
         s.filenameMask = QString::fromLatin1(c.mask);
-        EXPECT_EQ(ApplyNameMask(s, JobFor(QString::fromLatin1(c.input))), QString::fromLatin1(c.name)) << c.mask;
+        EXPECT_EQ(Mask(s, JobFor(QString::fromLatin1(c.input))), QString::fromLatin1(c.name)) << c.mask;
     }
 }
 
@@ -52,11 +63,11 @@ TEST(NameMask, CounterPadsAndCuts)
 {
     AppSettings s;
     s.filenameMask = QStringLiteral("%n%");
-    ConversionJob job = JobFor(QStringLiteral("/a.png"));
-    job.counter = 2;
-    EXPECT_EQ(ApplyNameMask(s, job), QStringLiteral("00002"));
-    job.counter = 1234567;
-    EXPECT_EQ(ApplyNameMask(s, job), QStringLiteral("12345"));
+    NamedFile job = JobFor(QStringLiteral("/a.png"));
+    job.task.counter = 2;
+    EXPECT_EQ(Mask(s, job), QStringLiteral("00002"));
+    job.task.counter = 1234567;
+    EXPECT_EQ(Mask(s, job), QStringLiteral("12345"));
 }
 
 TEST(NameMask, DateMacrosReadTheClock)
@@ -64,24 +75,24 @@ TEST(NameMask, DateMacrosReadTheClock)
     AppSettings s;
     s.filenameMask = QStringLiteral("%yyyy%-%mm%-%dd%");
     const QString before = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString name = ApplyNameMask(s, JobFor(QStringLiteral("/a.png")));
+    const QString name = Mask(s, JobFor(QStringLiteral("/a.png")));
     const QString after = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_TRUE(name == before || name == after) << name.toStdString();
     s.filenameMask = QStringLiteral("%hh%%ii%%ss%");
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}$")).match(ApplyNameMask(s, JobFor(QStringLiteral("/a.png")))).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}$")).match(Mask(s, JobFor(QStringLiteral("/a.png")))).hasMatch());
 }
 
 TEST(OutputPaths, SubfolderOnlyWithKeepSubfolders)
 {
     AppSettings s;
     s.filenameMask = QStringLiteral("%filename%.%ext%");
-    ConversionJob job = JobFor(QStringLiteral("/in/x/a.png"));
-    job.currentSubfolder = QStringLiteral("x/");
+    NamedFile job = JobFor(QStringLiteral("/in/x/a.png"));
+    job.task.subfolder = QStringLiteral("x/");
     s.keepSubfolders = 1;
-    EXPECT_EQ(BuildOutputPath(s, job), QStringLiteral("/out/x/a.dds"));
+    EXPECT_EQ(BuildOutputPath(s, job.task, job.result), QStringLiteral("/out/x/a.dds"));
     s.keepSubfolders = 0;
-    EXPECT_EQ(BuildOutputPath(s, job), QStringLiteral("/out/a.dds"));
-    const QString temp = BuildTempPath(s, job);
+    EXPECT_EQ(BuildOutputPath(s, job.task, job.result), QStringLiteral("/out/a.dds"));
+    const QString temp = BuildTempPath(s, job.task);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^/out/quorvel[a-j]{10,}[a-z]{5}\\.dds$")).match(temp).hasMatch())
         << temp.toStdString();
 }
@@ -95,4 +106,28 @@ TEST(UniqueNames, AsciiLettersOnlyAndDifferent)
     EXPECT_TRUE(shape.match(b).hasMatch()) << b.toStdString();
     // Five random letters: two equal names in a row are a 1 in 11 million event.
     EXPECT_NE(a, b);
+}
+
+// A file's names come from its task within the run: no run is copied to name one.
+TEST(OutputPaths, NamedFromTheTaskOfARun)
+{
+    AppSettings s;
+    s.keepSubfolders = 1;
+    s.filenameMask = QStringLiteral("%filename%-%n%-%rnd%-%bpp%-%width%.%ext%");
+    ConversionJob run;
+    run.outputFolder = QStringLiteral("/out/");
+    run.outputFormat = QStringLiteral("dds");
+    run.counter = 7;
+    run.randomValue = 123;
+    run.targetBpp = 24;
+    JobFileEntry entry;
+    entry.subfolder = QStringLiteral("deep/");
+    entry.tempName = QStringLiteral("quorvel12-3.dds");
+    const ConversionTask task = TaskForFile(run, QStringLiteral("/in/deep/Rock.png"), entry);
+    EXPECT_EQ(BuildOutputPath(s, task), QStringLiteral("/out/deep/Rock-00007-00123-24-0.dds"));
+    EXPECT_EQ(BuildTempPath(s, task), QStringLiteral("/out/deep/quorvel12-3.dds"));
+    ConversionResult written = StartingResult(task);
+    written.writtenBpp = 8;
+    written.finalWidth = 64;
+    EXPECT_EQ(BuildOutputPath(s, task, written), QStringLiteral("/out/deep/Rock-00007-00123-8-64.dds"));
 }

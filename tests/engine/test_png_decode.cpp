@@ -801,18 +801,19 @@ protected:
     {
         AppSettings s;
         ConversionJob job;
-        test::PrepareConsoleConversion(options, out.path(), input, s, job);
+        const ConversionTask task = test::PrepareConsoleConversion(options, out.path(), input, s, job);
         UsePngReader(reader);
         const uint64_t before = FilesDecodedByUs();
         Result r;
-        if (ConvertOneFile(s, job)) {
-            r.dds = quorvel::test::ReadFile(job.outputPath);
-            QFile::remove(job.outputPath);
+        ConversionResult done;
+        if (ConvertOneFile(s, task, done)) {
+            r.dds = quorvel::test::ReadFile(done.outputPath);
+            QFile::remove(done.outputPath);
         }
         r.byUs = FilesDecodedByUs() != before;
-        r.loadedBpp = job.loadedBpp;
-        r.targetBpp = job.targetBpp;
-        r.failure = job.failure;
+        r.loadedBpp = done.loadedBpp;
+        r.targetBpp = done.targetBpp;
+        r.failure = done.failure;
         return r;
     }
     // True when ours decoded the file.

@@ -119,10 +119,11 @@ TEST(WatermarkPlace, FrameBoundaryAndTheKindsOwnSettings)
 
 TEST(WatermarkText, MacrosExpandAndLiteralTextKeepsItsCase)
 {
-    ConversionJob job;
-    job.currentInput = QStringLiteral("/in/Photo.png");
-    job.outputFormat = QStringLiteral("dds");
-    job.targetBpp = 32;
+    ConversionTask task;
+    ConversionResult result;
+    task.input = QStringLiteral("/in/Photo.png");
+    task.outputFormat = QStringLiteral("dds");
+    result.targetBpp = 32;
     struct Case { const char* text; const char* expanded; };
     const Case cases[] = {
         {"100% sure", "100% sure"},  // a single "%": drawn as it is
@@ -135,13 +136,13 @@ TEST(WatermarkText, MacrosExpandAndLiteralTextKeepsItsCase)
     for (const Case& c : cases) {
         AppSettings s = BaseSettings();
         s.text = QString::fromLatin1(c.text);
-        EXPECT_EQ(ExpandWatermarkText(s, job), QString::fromLatin1(c.expanded)) << c.text;
+        EXPECT_EQ(ExpandWatermarkText(s, task, result), QString::fromLatin1(c.expanded)) << c.text;
     }
 
     AppSettings s = BaseSettings();
     s.text = QStringLiteral("%filename% - %yyyy%");
     const int before = QDate::currentDate().year();
-    const QString text = ExpandWatermarkText(s, job);
+    const QString text = ExpandWatermarkText(s, task, result);
     const int after = QDate::currentDate().year();
     EXPECT_TRUE(text == QStringLiteral("Photo - %1").arg(before) || text == QStringLiteral("Photo - %1").arg(after)) << text.toStdString();
 }
@@ -170,7 +171,8 @@ protected:
     }
     test::TempDir dir;
     AppSettings s;
-    ConversionJob job;
+    ConversionTask task;
+    ConversionResult result;
 };
 
 TEST_F(PictureWatermark, GreyscaleKeepsAlphaAndOpacityFadesOrDarkens)
@@ -217,7 +219,7 @@ TEST_F(PictureWatermark, UnreadablePictureLeavesTheImageWithoutWatermark)
     for (const QString& path : {dir.file(QStringLiteral("broken.png")), dir.file(QStringLiteral("absent.png")), QString()}) {
         s.image = path;
         EXPECT_EQ(RenderPictureWatermark(s), nullptr);
-        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(20, 20, 32, Grey)), 20, 20, s, job).release();
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(20, 20, 32, Grey)), 20, 20, s, task, result).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u);
         ExpectPixels(image, {{16, 16, Grey}, {0, 0, Grey}});
@@ -230,7 +232,7 @@ TEST_F(PictureWatermark, OffReturnsTheSameImage)
     s.doWatermark = 0;
     s.image = Picture(Filled(4, 4, QImage::Format_RGB32, qRgb(255, 0, 0)));
     FIBITMAP* image = SolidImage(20, 20, 32, Grey);
-    EXPECT_EQ(DrawWatermark(ImagePtr(image), 20, 20, s, job).release(), image);
+    EXPECT_EQ(DrawWatermark(ImagePtr(image), 20, 20, s, task, result).release(), image);
     EXPECT_EQ(FreeImage_GetBPP(image), 32u);
     FreeImage_Unload(image);
 }
@@ -239,7 +241,7 @@ TEST_F(PictureWatermark, PlacedAtTheChosenCorner)
 {
     const bool hadApplication = QCoreApplication::instance() != nullptr;
     s.image = Picture(Filled(10, 6, QImage::Format_RGB32, qRgb(255, 0, 0)));
-    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, task, result).release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     // Position 8, offsets 3: the picture covers x 51..60 and y 39..44.
@@ -250,7 +252,7 @@ TEST_F(PictureWatermark, PlacedAtTheChosenCorner)
     s.doFrame = 1;
     s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = 5;
     s.imageBoundary = 1;
-    image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
+    image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, task, result).release();
     ExpectPixels(image, {{46, 34, Red}, {55, 39, Red}, {56, 39, Grey}, {55, 40, Grey}});
     FreeImage_Unload(image);
 
@@ -276,7 +278,7 @@ TEST_F(PictureWatermark, LargerThanTheImageIsCutToItsTopLeftPart)
     };
     for (const Case& c : cases) {
         s.imagePosition = static_cast<int8_t>(c.position);
-        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(40, 30, 24, Grey)), 40, 30, s, job).release();
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(40, 30, 24, Grey)), 40, 30, s, task, result).release();
         ASSERT_NE(image, nullptr);
         ExpectPixels(image, c.probes);
         FreeImage_Unload(image);
@@ -289,14 +291,14 @@ TEST_F(PictureWatermark, RotationTurnsTheBoxAndLeavesCornersTransparent)
     s.imagePosition = 0;
     s.imageXOffset = s.imageYOffset = 0;
     s.wmImageRotation = 90;
-    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, task, result).release();
     ASSERT_NE(image, nullptr);
     ExpectPixels(image, {{0, 0, Red}, {3, 9, Red}, {4, 0, Grey}, {0, 10, Grey}});
     FreeImage_Unload(image);
 
     s.image = Picture(Filled(12, 12, QImage::Format_RGB32, qRgb(255, 0, 0)));
     s.wmImageRotation = 45;
-    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
+    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, task, result).release();
     ASSERT_NE(image, nullptr);
     // The turned square spans about 17 x 17; its box's corners show the image.
     ExpectPixels(image, {{0, 0, Grey}, {8, 8, Red}});
@@ -304,7 +306,7 @@ TEST_F(PictureWatermark, RotationTurnsTheBoxAndLeavesCornersTransparent)
 
     s.wmImageRotation = 360;  // outside 1..359: not turned
     s.image = Picture(Filled(10, 4, QImage::Format_RGB32, qRgb(255, 0, 0)));
-    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, job).release();
+    image = DrawWatermark(ImagePtr(SolidImage(30, 30, 24, Grey)), 30, 30, s, task, result).release();
     ExpectPixels(image, {{9, 0, Red}, {0, 4, Grey}});
     FreeImage_Unload(image);
 }
@@ -338,7 +340,7 @@ protected:
     FIBITMAP* Render()
     {
         EXPECT_TRUE(LoadWatermarkFont(s));
-        return RenderTextWatermark(s, job);
+        return RenderTextWatermark(s, task, result);
     }
     QSize RenderedSize()
     {
@@ -349,7 +351,8 @@ protected:
         return size;
     }
     AppSettings s;
-    ConversionJob job;
+    ConversionTask task;
+    ConversionResult result;
 };
 
 TEST_F(TextWatermark, FaceMustResolveToAnInstalledFont)
@@ -374,7 +377,7 @@ TEST_F(TextWatermark, FaceMustResolveToAnInstalledFont)
         s.fontEffect = static_cast<int8_t>(c.effect);
         EXPECT_EQ(LoadWatermarkFont(s), c.loads) << c.face;
         EXPECT_EQ(WatermarkFontLoaded(), c.loads) << c.face;
-        FIBITMAP* mark = RenderTextWatermark(s, job);
+        FIBITMAP* mark = RenderTextWatermark(s, task, result);
         EXPECT_EQ(mark != nullptr, c.loads) << c.face;
         if (mark) FreeImage_Unload(mark);
     }
@@ -425,7 +428,7 @@ TEST_F(TextWatermark, BoxIsTheTextPlusPadding)
     EXPECT_EQ(RenderedSize().width(), 10);
 
     // Macros are expanded before measuring.
-    job.currentInput = QStringLiteral("/in/Mark.png");
+    task.input = QStringLiteral("/in/Mark.png");
     s.text = QStringLiteral("%filename%");
     EXPECT_EQ(RenderedSize(), one);
 
@@ -530,9 +533,9 @@ TEST_F(TextWatermark, RendersTheSameOnAWorkerThread)
     s.text = QStringLiteral("Worker%eol%thread");
     for (int antialiasing : {0, 1}) {
         s.textAntialiasing = static_cast<int8_t>(antialiasing);
-        FIBITMAP* here = RenderTextWatermark(s, job);
+        FIBITMAP* here = RenderTextWatermark(s, task, result);
         FIBITMAP* there = nullptr;
-        std::thread worker([&] { there = RenderTextWatermark(s, job); });
+        std::thread worker([&] { there = RenderTextWatermark(s, task, result); });
         worker.join();
         ASSERT_NE(here, nullptr);
         ASSERT_NE(there, nullptr);
@@ -562,7 +565,7 @@ TEST_F(TextWatermark, BoxLandsAtTheChosenCorner)
         s.doFrame = static_cast<int8_t>(c.doFrame);
         s.textBoundary = static_cast<int8_t>(c.boundary);
         s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = 5;
-        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(640, 480, 24, White)), 640, 480, s, job).release();
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(640, 480, 24, White)), 640, 480, s, task, result).release();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(FreeImage_GetBPP(image), 24u);
         const int left = c.right - box.width();
@@ -576,7 +579,7 @@ TEST_F(TextWatermark, BoxLandsAtTheChosenCorner)
 
     // Without the font there is no text watermark, and the image still goes on.
     ReleaseWatermarkFont();
-    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 32, White)), 64, 48, s, job).release();
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 32, White)), 64, 48, s, task, result).release();
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(FreeImage_GetBPP(image), 24u);
     ExpectPixels(image, {{50, 35, White}, {53, 37, White}});
@@ -622,7 +625,7 @@ TEST_F(TextWatermark, ExtremeSettingsEndWithoutOverflow)
         s.doFrame = c.frame != 0 ? 1 : 0;
         s.textBoundary = 1;
         s.solidLeft = s.solidRight = s.solidTop = s.solidBottom = c.frame;
-        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, job).release();
+        FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(64, 48, 24, Grey)), 64, 48, s, task, result).release();
         ASSERT_NE(image, nullptr) << c.padding << " " << c.x;
         EXPECT_EQ(Width(image), 64);
         EXPECT_EQ(Height(image), 48);
@@ -653,10 +656,10 @@ TEST_F(TextWatermark, OnlyTheVisiblePartIsDrawnAndTheResultIsTheSame)
         s.backColor = QStringLiteral("203040");
         s.backOpacity = 200;
         const int W = 90, H = 60;
-        FIBITMAP* drawn = DrawWatermark(ImagePtr(SolidImage(W, H, 24, Grey)), W, H, s, job).release();
+        FIBITMAP* drawn = DrawWatermark(ImagePtr(SolidImage(W, H, 24, Grey)), W, H, s, task, result).release();
         ASSERT_NE(drawn, nullptr);
 
-        FIBITMAP* mark = RenderTextWatermark(s, job);
+        FIBITMAP* mark = RenderTextWatermark(s, task, result);
         ASSERT_NE(mark, nullptr);
         int keepW = Width(mark), keepH = Height(mark);
         if (keepW + c.x > W) keepW = W - c.x;
@@ -686,7 +689,7 @@ TEST_F(TextWatermark, ManyLinesOnASmallImage)
     s.textAntialiasing = 0;
     s.fontColor = QStringLiteral("FFFFFF");
     s.backOpacity = 0;
-    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(80, 40, 24, Black)), 80, 40, s, job).release();
+    FIBITMAP* image = DrawWatermark(ImagePtr(SolidImage(80, 40, 24, Black)), 80, 40, s, task, result).release();
     ASSERT_NE(image, nullptr);
     // The first line is there, in white.
     bool white = false;

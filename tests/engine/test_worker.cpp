@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 #include "engine/failure_reason.h"
 #include "engine/format_table.h"
+#include "engine/naming.h"
 #include "engine/output_depth.h"
 #include "engine/worker.h"
 #include "image_support.h"
@@ -49,8 +50,12 @@ protected:
         job.consoleRun = 1;
     }
     QString MakePng(const QString& name, int size) { return quorvel::test::WriteNoisyPng(in.file(name), size, 1); }
+    // The file `current` alone, as the job's worker would hand it over; what became of it is `done`.
+    int Convert() { return ConvertOneFile(s, TaskForFile(job, current), done); }
     AppSettings s;
     ConversionJob job;
+    QString current;
+    ConversionResult done;
     TempDir in;
     TempDir out;
 };
@@ -223,8 +228,8 @@ TEST_F(Worker, HugeHeaderIsRefusedBeforeDecoding)
     const QString path = in.file(QStringLiteral("huge.png"));
     quorvel::test::WriteFile(path, png);
     EXPECT_FALSE(PngHeaderAcceptable(path));
-    job.currentInput = path;
-    EXPECT_EQ(ConvertOneFile(s, job), 0);
+    current = path;
+    EXPECT_EQ(Convert(), 0);
     // Just below the limit is still acceptable by header.
     QByteArray ok = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200005a8200005a820806000000");
     quorvel::test::WriteFile(path, ok);
@@ -240,12 +245,12 @@ TEST_F(Worker, FileWithoutTheEngineFailsWithAReason)
         UseEngine(&BuiltInEngine());
         GTEST_SKIP() << "an engine module lies beside the test program";
     }
-    job.currentInput = MakePng(QStringLiteral("a.png"), 16);
-    EXPECT_EQ(ConvertOneFile(s, job), 0);
-    EXPECT_EQ(job.failure, QStringLiteral("the conversion engine is unavailable"));
+    current = MakePng(QStringLiteral("a.png"), 16);
+    EXPECT_EQ(Convert(), 0);
+    EXPECT_EQ(done.failure, QStringLiteral("the conversion engine is unavailable"));
     EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
     UseEngine(&BuiltInEngine());
-    EXPECT_EQ(ConvertOneFile(s, job), 1);
+    EXPECT_EQ(Convert(), 1);
 }
 
 TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
@@ -260,8 +265,8 @@ TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
         s.solidLeft = 3;
         s.doWatermark = static_cast<int8_t>(c.watermark);
         s.image = a;
-        job.currentInput = a;
-        EXPECT_EQ(ConvertOneFile(s, job), 0);
+        current = a;
+        EXPECT_EQ(Convert(), 0);
         EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
     }
     // With the steps at hand (drawn on a pool thread) the same file converts.
@@ -274,6 +279,48 @@ TEST_F(Worker, DrawingStepThatCannotRunFailsTheFile)
     t.join();
     EXPECT_EQ(progress.convertedCount, 1);
     EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("a.dds")});
+}
+
+namespace {
+
+// What a text watermark's size and depth macros would show, one line per file drawn.
+std::vector<QString> watermarkMacros;
+
+ImagePtr RecordWatermarkMacros(ImagePtr image, int, int, const AppSettings&, const ConversionTask& task,
+                               const ConversionResult& result)
+{
+    QString line;
+    for (const char* macro : {"%width%", "%height%", "%bpp%"}) line += NameMacroValue(task, result, QLatin1String(macro)) + u' ';
+    watermarkMacros.push_back(line.trimmed());
+    return image;
+}
+
+}  // namespace
+
+// The watermark is drawn before its file's size is known: within a run it shows
+// the file before's size and depth, 0 before the first.
+TEST_F(Worker, WatermarkMacrosShowTheFileBefore)
+{
+    DrawingFunctions recording = BuiltInDrawing();
+    recording.drawWatermark = RecordWatermarkMacros;
+    UseDrawing(&recording);
+    watermarkMacros.clear();
+    s.doWatermark = WatermarkText;
+    const QString a = MakePng(QStringLiteral("a.png"), 8);
+    const QString b = MakePng(QStringLiteral("b.png"), 16);
+    job.files[a].queued = 1;
+    job.files[b].queued = 1;
+    ConversionProgress progress;
+    std::thread t = StartConversionWorker(progress, s, job);
+    t.join();
+    UseDrawing(&BuiltInDrawing());
+    EXPECT_EQ(progress.convertedCount, 2);
+    const ConversionResult& first = job.files[a].result;
+    const int32_t firstBpp = first.writtenBpp ? first.writtenBpp : first.targetBpp;
+    EXPECT_GT(firstBpp, 0);
+    EXPECT_EQ(watermarkMacros, (std::vector<QString>{QStringLiteral("0 0 0"), QStringLiteral("8 8 %1").arg(firstBpp)}));
+    // The names are made once each file's own values are known.
+    EXPECT_EQ(job.files[b].result.finalWidth, 16);
 }
 
 namespace {
@@ -295,11 +342,11 @@ TEST_F(Worker, StepThatThrowsFreesThePictureInHand)
     };
     UseDrawing(&throwing);
     // 1024 x 1024 x 24 bits: 3 MiB in hand when the step throws.
-    job.currentInput = MakePng(QStringLiteral("big.png"), 1024);
+    current = MakePng(QStringLiteral("big.png"), 1024);
     s.doFrame = 1;
-    EXPECT_THROW(ConvertOneFile(s, job), std::runtime_error);  // first run: the libraries' own start-up allocations
+    EXPECT_THROW(Convert(), std::runtime_error);  // first run: the libraries' own start-up allocations
     const size_t before = HeapInUse();
-    for (int i = 0; i < 3; ++i) EXPECT_THROW(ConvertOneFile(s, job), std::runtime_error);
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(Convert(), std::runtime_error);
     const size_t after = HeapInUse();
     UseDrawing(&BuiltInDrawing());
     EXPECT_TRUE(quorvel::test::FilesIn(out.path()).isEmpty());
@@ -356,9 +403,9 @@ TEST_F(Worker, AStopAtAnyCheckLeavesThePreviousOutputAndNoTemporary)
             control.hold = [&] {
                 if (++seen == stopAt) control.cancel.store(true);
             };
-            job.currentInput = input;
+            current = input;
             job.control = &control;
-            const int result = ConvertOneFile(s, job);
+            const int result = Convert();
             job.control = nullptr;
             if (seen < stopAt) {
                 // Fewer checks than the stop's place: the file converted, and replaced the old one.
@@ -369,7 +416,7 @@ TEST_F(Worker, AStopAtAnyCheckLeavesThePreviousOutputAndNoTemporary)
                 break;
             }
             EXPECT_EQ(result, 0);
-            EXPECT_EQ(job.failure, StoppedReason());
+            EXPECT_EQ(done.failure, StoppedReason());
             EXPECT_EQ(quorvel::test::FilesIn(out.path()), QStringList{QStringLiteral("big.dds")});
             EXPECT_EQ(quorvel::test::ReadFile(previous), before);
             EXPECT_LE(control.permille.load(), EncodedPermille);
@@ -393,9 +440,9 @@ TEST_F(Worker, ProgressMovesThroughTheStagesOfOneFile)
         std::lock_guard<std::mutex> guard(lock);
         seen.push_back(control.permille.load());
     };
-    job.currentInput = input;
+    current = input;
     job.control = &control;
-    ASSERT_EQ(ConvertOneFile(s, job), 1);
+    ASSERT_EQ(Convert(), 1);
     job.control = nullptr;
     EXPECT_EQ(control.permille.load(), 1000);
     ASSERT_FALSE(seen.empty());

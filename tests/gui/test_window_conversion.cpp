@@ -278,7 +278,7 @@ private:
 TEST_F(WindowConversion, InputRequesterTakesAnAcceptedFile)
 {
     RequesterAnswers answers;
-    job.currentInput = QStringLiteral("/last/input.png");
+    w.lastInput = QStringLiteral("/last/input.png");
     answers.file = png;
     EXPECT_TRUE(SelectInputFile(w.gadgets, s, job, Formats()));
     ASSERT_EQ(answers.calls.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(WindowConversion, InputRequesterTakesAnAcceptedFile)
               QStringLiteral("All Supported Files (*.png);;Portable Network Graphics (*.png);;All Files (*)"));
     EXPECT_EQ(w.input->text(), png);
     EXPECT_EQ(w.folders->currentText(), in.path() + u'/');
-    EXPECT_TRUE(job.currentInput.isEmpty());
+    EXPECT_TRUE(w.lastInput.isEmpty());
 
     // Another kind through "All Files", and a cancelled requester, change nothing.
     const QString jpg = in.file(QStringLiteral("x.jpg"));
@@ -296,9 +296,9 @@ TEST_F(WindowConversion, InputRequesterTakesAnAcceptedFile)
     answers.file = jpg;
     EXPECT_FALSE(SelectInputFile(w.gadgets, s, job, Formats()));
     answers.file.clear();
-    job.currentInput = QStringLiteral("/x.png");
+    w.lastInput = QStringLiteral("/x.png");
     EXPECT_FALSE(SelectInputFile(w.gadgets, s, job, Formats()));
-    EXPECT_TRUE(job.currentInput.isEmpty());
+    EXPECT_TRUE(w.lastInput.isEmpty());
     EXPECT_EQ(w.input->text(), png);
 }
 

@@ -50,6 +50,7 @@ GadgetWindow::GadgetWindow() : window(std::make_unique<QWidget>())
     gadgets.outputFolderList = folders;
     gadgets.outputFormatList = formats;
     gadgets.setStatus = [this](const QString& text) { status = text; };
+    gadgets.lastInput = &lastInput;
     window->show();
 }
 

@@ -71,6 +71,7 @@ struct GadgetWindow {
     QComboBox* folders = nullptr;
     QComboBox* formats = nullptr;
     QString status;
+    QString lastInput;
     ConversionGadgets gadgets;
 };
 

@@ -103,9 +103,9 @@ protected:
 
 TEST_F(WindowChecks, FieldsGoIntoTheJobTrimmed)
 {
-    TakeWindowFields(job, formats, QStringLiteral("  ") + png + QStringLiteral(" "), QStringLiteral(" /tmp "),
-                     QStringLiteral("dds"));
-    EXPECT_EQ(job.currentInput, png);
+    EXPECT_EQ(TakeWindowFields(job, formats, QStringLiteral("  ") + png + QStringLiteral(" "), QStringLiteral(" /tmp "),
+                               QStringLiteral("dds")),
+              png);
     ASSERT_EQ(job.files.size(), 1u);
     EXPECT_EQ(job.files.begin()->first, png);
     EXPECT_TRUE(job.files.begin()->second.subfolder.isEmpty());
@@ -115,9 +115,10 @@ TEST_F(WindowChecks, FieldsGoIntoTheJobTrimmed)
     // Pasted as a URL, and a folder below the home folder.
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", dir.path().toUtf8());
-    TakeWindowFields(job, formats, QUrl::fromLocalFile(png).toString(), QStringLiteral("~/out"), QStringLiteral("dds"));
+    const QString taken =
+        TakeWindowFields(job, formats, QUrl::fromLocalFile(png).toString(), QStringLiteral("~/out"), QStringLiteral("dds"));
     qputenv("HOME", oldHome);
-    EXPECT_EQ(job.currentInput, png);
+    EXPECT_EQ(taken, png);
     ASSERT_EQ(job.files.size(), 1u);
     EXPECT_EQ(job.outputFolder, dir.path() + QStringLiteral("/out"));
 }

@@ -25,7 +25,6 @@ TEST(WindowModule, SeesTheRecordsStartUpFilled)
     AppSettings& s = Settings();
     s.settingsFilePath = folder + QStringLiteral("config.ini");
     ASSERT_TRUE(LoadSettings(s));
-    Job().outputFolder = QStringLiteral("/from/start-up/");
 
     using RecordsEntry = SharedRecords (*)();
     auto entry = reinterpret_cast<RecordsEntry>(LoadModuleEntry(QStringLiteral("libquorvel_gui.so"), WindowFaceRecordsEntryPoint));
@@ -35,7 +34,6 @@ TEST(WindowModule, SeesTheRecordsStartUpFilled)
     const auto* moduleSettings = static_cast<const AppSettings*>(seen.settings);
     EXPECT_EQ(moduleSettings->uiSize, 3);
     EXPECT_EQ(moduleSettings->width, 777);
-    EXPECT_EQ(static_cast<const ConversionJob*>(seen.job)->outputFolder, QStringLiteral("/from/start-up/"));
     qunsetenv("XDG_CONFIG_HOME");
 }
 

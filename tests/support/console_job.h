@@ -30,10 +30,11 @@ inline void StartLinkedInEngine()
     BuildOutputFormats(Formats());
 }
 
-// `options` parsed into fresh settings; the job converts `input` into `folder`
-// (a trailing "/" is added). A refused option is a test failure.
-inline void PrepareConsoleConversion(const QStringList& options, const QString& folder, const QString& input,
-                                     AppSettings& s, ConversionJob& job)
+// `options` parsed into fresh settings; the job converts into `folder` (a
+// trailing "/" is added), and the task returned is `input` within it. A refused
+// option is a test failure.
+inline ConversionTask PrepareConsoleConversion(const QStringList& options, const QString& folder, const QString& input,
+                                               AppSettings& s, ConversionJob& job)
 {
     ResetSettings(s, true);
     ResetConversionJob(job);
@@ -45,7 +46,7 @@ inline void PrepareConsoleConversion(const QStringList& options, const QString& 
     job.inputFormat = QStringLiteral("png");
     job.autoBpp = 1;
     job.consoleRun = 1;
-    job.currentInput = input;
+    return TaskForFile(job, input);
 }
 
 }  // namespace quorvel::test

@@ -26,9 +26,10 @@ ImagePtr HostedFrame(ImagePtr image, int width, int height, const AppSettings& s
     return OnDrawingThread([&] { return DrawFrame(std::move(image), width, height, s); });
 }
 
-ImagePtr HostedWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr HostedWatermark(ImagePtr image, int width, int height, const AppSettings& s,
+                         const ConversionTask& task, const ConversionResult& result)
 {
-    return OnDrawingThread([&] { return DrawWatermark(std::move(image), width, height, s, job); });
+    return OnDrawingThread([&] { return DrawWatermark(std::move(image), width, height, s, task, result); });
 }
 
 }  // namespace

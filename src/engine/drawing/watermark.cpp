@@ -225,10 +225,11 @@ struct TextBox {
     int64_t height = 0;
 };
 
-TextBox MeasureTextBox(const AppSettings& s, const ConversionJob& job, const QFont& font)
+TextBox MeasureTextBox(const AppSettings& s,
+                       const ConversionTask& task, const ConversionResult& result, const QFont& font)
 {
     static const QString eol = QStringLiteral("%eol%");
-    QString text = ExpandWatermarkText(s, job);
+    QString text = ExpandWatermarkText(s, task, result);
     TextBox box;
     if (text.contains(eol, Qt::CaseInsensitive)) {
         text.replace(eol, eol, Qt::CaseInsensitive);
@@ -356,22 +357,22 @@ void ReleaseWatermarkFont()
     DropOwnedApplication();
 }
 
-QString ExpandWatermarkText(const AppSettings& s, const ConversionJob& job)
+QString ExpandWatermarkText(const AppSettings& s, const ConversionTask& task, const ConversionResult& result)
 {
     QString text = s.text;
     if (text.count(u'%') < 2) return text;
     const QString lower = s.text.toLower();
     for (const QString& macro : NameMacros()) {
-        if (lower.contains(macro)) text.replace(macro, NameMacroValue(job, macro), Qt::CaseInsensitive);
+        if (lower.contains(macro)) text.replace(macro, NameMacroValue(task, result, macro), Qt::CaseInsensitive);
     }
     return text;
 }
 
-FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionJob& job)
+FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionTask& task, const ConversionResult& result)
 {
     if (!fontState.loaded) return nullptr;
     const QFont font = MakeFont(fontState);
-    const TextBox box = MeasureTextBox(s, job, font);
+    const TextBox box = MeasureTextBox(s, task, result, font);
     return PaintTextBox(box, {box.width, box.height}, s, font);
 }
 
@@ -395,7 +396,8 @@ QPoint PlaceWatermark(int width, int height, int wmWidth, int wmHeight, const Ap
     return {ClampToInt(at.x), ClampToInt(at.y)};
 }
 
-ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job)
+ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s,
+                       const ConversionTask& task, const ConversionResult& result)
 {
     if (s.doWatermark == WatermarkNone || !image) return image;
     if (FreeImage_GetBPP(image.get()) != 24) image = WidenTo24Bits(std::move(image));
@@ -409,7 +411,7 @@ ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings&
     if (s.doWatermark == WatermarkText) {
         if (!WatermarkFontLoaded()) return image;
         const QFont font = MakeFont(fontState);
-        const TextBox box = MeasureTextBox(s, job, font);
+        const TextBox box = MeasureTextBox(s, task, result, font);
         if (turned) {
             mark.reset(PaintTextBox(box, {box.width, box.height}, s, font));
         } else {

@@ -21,12 +21,13 @@ bool WatermarkFontLoaded();
 void ReleaseWatermarkFont();
 
 // width and height are the image size after the resize step.
-ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s, const ConversionJob& job);
+ImagePtr DrawWatermark(ImagePtr image, int width, int height, const AppSettings& s,
+                       const ConversionTask& task, const ConversionResult& result);
 
-// "Text" with the name macros replaced by the job's values; literal text keeps its case.
-QString ExpandWatermarkText(const AppSettings& s, const ConversionJob& job);
+// "Text" with the name macros replaced by the file's values; literal text keeps its case.
+QString ExpandWatermarkText(const AppSettings& s, const ConversionTask& task, const ConversionResult& result);
 // 32-bit pictures with alpha, or null. The text needs the loaded watermark font.
-FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionJob& job);
+FIBITMAP* RenderTextWatermark(const AppSettings& s, const ConversionTask& task, const ConversionResult& result);
 FIBITMAP* RenderPictureWatermark(const AppSettings& s);
 // Top-left corner of a wmWidth x wmHeight watermark on a width x height image,
 // from the position, offsets and boundary of the active watermark kind.
