@@ -13,6 +13,8 @@
 #include "engine/failure_reason.h"
 #include "platform/files.h"
 
+#include "fuzz_one_thread.h"
+
 #include <FreeImage.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
@@ -100,6 +102,7 @@ struct Harness {
     {
         ilInit();
         iluInit();
+        FuzzOnOneThread();
         UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage(NoteFreeImageMessage);
         FillImageRegistryKeys(Registries());

@@ -9,6 +9,8 @@
 #include "engine/worker.h"
 #include "settings/app_settings.h"
 
+#include "fuzz_one_thread.h"
+
 #include <FreeImage.h>
 #include <IL/il.h>
 #include <IL/ilu.h>
@@ -33,6 +35,7 @@ struct Harness {
     {
         ilInit();
         iluInit();
+        FuzzOnOneThread();
         UseEngine(&BuiltInEngine());
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
         UseDrawing(&BuiltInDrawing());

@@ -7,6 +7,7 @@
 
 #include "engine/dds_encoder.h"
 
+#include "fuzz_one_thread.h"
 #include "fuzz_pixels.h"
 
 #include <IL/il.h>
@@ -23,9 +24,11 @@ using namespace quorvel;
 
 namespace {
 
-// Large enough to reach the pool (8192 blocks and more), small enough for many runs a second.
 constexpr unsigned kMaxSide = 4200;
-constexpr uint64_t kMaxPixels = 600'000;
+// A picture is cut to a size DevIL's writer takes hundreds of times a second;
+// one input in eight (mode bits 5 to 7 all set) may be large enough to reach
+// the pool's slices (8192 blocks with the mipmaps).
+constexpr uint64_t kMaxPixels = 1024, kMaxPoolPixels = 110'000;
 
 void Init()
 {
@@ -49,10 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
     Init();
-    const unsigned width = 1 + (data[0] | (data[1] << 8)) % kMaxSide;
-    const unsigned height = 1 + (data[2] | (data[3] << 8)) % kMaxSide;
+    FuzzOnOneThread();
+    unsigned width = 1 + (data[0] | (data[1] << 8)) % kMaxSide;
+    unsigned height = 1 + (data[2] | (data[3] << 8)) % kMaxSide;
     const uint8_t mode = data[4];
-    if (uint64_t{width} * height > kMaxPixels) return 0;
+    const uint64_t most = (mode & 0xE0) == 0xE0 ? kMaxPoolPixels : kMaxPixels;
+    while (uint64_t{width} * height > most) (width > height ? width : height) /= 2;
     const uint8_t* bytes = data + 5;
     const size_t count = size - 5;
 

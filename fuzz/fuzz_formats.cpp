@@ -1,14 +1,15 @@
 // Fuzz target: random pixels and sizes through every encoder of our DDS road,
-// each header form. The file must have exactly the length its header names,
+// in the header form and at the effort the mode byte picks. The file must have exactly the length its header names,
 // and every block of the top level must decode; any fault is a crash. Built
 // for libFuzzer with clang, or with a replay main that runs a corpus.
 //
-// Input: as fuzz_dds (width, height, a mode byte, then pixels), so both
-// targets share their corpus; a picture is cut to a size the slowest encoder
-// can take many times a second.
+// Input: as fuzz_dds (width, height, a mode byte, then pixels), so that
+// either target's inputs seed the other's corpus; a picture is cut to a size
+// the slowest encoder takes many times a second at that effort.
 
 #include "engine/dds_formats.h"
 
+#include "fuzz_one_thread.h"
 #include "fuzz_pixels.h"
 
 #include <cstddef>
@@ -22,7 +23,28 @@ using namespace quorvel;
 namespace {
 
 constexpr unsigned kMaxSide = 1100;
-constexpr uint64_t kMaxPixels = 20'000;
+
+// Mode bits 6 and 7 pick the effort: 0 and 2 fast, 1 normal, 3 best. A
+// picture is cut to a size the effort takes about a hundred times a second
+// under the fuzzer's tracing (BC7 costs most); at fast, BC7 still reaches the
+// pool's slices (128 blocks).
+EncodeEffort Effort(uint8_t mode)
+{
+    switch (mode >> 6) {
+    case 1: return EncodeEffort::Normal;
+    case 3: return EncodeEffort::Best;
+    default: return EncodeEffort::Fast;
+    }
+}
+
+uint64_t MaxPixels(EncodeEffort effort)
+{
+    switch (effort) {
+    case EncodeEffort::Fast: return 2048;
+    case EncodeEffort::Normal: return 256;
+    default: return 64;
+    }
+}
 
 [[noreturn]] void Fail(const char* what, const DdsFormatInfo& f, unsigned width, unsigned height)
 {
@@ -64,36 +86,38 @@ std::vector<std::vector<uint8_t>> Chain(std::vector<uint8_t> top, unsigned width
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 5) return 0;
+    FuzzOnOneThread();
+    const uint8_t mode = data[4];
+    const EncodeEffort effort = Effort(mode);
     unsigned width = 1 + (data[0] | (data[1] << 8)) % kMaxSide;
     unsigned height = 1 + (data[2] | (data[3] << 8)) % kMaxSide;
-    while (uint64_t{width} * height > kMaxPixels) (width > height ? width : height) /= 2;
-    const uint8_t mode = data[4];
+    while (uint64_t{width} * height > MaxPixels(effort)) (width > height ? width : height) /= 2;
     const uint8_t* bytes = data + 5;
     const size_t count = size - 5;
     std::vector<uint8_t> pixels = FuzzPixels(bytes, count, width, height, mode);
     std::vector<LevelView> levels;
     const auto store = Chain(std::move(pixels), width, height, levels, !(mode & 1), !(mode & 2));
 
+    // Mode bit 4 picks the header form: the blocks are the same in both, and
+    // encoding each picture twice would halve the runs.
+    const bool dx10 = (mode & 16) != 0;
     for (const DdsFormatInfo& f : DdsFormats()) {
-        for (const bool dx10 : {false, true}) {
-            // Fast effort keeps BC7 quick; the qualities share every other path.
-            const bool header10 = dx10 || (!f.fourCc && f.blockBytes);
-            const DdsPlan plan{.format = &f,
-                               .dx10 = header10,
-                               .encode = {.effort = (mode & 64) ? EncodeEffort::Normal : EncodeEffort::Fast,
-                                          .colourSpace = (mode & 32) ? ColourSpace::Srgb : ColourSpace::Linear,
-                                          .rgbaOrder = header10}};
-            const DdsBytes file = EncodeDds(plan, levels);
-            if (!file.data) Fail("no file", f, width, height);
-            uint64_t total = DdsHeaderBytes(plan);
-            for (const LevelView& l : levels) total += DdsLevelBytes(f, l.width, l.height);
-            if (file.size != total) Fail("length", f, width, height);
-            if (f.blockBytes == 0) continue;
-            const uint8_t* block = file.data.get() + DdsHeaderBytes(plan);
-            const uint64_t blocks = DdsLevelBytes(f, width, height) / f.blockBytes;
-            uint8_t rgba[64];
-            for (uint64_t b = 0; b < blocks; ++b) DecodeFormatBlock(f.block, block + b * f.blockBytes, rgba);
-        }
+        const bool header10 = dx10 || (!f.fourCc && f.blockBytes);
+        const DdsPlan plan{.format = &f,
+                           .dx10 = header10,
+                           .encode = {.effort = effort,
+                                      .colourSpace = (mode & 32) ? ColourSpace::Srgb : ColourSpace::Linear,
+                                      .rgbaOrder = header10}};
+        const DdsBytes file = EncodeDds(plan, levels);
+        if (!file.data) Fail("no file", f, width, height);
+        uint64_t total = DdsHeaderBytes(plan);
+        for (const LevelView& l : levels) total += DdsLevelBytes(f, l.width, l.height);
+        if (file.size != total) Fail("length", f, width, height);
+        if (f.blockBytes == 0) continue;
+        const uint8_t* block = file.data.get() + DdsHeaderBytes(plan);
+        const uint64_t blocks = DdsLevelBytes(f, width, height) / f.blockBytes;
+        uint8_t rgba[64];
+        for (uint64_t b = 0; b < blocks; ++b) DecodeFormatBlock(f.block, block + b * f.blockBytes, rgba);
     }
     return 0;
 }

@@ -11,6 +11,8 @@
 
 #include "engine/png_decode.h"
 
+#include "fuzz_one_thread.h"
+
 #include <FreeImage.h>
 #include <zlib.h>
 
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = [] {
         FreeImage_SetOutputMessage([](FREE_IMAGE_FORMAT, const char*) {});
+        FuzzOnOneThread();
         return true;
     }();
     (void)quiet;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and fuzzes them.
 #   scripts/fuzz.sh [seconds] [targets]   fuzz each target for that long
-#   (default 1800; targets default to "convert profile"), then merge what was
-#   found into its minimised corpus:
+#   (default 1800; targets default to "convert profile", "all" names every
+#   one), then merge what was found into its minimised corpus:
 #     convert  ConvertOneFile on bytes as the input file   fuzz/corpus
 #     profile  the profile reader on bytes as a profile     fuzz/corpus-profile
 #     dds      our DDS encoder against DevIL's writer       fuzz/corpus-dds
@@ -10,12 +10,14 @@
 #     cmdline  RunCommandLine on NUL-separated arguments     fuzz/corpus-cmdline
 #     theme    a theme archive on bytes as a zip file       fuzz/corpus-theme
 #     settings config.ini read, saved and read back        fuzz/corpus-settings
+#     formats  every encoder of our DDS road                fuzz/corpus-formats
 #     png      our PNG reader against FreeImage's loader     fuzz/corpus-png
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUORVEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${1:-1800}"
 targets="${2:-convert profile}"
+[ "$targets" = all ] && targets="convert profile dds reply cmdline theme settings formats png"
 "$here/scripts/setup.sh" --tests
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_FUZZ=ON >/dev/null
 export QT_QPA_PLATFORM=offscreen
@@ -30,6 +32,7 @@ for target in $targets; do
     cmdline) corpus="$here/fuzz/corpus-cmdline"; max_len=1024 ;;
     theme) corpus="$here/fuzz/corpus-theme"; max_len=65536 ;;
     settings) corpus="$here/fuzz/corpus-settings"; max_len=65536 ;;
+    formats) corpus="$here/fuzz/corpus-formats"; max_len=65536 ;;
     png) corpus="$here/fuzz/corpus-png"; max_len=65536 ;;
     *) echo "fuzz: unknown target $target" >&2; exit 1 ;;
   esac
