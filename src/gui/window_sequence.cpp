@@ -83,12 +83,15 @@ public:
     {
         if (fd_ < 0) return;
         QPointer<MainWindow> target(&window);
-        server_ = std::make_unique<ShowRequestServer>(fd_, [target](const QByteArray& file) {
-            QMetaObject::invokeMethod(qApp, [target, file] {
-                if (!target) return;
-                BringToFront(*target);
-                // Read as the console reads a name given to it.
-                if (!file.isEmpty()) OpenStartFile(*target, DecodeNativeName(file));
+        server_ = std::make_unique<ShowRequestServer>(fd_, [target](const QByteArray& file, ShowRequestServer::Handled handled) {
+            QMetaObject::invokeMethod(qApp, [target, file, handled] {
+                if (target) {
+                    BringToFront(*target);
+                    // Read as the console reads a name given to it.
+                    if (!file.isEmpty()) OpenStartFile(*target, DecodeNativeName(file));
+                }
+                // The second start ends now, with the window in front.
+                handled();
             }, Qt::QueuedConnection);
         });
     }

@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -261,6 +263,18 @@ bool TakeShowRequest(int listenFd, QByteArray* file)
 
 bool AnswerShowRequest(int clientFd, QByteArray* file, int readLimitMs)
 {
+    if (!ReadShowRequest(clientFd, file, readLimitMs)) return false;
+    ConfirmShowRequest(clientFd);
+    return true;
+}
+
+void ConfirmShowRequest(int clientFd)
+{
+    WriteAll(clientFd, QByteArray(kShowAnswer));
+}
+
+bool ReadShowRequest(int clientFd, QByteArray* file, int readLimitMs)
+{
     if (!PeerIsOurUser(clientFd)) return false;
     // The whole request within the limit: nobody is waited for longer.
     const qint64 deadline = DeadlineIn(readLimitMs);
@@ -271,14 +285,13 @@ bool AnswerShowRequest(int clientFd, QByteArray* file, int readLimitMs)
     if (length < 0) return false;
     const QByteArray name = length > 0 ? ReadUntil(clientFd, length, 0, deadline) : QByteArray();
     if (name.size() != length || (length > 0 && !IsShowRequestFile(name))) return false;
-    WriteAll(clientFd, QByteArray(kShowAnswer));
     if (file) *file = name;
     return true;
 }
 
 struct ShowRequestServer::State {
     int listenFd = -1;
-    std::function<void(const QByteArray&)> taken;
+    std::function<void(const QByteArray&, ShowRequestServer::Handled)> taken;
     int readLimitMs = kShowRequestReadLimitMs;
     int wake[2] = {-1, -1};  // a byte here ends the accepting thread
     std::thread acceptor;
@@ -342,20 +355,45 @@ void ShowRequestServer::State::Accept()
 void ShowRequestServer::State::Serve(std::list<Client>::iterator client)
 {
     QByteArray file;
-    const bool whole = AnswerShowRequest(client->fd, &file, readLimitMs);
+    if (ReadShowRequest(client->fd, &file, readLimitMs) && taken) {
+        // The handler may run on another thread after this server is gone:
+        // it shares only this small record.
+        struct Done {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool handled = false;
+        };
+        const auto done = std::make_shared<Done>();
+        taken(file, [done] {
+            std::lock_guard<std::mutex> guard(done->lock);
+            done->handled = true;
+            done->changed.notify_all();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kShowRequestHandleLimitMs);
+        std::unique_lock<std::mutex> guard(done->lock);
+        // In short steps, so that the server's end is never waited for long.
+        while (!done->handled && std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> state(lock);
+                if (stopping) break;
+            }
+            done->changed.wait_for(guard, std::chrono::milliseconds(20));
+        }
+        guard.unlock();
+        ConfirmShowRequest(client->fd);
+    }
     {
         std::lock_guard<std::mutex> guard(lock);
         ::close(client->fd);
         client->fd = -1;
     }
-    if (whole && taken) taken(file);
     std::lock_guard<std::mutex> guard(lock);
     client->done = true;
     --active;
     changed.notify_all();
 }
 
-ShowRequestServer::ShowRequestServer(int listenFd, std::function<void(const QByteArray& file)> taken,
+ShowRequestServer::ShowRequestServer(int listenFd, std::function<void(const QByteArray& file, Handled handled)> taken,
                                      int readLimitMs)
     : state_(std::make_unique<State>())
 {

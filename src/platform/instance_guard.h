@@ -55,15 +55,23 @@ inline constexpr int kShowRequestReadLimitMs = 500;
 // The request of one accepted client, as TakeShowRequest takes it; the
 // descriptor stays the caller's.
 bool AnswerShowRequest(int clientFd, QByteArray* file = nullptr, int readLimitMs = kShowRequestReadLimitMs);
+// The same request read within the limit, not yet answered (ConfirmShowRequest answers it).
+bool ReadShowRequest(int clientFd, QByteArray* file = nullptr, int readLimitMs = kShowRequestReadLimitMs);
+void ConfirmShowRequest(int clientFd);
 
 // Serves the listening socket off the caller's thread: each client on a thread
 // of its own (at most kShowRequestClients at once), so that clients that send
 // nothing cost the window nothing and hold up no real second start. `taken`
-// runs on a serving thread for each whole request, with its file.
+// runs on a serving thread for each whole request, with its file and a call
+// that says it was handled: the sender is answered after that call (or after
+// kShowRequestHandleLimitMs), so a second start ends once the window has come
+// to the front, as when the window served it itself.
 inline constexpr int kShowRequestClients = 64;
+inline constexpr int kShowRequestHandleLimitMs = 2000;
 class ShowRequestServer {
 public:
-    ShowRequestServer(int listenFd, std::function<void(const QByteArray& file)> taken,
+    using Handled = std::function<void()>;
+    ShowRequestServer(int listenFd, std::function<void(const QByteArray& file, Handled handled)> taken,
                       int readLimitMs = kShowRequestReadLimitMs);
     // Ends the clients still served at once and waits for every thread; the
     // listening socket stays open (StopListeningForShowRequests closes it).

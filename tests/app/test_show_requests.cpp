@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -174,10 +175,11 @@ TEST(ShowRequests, SilentClientsHoldUpNoRealSecondStart)
     {
         // Each client may take ten seconds, far past the sender's three: only
         // clients served side by side let the real request through.
-        ShowRequestServer server(listener, [&](const QByteArray& file) {
+        ShowRequestServer server(listener, [&](const QByteArray& file, const ShowRequestServer::Handled& handled) {
             std::lock_guard<std::mutex> guard(lock);
             taken << file;
             changed.notify_all();
+            handled();
         }, 10000);
         ASSERT_TRUE(server.Serving());
         for (int i = 0; i < 20; ++i) {
@@ -196,6 +198,42 @@ TEST(ShowRequests, SilentClientsHoldUpNoRealSecondStart)
         char byte = 0;
         EXPECT_EQ(::read(fd, &byte, 1), 0);
         ::close(fd);
+    }
+    StopListeningForShowRequests(listener, path);
+}
+
+TEST(ShowRequests, TheSenderIsAnsweredOnceTheRequestIsHandled)
+{
+    TempDir folder;
+    const QByteArray path = QFile::encodeName(folder.file(QStringLiteral("q.sock")));
+    const int listener = ListenForShowRequests(path);
+    ASSERT_GE(listener, 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    ShowRequestServer::Handled pending;
+    {
+        ShowRequestServer server(listener, [&](const QByteArray&, ShowRequestServer::Handled handled) {
+            std::lock_guard<std::mutex> guard(lock);
+            pending = std::move(handled);
+            changed.notify_all();
+        });
+        ASSERT_TRUE(server.Serving());
+        std::atomic<bool> answered{false};
+        bool sent = false;
+        std::thread second([&] {
+            sent = SendShowRequest(path, {}, 5000);
+            answered = true;
+        });
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return bool(pending); }));
+        }
+        // Taken, not yet handled: a second start that ended now would leave
+        // the window behind others.
+        EXPECT_FALSE(answered.load());
+        pending();
+        second.join();
+        EXPECT_TRUE(sent);
     }
     StopListeningForShowRequests(listener, path);
 }

@@ -37,6 +37,15 @@ QStringList Tree(const QString& folder)
     return found;
 }
 
+// CPU time a process has used, in clock ticks (utime + stime of /proc/PID/stat).
+long long CpuTicks(qint64 pid)
+{
+    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    // The fields after the command's name, which may hold blanks, from the state on.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : 0;
+}
+
 struct Report {
     QMap<QString, QString> status;  // input -> status
     int lines = 0;
@@ -459,15 +468,14 @@ TEST_F(BatchTree, BudgetSmallerThanAFileStillConvertsItAlone)
 TEST_F(BatchTree, AFailureLineComesWhenTheFileFails)
 {
     WriteFile(work.file(QStringLiteral("bad.png")), "not a picture");
-    // Still converting when the line about bad.png is read: BC7 at full effort
-    // takes seconds here, where DXT1 could end within the first read.
+    // Still converting when the line about bad.png is read: BC7 takes about a
+    // second here, where DXT1 could end within the first read.
     Png(QStringLiteral("big.png"), 2048);
     QProcess p;
     p.setProcessEnvironment(QuorvelEnvironment(home.path()));
     p.setWorkingDirectory(work.path());
     p.start(BatchBinaryPath(), {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("--dds-format=bc7"),
-                                QStringLiteral("--dds-quality=best"), QStringLiteral("-o"), out, QStringLiteral("bad.png"),
-                                QStringLiteral("big.png")});
+                                QStringLiteral("-o"), out, QStringLiteral("bad.png"), QStringLiteral("big.png")});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray err;
     QDeadlineTimer limit(60000);
@@ -489,17 +497,20 @@ TEST_F(BatchTree, AWorkerKilledOnItsFileFailsThatFileOnly)
     QProcess p;
     p.setProcessEnvironment(QuorvelEnvironment(home.path()));
     p.setWorkingDirectory(work.path());
-    p.start(BatchBinaryPath(), QStringList{QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("-o"), out} + names);
+    p.start(BatchBinaryPath(),
+            QStringList{QStringLiteral("-j"), QStringLiteral("2"), QStringLiteral("--dds-format=bc7"), QStringLiteral("-o"), out} + names);
     ASSERT_TRUE(p.waitForStarted());
-    // The workers are the batch's children.
+    // The workers are the batch's children. A worker forked and not yet given
+    // its file hands nothing back when it dies: the kill waits until the first
+    // one has spent CPU time on its file (a fork alone costs next to none).
     const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(p.processId());
-    QByteArray pids;
+    qint64 worker = 0;
     QDeadlineTimer limit(60000);
-    while (pids.trimmed().isEmpty() && !limit.hasExpired() && p.state() == QProcess::Running) {
-        pids = ReadFile(children);
+    while (!limit.hasExpired() && p.state() == QProcess::Running) {
+        worker = ReadFile(children).trimmed().split(' ').value(0).toLongLong();
+        if (worker > 0 && CpuTicks(worker) >= 5) break;
         QThread::msleep(5);
     }
-    const qint64 worker = pids.trimmed().split(' ').value(0).toLongLong();
     ASSERT_GT(worker, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(worker), SIGKILL), 0);
     ASSERT_TRUE(p.waitForFinished(120000));
