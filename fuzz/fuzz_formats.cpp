@@ -7,7 +7,7 @@
 // targets share their corpus; a picture is cut to a size the slowest encoder
 // can take many times a second.
 
-#include "engine/dds_formats.h"
+#include "engine/pipeline/dds_formats.h"
 
 #include "fuzz_pixels.h"
 
