@@ -15,7 +15,7 @@
 
 namespace quorvel {
 
-struct FileControl;  // engine/file_control.h
+struct FileControl;  // engine/host/file_control.h
 
 enum class MipmapFilterKind { Box, Triangle, Kaiser };
 
