@@ -9,8 +9,8 @@
 // "1-bit alpha" is the alpha PSNR of the picture's alpha cut at 128, the best a
 // DXT1 with 1-bit alpha can reach.
 
-#include "engine/bc7.h"
-#include "engine/work_pool.h"
+#include "engine/encoders/bc7.h"
+#include "engine/host/work_pool.h"
 
 #include <FreeImage.h>
 #include <squish.h>

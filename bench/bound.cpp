@@ -6,8 +6,8 @@
 //
 // Usage: quorvel_bound in.png out.dds   (exit code 0 when the file was written)
 
-#include "engine/dds_encoder.h"
-#include "engine/png_decode.h"
+#include "engine/pipeline/dds_encoder.h"
+#include "engine/png/png_decode.h"
 
 #include <IL/il.h>
 #include <IL/ilu.h>

@@ -6,7 +6,7 @@
 //   quorvel_bench_mipmaps peak ROAD FILE      one build; prints the process's peak RSS in KiB
 //                                             (ROAD: devil, BOX, TRIANGLE, KAISER; none: no chain)
 
-#include "engine/mipmap_chain.h"
+#include "engine/mipmaps/mipmap_chain.h"
 
 #include <FreeImage.h>
 #include <IL/il.h>

@@ -12,7 +12,7 @@
 // Times the reader's check against FreeImage: its first run in the process,
 // then the median of the runs after it.
 
-#include "engine/png_decode.h"
+#include "engine/png/png_decode.h"
 
 #include <FreeImage.h>
 #include <isa-l/igzip_lib.h>

@@ -7,10 +7,10 @@
 
 #include "cli/command_line.h"
 #include "core/image_registry.h"
-#include "engine/drawing.h"
+#include "engine/host/drawing.h"
 #include "engine/drawing/watermark.h"
-#include "engine/engine.h"
-#include "engine/failure_reason.h"
+#include "engine/host/engine.h"
+#include "engine/host/failure_reason.h"
 #include "platform/files.h"
 
 #include "fuzz_one_thread.h"

@@ -2,11 +2,11 @@
 // taken from the first bytes. Built for libFuzzer with clang, or with a replay
 // main that runs a corpus (the regression test).
 
-#include "engine/drawing.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
+#include "engine/host/drawing.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
 #include "engine/drawing/watermark.h"
-#include "engine/worker.h"
+#include "engine/host/worker.h"
 #include "settings/app_settings.h"
 
 #include "fuzz_one_thread.h"

@@ -5,7 +5,7 @@
 // Input: width (2 bytes), height (2 bytes), a mode byte, then pixels, taken
 // in turn and repeated when the picture needs more of them than there are.
 
-#include "engine/dds_encoder.h"
+#include "engine/pipeline/dds_encoder.h"
 
 #include "fuzz_one_thread.h"
 #include "fuzz_pixels.h"

@@ -7,7 +7,7 @@
 // either target's inputs seed the other's corpus; a picture is cut to a size
 // the slowest encoder takes many times a second at that effort.
 
-#include "engine/dds_formats.h"
+#include "engine/pipeline/dds_formats.h"
 
 #include "fuzz_one_thread.h"
 #include "fuzz_pixels.h"

@@ -9,7 +9,7 @@
 // and Adam7 files of every form ours takes, from 1 x 1 (passes left empty) to
 // 700 x 400 (passes and rows spread over the cores).
 
-#include "engine/png_decode.h"
+#include "engine/png/png_decode.h"
 
 #include "fuzz_one_thread.h"
 

@@ -12,7 +12,7 @@
 #include "batch/batch.h"
 #include "cli/command_line.h"
 #include "cli/option_table.h"
-#include "engine/naming.h"
+#include "engine/host/naming.h"
 #include "settings/app_settings.h"
 #include "settings/keywords.h"
 #include "help_entries.h"

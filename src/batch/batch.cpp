@@ -3,7 +3,7 @@
 #include "batch/batch_run.h"
 
 #include "core/identity.h"
-#include "engine/drawing.h"
+#include "engine/host/drawing.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

@@ -6,7 +6,7 @@
 #include "cli/console_driver.h"
 #include "cli/option_table.h"
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "platform/files.h"
 
 namespace quorvel {

@@ -3,9 +3,9 @@
 #include "batch/batch_run.h"
 
 #include "core/identity.h"
-#include "engine/failure_reason.h"
-#include "engine/naming.h"
-#include "engine/worker.h"
+#include "engine/host/failure_reason.h"
+#include "engine/host/naming.h"
+#include "engine/host/worker.h"
 #include "platform/clock_random.h"
 #include "platform/files.h"
 #include "platform/instance_guard.h"

@@ -2,8 +2,8 @@
 
 #include "batch/batch_run.h"
 
-#include "engine/format_table.h"
-#include "engine/run_rules.h"
+#include "engine/host/format_table.h"
+#include "engine/host/run_rules.h"
 #include "platform/files.h"
 
 #include <QDir>

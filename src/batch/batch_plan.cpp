@@ -4,9 +4,9 @@
 
 #include "cli/command_line.h"
 #include "cli/option_table.h"
-#include "engine/naming.h"
-#include "engine/picture_limit.h"
-#include "engine/worker.h"
+#include "engine/host/naming.h"
+#include "engine/host/picture_limit.h"
+#include "engine/host/worker.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "settings/keywords.h"

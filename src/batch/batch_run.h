@@ -7,7 +7,7 @@
 #include "batch/batch_plan.h"
 #include "batch/batch_report.h"
 #include "cli/command_line.h"
-#include "engine/conversion_job.h"
+#include "engine/host/conversion_job.h"
 #include "settings/app_settings.h"
 
 #include <chrono>

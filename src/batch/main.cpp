@@ -2,7 +2,7 @@
 // workers fork, then the batch run.
 
 #include "batch/batch.h"
-#include "engine/engine.h"
+#include "engine/host/engine.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

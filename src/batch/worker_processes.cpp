@@ -1,6 +1,6 @@
 #include "batch/worker_processes.h"
 
-#include "engine/work_pool.h"
+#include "engine/host/work_pool.h"
 #include "platform/clock_random.h"
 #include "platform/console.h"
 

@@ -5,7 +5,7 @@
 #include "cli/console_driver.h"
 #include "cli/option_table.h"
 #include "cli/profile_file.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "platform/clock_random.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -2,7 +2,7 @@
 // The command-line handler: help, version, options, and the hand-over to the
 // console driver.
 
-#include "engine/conversion_job.h"
+#include "engine/host/conversion_job.h"
 #include "settings/app_settings.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 // The console conversion driver: checks, the debug dump, one queued file, the run, the summary.
 
-#include "engine/conversion_job.h"
+#include "engine/host/conversion_job.h"
 #include "settings/app_settings.h"
 
 #include <QString>

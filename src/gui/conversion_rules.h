@@ -3,10 +3,10 @@
 // checks (which message to show), the output depth, and the progress dialog
 // as one step per poll from a snapshot of the progress record.
 
-#include "engine/conversion_job.h"
-#include "engine/format_table.h"
-#include "engine/run_rules.h"
-#include "engine/worker.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/format_table.h"
+#include "engine/host/run_rules.h"
+#include "engine/host/worker.h"
 #include "platform/files.h"
 #include "settings/app_settings.h"
 

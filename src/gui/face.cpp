@@ -3,7 +3,7 @@
 #include "gui/face.h"
 
 #include "core/identity.h"
-#include "engine/conversion_job.h"
+#include "engine/host/conversion_job.h"
 #include "gui/entry_points.h"
 #include "gui/window_sequence.h"
 #include "platform/files.h"

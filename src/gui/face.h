@@ -4,7 +4,7 @@
 
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "settings/app_settings.h"
 
 #include <QString>

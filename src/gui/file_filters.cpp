@@ -1,7 +1,7 @@
 #include "gui/file_filters.h"
 
 #include "core/message_catalogue.h"
-#include "engine/run_rules.h"
+#include "engine/host/run_rules.h"
 #include "platform/files.h"
 
 #include <QMimeData>

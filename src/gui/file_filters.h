@@ -2,7 +2,7 @@
 // Filters of the open-file requesters, in Qt's form "desc (p1 p2);;...", and
 // the file a drop hands over. No widgets.
 
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 
 #include <QString>
 

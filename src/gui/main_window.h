@@ -3,8 +3,8 @@
 // the large Convert button, under a menu bar, a toolbar and a status bar.
 
 #include "core/image_registry.h"
-#include "engine/conversion_job.h"
-#include "engine/format_table.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/format_table.h"
 #include "gui/built_in_images.h"
 #include "gui/window_rules.h"
 #include "settings/app_settings.h"

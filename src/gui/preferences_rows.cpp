@@ -1,7 +1,7 @@
 #include "gui/preferences_rows.h"
 
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "settings/app_settings.h"
 #include "settings/format_lists.h"
 

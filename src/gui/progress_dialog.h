@@ -2,8 +2,8 @@
 // The modal dialog behind a conversion from the window: starts the worker,
 // polls it, asks before stopping it and reports the result.
 
-#include "engine/conversion_job.h"
-#include "engine/worker.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/worker.h"
 #include "gui/conversion_rules.h"
 #include "settings/app_settings.h"
 

@@ -1,6 +1,6 @@
 #include "gui/theme_png.h"
 
-#include "engine/worker.h"
+#include "engine/host/worker.h"
 #include "gui/png_image.h"
 
 namespace quorvel {

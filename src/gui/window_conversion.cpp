@@ -1,8 +1,8 @@
 #include "gui/window_conversion.h"
 
 #include "core/message_catalogue.h"
-#include "engine/drawing.h"
-#include "engine/run_rules.h"
+#include "engine/host/drawing.h"
+#include "engine/host/run_rules.h"
 #include "gui/conversion_rules.h"
 #include "gui/entry_points.h"
 #include "gui/file_filters.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's side of a conversion and of its input and output fields.
 
-#include "engine/conversion_job.h"
-#include "engine/format_table.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/format_table.h"
 #include "gui/progress_dialog.h"
 #include "settings/app_settings.h"
 

@@ -1,7 +1,7 @@
 // How quorvel-batch splits its command line, and which names give which files.
 
 #include "batch/batch.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 #include "cli/option_table.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "settings/app_settings.h"
 #include "settings/keywords.h"
 

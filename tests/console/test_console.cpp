@@ -1,7 +1,7 @@
 // Runs the built quorvel as a user would and checks what it prints and writes.
 
 #include "cli/command_line.h"
-#include "engine/worker.h"
+#include "engine/host/worker.h"
 #include "console_fixture.h"
 #include "test_support.h"
 

@@ -2,8 +2,8 @@
 // format's description, the encoder's round trips per kind of block, and
 // Pillow reading our blocks to the same pixels as our reader.
 
-#include "engine/bc7.h"
-#include "engine/work_pool.h"
+#include "engine/encoders/bc7.h"
+#include "engine/host/work_pool.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

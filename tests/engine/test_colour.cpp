@@ -1,6 +1,6 @@
 // Colour correction, greyscale and threshold on small synthetic images and on the PNG corpus.
 
-#include "engine/colour.h"
+#include "engine/pipeline/colour.h"
 #include "image_support.h"
 #include "test_support.h"
 

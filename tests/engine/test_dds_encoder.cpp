@@ -1,7 +1,7 @@
 // Our DXT1 encoder against the installed DevIL's writer, byte for byte.
 
-#include "engine/dds_encoder.h"
-#include "engine/work_pool.h"
+#include "engine/pipeline/dds_encoder.h"
+#include "engine/host/work_pool.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // writer: the files must be the same, byte for byte.
 
 #include "cli/command_line.h"
-#include "engine/dds_encoder.h"
-#include "engine/drawing.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
-#include "engine/worker.h"
+#include "engine/pipeline/dds_encoder.h"
+#include "engine/host/drawing.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
+#include "engine/host/worker.h"
 #include "console_job.h"
 #include "test_support.h"
 

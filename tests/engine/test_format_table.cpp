@@ -1,4 +1,4 @@
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 
 #include <gtest/gtest.h>
 

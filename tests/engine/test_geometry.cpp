@@ -1,7 +1,7 @@
 // Rotation, resize and flips on small synthetic images and on the PNG corpus.
 
-#include "engine/geometry.h"
-#include "engine/picture_limit.h"
+#include "engine/pipeline/geometry.h"
+#include "engine/host/picture_limit.h"
 #include "image_support.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // Our mipmap chain on small pictures that show each fault of a plain chain.
 
-#include "engine/file_control.h"
-#include "engine/mipmap_chain.h"
+#include "engine/host/file_control.h"
+#include "engine/mipmaps/mipmap_chain.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // that cuts nothing) gives DevIL's bytes.
 
 #include "cli/command_line.h"
-#include "engine/block_encoders.h"
-#include "engine/dds_formats.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
-#include "engine/worker.h"
+#include "engine/encoders/block_encoders.h"
+#include "engine/pipeline/dds_formats.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
+#include "engine/host/worker.h"
 #include "console_job.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "engine/naming.h"
+#include "engine/host/naming.h"
 
 #include <gtest/gtest.h>
 

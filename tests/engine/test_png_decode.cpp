@@ -2,11 +2,11 @@
 // converter uses them: the same pixels, byte for byte, or the file declined.
 
 #include "cli/command_line.h"
-#include "engine/drawing.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
-#include "engine/png_decode.h"
-#include "engine/worker.h"
+#include "engine/host/drawing.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
+#include "engine/png/png_decode.h"
+#include "engine/host/worker.h"
 #include "settings/app_settings.h"
 #include "console_job.h"
 #include "test_support.h"

@@ -1,8 +1,8 @@
 // The rules every face applies before a run: which input file is queued, and
 // which settings refuse the run.
 
-#include "engine/format_table.h"
-#include "engine/run_rules.h"
+#include "engine/host/format_table.h"
+#include "engine/host/run_rules.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

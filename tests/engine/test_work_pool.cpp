@@ -1,4 +1,4 @@
-#include "engine/work_pool.h"
+#include "engine/host/work_pool.h"
 
 #include <gtest/gtest.h>
 

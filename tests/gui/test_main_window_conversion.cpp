@@ -3,7 +3,7 @@
 
 #include "core/image_registry.h"
 #include "core/message_catalogue.h"
-#include "engine/drawing.h"
+#include "engine/host/drawing.h"
 #include "gui/built_in_images.h"
 #include "gui/commands.h"
 #include "gui/main_window.h"

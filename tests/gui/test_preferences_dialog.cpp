@@ -1,7 +1,7 @@
 #include "gui/preferences_dialog.h"
 
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "test_support.h"

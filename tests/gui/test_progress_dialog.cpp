@@ -1,7 +1,7 @@
 // The progress dialog: its gadgets, its states, the stop question (Yes and No).
 
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "gui/progress_dialog.h"
 #include "test_support.h"
 #include "window_test_support.h"

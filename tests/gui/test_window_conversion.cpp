@@ -2,8 +2,8 @@
 // run, recent folders in the list, drops and the requesters.
 
 #include "core/message_catalogue.h"
-#include "engine/drawing.h"
-#include "engine/format_table.h"
+#include "engine/host/drawing.h"
+#include "engine/host/format_table.h"
 #include "gui/progress_dialog.h"
 #include "gui/recent_folders.h"
 #include "test_support.h"

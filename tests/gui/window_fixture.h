@@ -3,8 +3,8 @@
 // so a test can tell which registry entry a widget shows.
 
 #include "core/image_registry.h"
-#include "engine/conversion_job.h"
-#include "engine/format_table.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/format_table.h"
 #include "gui/built_in_images.h"
 #include "gui/main_window.h"
 #include "gui/window_helpers.h"

@@ -3,9 +3,9 @@
 #include "image_support.h"
 
 #include "core/message_catalogue.h"
-#include "engine/drawing.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
+#include "engine/host/drawing.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
 #include "settings/format_lists.h"
 
 #include <FreeImage.h>

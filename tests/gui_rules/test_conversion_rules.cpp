@@ -1,7 +1,7 @@
 // The window's conversion rules, without widgets and without a QApplication.
 
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "gui/conversion_rules.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 // Recent output folders and requester filters, without a QApplication.
 
 #include "core/message_catalogue.h"
-#include "engine/format_table.h"
+#include "engine/host/format_table.h"
 #include "gui/file_filters.h"
 #include "gui/recent_folders.h"
 

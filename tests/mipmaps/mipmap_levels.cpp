@@ -2,7 +2,7 @@
 // another: what the reference script compares with its own levels.
 //   quorvel_mipmap_levels BOX|TRIANGLE|KAISER SRGB|LINEAR [alpha] WIDTH HEIGHT IN OUT
 
-#include "engine/mipmap_chain.h"
+#include "engine/mipmaps/mipmap_chain.h"
 
 #include <cstdio>
 #include <cstdlib>

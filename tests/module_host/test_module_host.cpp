@@ -2,7 +2,7 @@
 // host holds the records as the executable does and looks through the modules' eyes.
 
 #include "core/identity.h"
-#include "engine/drawing.h"
+#include "engine/host/drawing.h"
 #include "gui/face.h"
 #include "platform/files.h"
 #include "platform/modules.h"

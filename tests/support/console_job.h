@@ -3,9 +3,9 @@
 // them: for the engine tests that call ConvertOneFile with options.
 
 #include "cli/command_line.h"
-#include "engine/conversion_job.h"
-#include "engine/engine.h"
-#include "engine/format_table.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/engine.h"
+#include "engine/host/format_table.h"
 #include "settings/app_settings.h"
 
 #include <gtest/gtest.h>

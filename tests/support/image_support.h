@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for tests that look at FreeImage pixels.
 
-#include "engine/image_handoff.h"
+#include "engine/freeimage/image_handoff.h"
 
 #include <FreeImage.h>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "engine/conversion_job.h"
-#include "engine/format_table.h"
+#include "engine/host/conversion_job.h"
+#include "engine/host/format_table.h"
 #include "gui/built_in_images.h"
 #include "gui/commands.h"
 #include "gui/interface_theme.h"

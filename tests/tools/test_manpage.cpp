@@ -1,7 +1,7 @@
 // The generated man pages against the option table and name macros they are made from.
 
 #include "cli/option_table.h"
-#include "engine/naming.h"
+#include "engine/host/naming.h"
 #include "settings/keywords.h"
 #include "test_support.h"
 

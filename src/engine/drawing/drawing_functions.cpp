@@ -1,7 +1,7 @@
 // The drawing steps as a table: what the module hands to the executable, and
 // what programs that link the steps in pass to UseDrawing.
 
-#include "engine/drawing.h"
+#include "engine/host/drawing.h"
 #include "engine/drawing/frame.h"
 #include "engine/drawing/watermark.h"
 

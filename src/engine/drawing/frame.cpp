@@ -1,6 +1,6 @@
 #include "engine/drawing/frame.h"
 
-#include "engine/image_handoff.h"
+#include "engine/freeimage/image_handoff.h"
 
 #include "draw/canvas.h"
 #include "draw/path_text.h"

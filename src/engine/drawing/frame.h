@@ -1,7 +1,7 @@
 #pragma once
 // The solid frame along the image's edges.
 
-#include "engine/image_handoff.h"
+#include "engine/freeimage/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>

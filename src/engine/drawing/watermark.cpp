@@ -1,13 +1,13 @@
 #include "engine/drawing/watermark.h"
 
-#include "engine/image_handoff.h"
+#include "engine/freeimage/image_handoff.h"
 
 #include "core/font_faces.h"
 #include "draw/canvas.h"
 #include "draw/drawing_thread.h"
 #include "draw/png_memory.h"
-#include "engine/limits.h"
-#include "engine/naming.h"
+#include "engine/host/limits.h"
+#include "engine/host/naming.h"
 #include "platform/files.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 // Text and picture watermarks, and the font the worker draws text with.
 
-#include "engine/conversion_job.h"
-#include "engine/image_handoff.h"
+#include "engine/host/conversion_job.h"
+#include "engine/freeimage/image_handoff.h"
 #include "settings/app_settings.h"
 
 #include <FreeImage.h>
