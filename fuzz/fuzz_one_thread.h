@@ -4,7 +4,7 @@
 // thread keeps a run's coverage the same each time. The split into slices
 // and bands is still made; the caller works through it alone.
 
-#include "engine/work_pool.h"
+#include "engine/host/work_pool.h"
 
 // A share of cores that never has one to lend.
 struct NoCores final : quorvel::CoreShare {
