@@ -35,10 +35,10 @@ int AnotherCopyRuns(int argc, char** argv, const QString& title)
 
 int RunWindowFace(const quorvel::WindowFaceRequest& request)
 {
-    using Entry = int (*)(const quorvel::WindowFaceRequest*);
-    auto entry = reinterpret_cast<Entry>(quorvel::LoadModuleEntry(QStringLiteral("libquorvel_gui.so"),
-                                                                  quorvel::WindowFaceEntryPoint));
-    return entry ? entry(&request) : 0;
+    static constinit quorvel::ModuleOnFirstUse<quorvel::WindowFaceFunctions> windowFace{quorvel::WindowFaceModule,
+                                                                                        quorvel::WindowFaceEntryPoint};
+    const quorvel::WindowFaceFunctions* face = windowFace.Get();
+    return face ? face->runFace(&request) : 0;
 }
 
 int Run(int argc, char** argv)

@@ -103,12 +103,11 @@ int RunFace(const WindowFaceRequest& request)
 
 }  // namespace quorvel
 
-extern "C" __attribute__((visibility("default"))) int quorvel_window_face(const quorvel::WindowFaceRequest* request)
+extern "C" __attribute__((visibility("default"))) const quorvel::WindowFaceFunctions* quorvel_window_face_functions()
 {
-    return request ? quorvel::RunFace(*request) : 0;
-}
-
-extern "C" __attribute__((visibility("default"))) quorvel::SharedRecords quorvel_window_face_records()
-{
-    return quorvel::RecordsInUse();
+    static const quorvel::WindowFaceFunctions functions{
+        [](const quorvel::WindowFaceRequest* request) { return request ? quorvel::RunFace(*request) : 0; },
+        [] { return quorvel::RecordsInUse(); },
+    };
+    return &functions;
 }

@@ -38,10 +38,16 @@ struct WindowFaceRequest {
     SharedRecords records;  // the executable's view, RecordsInUse()
 };
 
-// extern "C" int quorvel_window_face(const WindowFaceRequest*): runs the
-// requested face and returns the exit code (always 0).
-inline constexpr const char* WindowFaceEntryPoint = "quorvel_window_face";
-// extern "C" SharedRecords quorvel_window_face_records(): the module's view.
-inline constexpr const char* WindowFaceRecordsEntryPoint = "quorvel_window_face_records";
+// The module's table, returned by its entry point.
+struct WindowFaceFunctions {
+    // Runs the requested face and returns the exit code (always 0).
+    int (*runFace)(const WindowFaceRequest*);
+    // The module's view of the records.
+    SharedRecords (*records)();
+};
+
+inline constexpr const char* WindowFaceModule = "libquorvel_gui.so";
+// Name of the module's entry point, an extern "C" function returning the table.
+inline constexpr const char* WindowFaceEntryPoint = "quorvel_window_face_functions";
 
 }  // namespace quorvel

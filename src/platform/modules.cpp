@@ -149,6 +149,20 @@ void* LoadModuleEntry(const QString& fileName, const char* entry, ModuleLookup l
     return nullptr;
 }
 
+const void* ModuleSlot::Get()
+{
+    if (const void* table = chosen_.load()) return table;
+    std::call_once(loadOnce_, [this] {
+        using Entry = const void* (*)();
+        auto entry = reinterpret_cast<Entry>(LoadModuleEntry(QFile::decodeName(fileName_), entry_, lookup_));
+        const void* loaded = entry ? entry() : nullptr;
+        // A table handed over meanwhile stays.
+        const void* none = nullptr;
+        chosen_.compare_exchange_strong(none, loaded);
+    });
+    return chosen_.load();
+}
+
 void* OpenSystemLibrary(const char* soname, ModuleLookup lookup)
 {
     void* library = ::dlopen(soname, OpenFlags(lookup));

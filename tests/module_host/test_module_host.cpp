@@ -12,6 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <QFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 using namespace quorvel;
 
@@ -26,10 +33,10 @@ TEST(WindowModule, SeesTheRecordsStartUpFilled)
     s.settingsFilePath = folder + QStringLiteral("config.ini");
     ASSERT_TRUE(LoadSettings(s));
 
-    using RecordsEntry = SharedRecords (*)();
-    auto entry = reinterpret_cast<RecordsEntry>(LoadModuleEntry(QStringLiteral("libquorvel_gui.so"), WindowFaceRecordsEntryPoint));
-    ASSERT_NE(entry, nullptr);
-    const SharedRecords seen = entry();
+    static constinit ModuleOnFirstUse<WindowFaceFunctions> windowFace{WindowFaceModule, WindowFaceEntryPoint};
+    const WindowFaceFunctions* face = windowFace.Get();
+    ASSERT_NE(face, nullptr);
+    const SharedRecords seen = face->records();
     EXPECT_EQ(seen, RecordsInUse());
     const auto* moduleSettings = static_cast<const AppSettings*>(seen.settings);
     EXPECT_EQ(moduleSettings->uiSize, 3);
@@ -59,4 +66,79 @@ TEST(DrawingModule, LoadsAgainstTheProgramAndDraws)
     EXPECT_LT(corner.rgbGreen, 50);
     EXPECT_LT(centre.rgbRed, 50);
     FreeImage_Unload(framed);
+}
+
+namespace {
+
+// Standard error into a file while the object lives.
+class StderrToFile {
+public:
+    explicit StderrToFile(const QString& path)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrToFile()
+    {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    StderrToFile(const StderrToFile&) = delete;
+    StderrToFile& operator=(const StderrToFile&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+struct SmallTable {
+    int value;
+};
+
+}  // namespace
+
+// Many threads ask for a module that is not there: each gets none, and the
+// reason is said once. A table handed over then stands in; none is looked for again.
+TEST(ModuleOnFirstUse, MissingModuleSaysWhyOnceThenTakesAHandedTable)
+{
+    quorvel::test::TempDir dir;
+    static constinit ModuleOnFirstUse<SmallTable> absent{"libquorvel_absent.so", "quorvel_absent_functions"};
+    const SmallTable unset{-1};
+    std::vector<const SmallTable*> seen(8, &unset);
+    {
+        StderrToFile capture(dir.file(QStringLiteral("err")));
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = absent.Get(); });
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(absent.Get(), nullptr);
+    }
+    for (const SmallTable* t : seen) EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(quorvel::test::ReadFile(dir.file(QStringLiteral("err"))),
+              "test_module_host: cannot load libquorvel_absent.so: not found beside the program\n");
+
+    const SmallTable handed{7};
+    absent.Use(&handed);
+    EXPECT_EQ(absent.IfInUse(), &handed);
+    EXPECT_EQ(absent.Get(), &handed);
+    absent.Use(nullptr);
+    {
+        StderrToFile capture(dir.file(QStringLiteral("err2")));
+        EXPECT_EQ(absent.Get(), nullptr);
+    }
+    EXPECT_TRUE(quorvel::test::ReadFile(dir.file(QStringLiteral("err2"))).isEmpty());
+}
+
+// A module that is there is loaded on the first call, not before, and its table stays.
+TEST(ModuleOnFirstUse, LoadsOnTheFirstCallAndKeepsTheTable)
+{
+    static constinit ModuleOnFirstUse<DrawingFunctions> drawing{"libquorvel_draw.so", DrawingEntryPoint};
+    EXPECT_EQ(drawing.IfInUse(), nullptr);
+    const DrawingFunctions* first = drawing.Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->drawFrame, nullptr);
+    EXPECT_EQ(drawing.IfInUse(), first);
+    EXPECT_EQ(drawing.Get(), first);
 }

@@ -2,40 +2,22 @@
 
 #include "platform/modules.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace quorvel {
 
 namespace {
 
-std::atomic<const DrawingFunctions*> chosen{nullptr};
-std::once_flag loadOnce;
-
-const DrawingFunctions* LoadModule()
-{
-    using Entry = const DrawingFunctions* (*)();
-    auto entry = reinterpret_cast<Entry>(LoadModuleEntry(QStringLiteral("libquorvel_draw.so"), DrawingEntryPoint));
-    return entry ? entry() : nullptr;
-}
+constinit ModuleOnFirstUse<DrawingFunctions> drawingModule{"libquorvel_draw.so", DrawingEntryPoint};
 
 }  // namespace
 
 void UseDrawing(const DrawingFunctions* functions)
 {
-    chosen.store(functions);
+    drawingModule.Use(functions);
 }
 
 const DrawingFunctions* Drawing()
 {
-    if (const DrawingFunctions* f = chosen.load()) return f;
-    // The module stays loaded for the life of the process.
-    std::call_once(loadOnce, [] {
-        const DrawingFunctions* loaded = LoadModule();
-        const DrawingFunctions* none = nullptr;
-        chosen.compare_exchange_strong(none, loaded);
-    });
-    return chosen.load();
+    return drawingModule.Get();
 }
 
 bool LoadRunFont(const AppSettings& s)
@@ -53,7 +35,7 @@ bool RunFontLoaded()
 void ReleaseRunFont()
 {
     // Nothing to release when nothing was loaded; never load the module for it.
-    if (const DrawingFunctions* d = chosen.load()) d->releaseWatermarkFont();
+    if (const DrawingFunctions* d = drawingModule.IfInUse()) d->releaseWatermarkFont();
 }
 
 }  // namespace quorvel

@@ -707,7 +707,9 @@ bool PngDecoder::Open(const std::vector<uint8_t>& file)
     return ok;
 }
 
-bool PngDecoder::ReadChunks()
+// IHDR, checked by HeaderIsOurs: the picture's size and form, where each
+// pass's rows will lie, and the palette as FreeImage starts it.
+bool PngDecoder::ReadHeader()
 {
     const uint8_t* data = file_.get();
     const size_t size = fileSize_;
@@ -741,12 +743,121 @@ bool PngDecoder::ReadChunks()
         palette_[i][3] = 255;
     }
     hasTrns_ = false;
+    return true;
+}
+
+// The chunks after IHDR, one function each, with what the walk has seen so
+// far. Each says whether the file is still ours.
+struct PngDecoder::ChunkWalk {
+    PngDecoder& d;
     uint32_t plteEntries = 0;
     bool seenPlte = false, seenTrns = false, inIdat = false, afterIdat = false, seenEnd = false;
+
+    bool Chunk(uint32_t type, const uint8_t* body, uint32_t length)
+    {
+        if (type == Tag("IHDR")) return false;
+        if (type == Tag("IDAT")) return Idat(body, length);
+        if (type == Tag("IEND")) return Iend(length);
+        if (afterIdat) return AfterImageData(type);
+        switch (type) {
+        case Tag("PLTE"): return Plte(body, length);
+        case Tag("tRNS"): return Trns(body, length);
+        case Tag("gAMA"): return Gama(body, length);
+        default: return OtherBeforeImageData(type);
+        }
+    }
+
+    bool Idat(const uint8_t* body, uint32_t length)
+    {
+        if (afterIdat) return false;
+        if (d.colourType_ == 3 && !seenPlte) return false;
+        if (length > std::max<uint64_t>(kLibpngMaxChunk, d.rawSize_)) return false;
+        inIdat = true;
+        if (length > 0) d.idat_.emplace_back(static_cast<size_t>(body - d.file_.get()), length);
+        d.idatSize_ += length;
+        return true;
+    }
+
+    bool Iend(uint32_t length)
+    {
+        if (!afterIdat || length != 0) return false;
+        seenEnd = true;
+        return true;
+    }
+
+    // After the image data only text, time and chunks libpng does not know.
+    static bool AfterImageData(uint32_t type)
+    {
+        return !KnownToLibpng(type) || type == Tag("tEXt") || type == Tag("zTXt") || type == Tag("iTXt") ||
+               type == Tag("tIME");
+    }
+
+    bool Plte(const uint8_t* body, uint32_t length)
+    {
+        const int colourType = d.colourType_;
+        if (seenPlte || seenTrns || colourType == 0 || colourType == 4) return false;
+        if (length == 0 || length % 3 != 0 || length > 768) return false;
+        seenPlte = true;
+        plteEntries = length / 3;
+        if (colourType == 3) {
+            for (uint32_t i = 0; i < length / 3; ++i) {
+                d.palette_[i][0] = body[3 * i + 2];
+                d.palette_[i][1] = body[3 * i + 1];
+                d.palette_[i][2] = body[3 * i];
+            }
+        }
+        return true;
+    }
+
+    bool Trns(const uint8_t* body, uint32_t length)
+    {
+        if (seenTrns) return false;
+        seenTrns = true;
+        d.hasTrns_ = true;
+        switch (d.colourType_) {
+        case 3:
+            // libpng ignores a table longer than the palette.
+            if (!seenPlte || length == 0 || length > plteEntries) return false;
+            for (uint32_t i = 0; i < length; ++i) d.palette_[i][3] = body[i];
+            return true;
+        case 0:
+            if (length != 2 || body[0] != 0) return false;
+            d.palette_[body[1]][3] = 0;
+            return true;
+        case 2:
+            if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0) return false;
+            d.trnsRgb_[0] = body[1];
+            d.trnsRgb_[1] = body[3];
+            d.trnsRgb_[2] = body[5];
+            d.freeImageBpp_ = 32;
+            return true;
+        default:
+            return false;  // libpng drops it with an alpha channel; not worth following
+        }
+    }
+
+    static bool Gama(const uint8_t* body, uint32_t length)
+    {
+        if (length != 4) return false;
+        const uint32_t gamma = Be32(body);
+        return gamma >= kQuietGammaLow && gamma <= kQuietGammaHigh;
+    }
+
+    // The chunks libpng knows that change no pixel of ours, and any ancillary chunk.
+    static bool OtherBeforeImageData(uint32_t type) { return KnownHarmlessBeforeIdat(type) || (type & 0x20000000u); }
+};
+
+bool PngDecoder::ReadChunks()
+{
+    if (!ReadHeader()) return false;
+    const uint8_t* data = file_.get();
+    const size_t size = fileSize_;
+    ChunkWalk walk{*this};
     size_t at = 8;
     idat_.clear();
     idatSize_ = 0;
-    while (!seenEnd) {
+    while (!walk.seenEnd) {
+        // The frame every chunk shares: its length, a type of letters, its CRC.
         if (size - at < 12) return false;
         const uint32_t length = Be32(data + at);
         const uint32_t type = Be32(data + at + 4);
@@ -758,68 +869,12 @@ bool PngDecoder::ReadChunks()
         const bool critical = (data[at + 4] & 0x20) == 0;
         if (critical && !KnownToLibpng(type)) return false;
         if (type != Tag("IDAT") && length > kLibpngMaxChunk) return false;
-        if (type != Tag("IDAT") && inIdat) {
-            inIdat = false;
-            afterIdat = true;
+        if (type != Tag("IDAT") && walk.inIdat) {
+            walk.inIdat = false;
+            walk.afterIdat = true;
         }
-        if (at == 8) {
-            // The IHDR, read above.
-        } else if (type == Tag("IHDR")) {
-            return false;
-        } else if (type == Tag("IDAT")) {
-            if (afterIdat) return false;
-            if (colourType_ == 3 && !seenPlte) return false;
-            if (length > std::max<uint64_t>(kLibpngMaxChunk, rawSize)) return false;
-            inIdat = true;
-            if (length > 0) idat_.emplace_back(static_cast<size_t>(body - data), length);
-            idatSize_ += length;
-        } else if (type == Tag("IEND")) {
-            if (!afterIdat || length != 0) return false;
-            seenEnd = true;
-        } else if (afterIdat) {
-            // After the image data only text, time and chunks libpng does not know.
-            if (KnownToLibpng(type) && type != Tag("tEXt") && type != Tag("zTXt") && type != Tag("iTXt") &&
-                type != Tag("tIME"))
-                return false;
-        } else if (type == Tag("PLTE")) {
-            if (seenPlte || seenTrns || colourType_ == 0 || colourType_ == 4) return false;
-            if (length == 0 || length % 3 != 0 || length > 768) return false;
-            seenPlte = true;
-            plteEntries = length / 3;
-            if (colourType_ == 3) {
-                for (uint32_t i = 0; i < length / 3; ++i) {
-                    palette_[i][0] = body[3 * i + 2];
-                    palette_[i][1] = body[3 * i + 1];
-                    palette_[i][2] = body[3 * i];
-                }
-            }
-        } else if (type == Tag("tRNS")) {
-            if (seenTrns) return false;
-            seenTrns = true;
-            hasTrns_ = true;
-            if (colourType_ == 3) {
-                // libpng ignores a table longer than the palette.
-                if (!seenPlte || length == 0 || length > plteEntries) return false;
-                for (uint32_t i = 0; i < length; ++i) palette_[i][3] = body[i];
-            } else if (colourType_ == 0) {
-                if (length != 2 || body[0] != 0) return false;
-                palette_[body[1]][3] = 0;
-            } else if (colourType_ == 2) {
-                if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0) return false;
-                trnsRgb_[0] = body[1];
-                trnsRgb_[1] = body[3];
-                trnsRgb_[2] = body[5];
-                freeImageBpp_ = 32;
-            } else {
-                return false;  // libpng drops it with an alpha channel; not worth following
-            }
-        } else if (type == Tag("gAMA")) {
-            if (length != 4) return false;
-            const uint32_t gamma = Be32(body);
-            if (gamma < kQuietGammaLow || gamma > kQuietGammaHigh) return false;
-        } else if (!KnownHarmlessBeforeIdat(type) && !(type & 0x20000000u)) {
-            return false;
-        }
+        // The IHDR at the start was read by ReadHeader.
+        if (at != 8 && !walk.Chunk(type, body, length)) return false;
         at += size_t{length} + 12;
     }
     return idatSize_ > 0;

@@ -52,6 +52,8 @@ private:
     // DecodeInto without counting the file.
     void Unpack(uint8_t* out);
     bool ReadChunks();
+    bool ReadHeader();
+    struct ChunkWalk;
     bool Inflate();
     // Pixels of one pass row, from `s` to every `step` bytes of `d`.
     void ConvertRun(const uint8_t* s, uint8_t* d, size_t count, size_t step) const;
