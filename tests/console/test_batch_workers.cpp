@@ -4,6 +4,7 @@
 // line, and no worker outlives its batch. Also the output folder it makes.
 
 #include "console_fixture.h"
+#include "flat_png.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +29,6 @@ using namespace quorvel::test;
 
 namespace {
 
-// Large and flat: quick to write here, seconds to encode as BC7.
-QString FlatPng(const QString& path, int size)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 160));
-    image.save(path, "PNG", 0);
-    return path;
-}
 
 // The fields of /proc/PID/stat after the command's closing parenthesis: state, parent, ...
 QList<QByteArray> StatFields(const QString& path)

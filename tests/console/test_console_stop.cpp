@@ -2,6 +2,7 @@
 // stops, nothing half-written stays, and the previous output of that name is
 // kept byte for byte. The process then ends of the signal, as the shell expects.
 
+#include "flat_png.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,13 @@ using namespace quorvel::test;
 
 namespace {
 
-// Large and flat: quick to write here, still a while to decode and encode.
-QString LargePng(const QString& path, int size)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 160));
-    image.save(path, "PNG", 0);
-    return path;
-}
 
 }  // namespace
 
 TEST(ConsoleStop, ASignalStopsTheFileInHandAndKeepsThePreviousOutput)
 {
     TempDir home, work, out;
-    const QString input = LargePng(work.file(QStringLiteral("big.png")), 8192);
+    const QString input = FlatPng(work.file(QStringLiteral("big.png")), 8192);
     const QString previous = out.file(QStringLiteral("big.dds"));
     const QByteArray before("an older big.dds");
     for (int signal : {SIGINT, SIGTERM}) {
