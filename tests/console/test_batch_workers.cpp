@@ -29,7 +29,6 @@ using namespace quorvel::test;
 
 namespace {
 
-
 // The fields of /proc/PID/stat after the command's closing parenthesis: state, parent, ...
 QList<QByteArray> StatFields(const QString& path)
 {

@@ -14,11 +14,6 @@
 
 using namespace quorvel::test;
 
-namespace {
-
-
-}  // namespace
-
 TEST(ConsoleStop, ASignalStopsTheFileInHandAndKeepsThePreviousOutput)
 {
     TempDir home, work, out;
