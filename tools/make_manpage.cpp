@@ -89,7 +89,7 @@ const char* ValueNote(const OptionRow& row)
                          "rotation and a resize's target must each be within it, and a resize's estimated "
                          "memory within 16 bytes for each pixel of the limit (4 GiB at the default); each is "
                          "checked before the step allocates. A file beyond it is not converted, with a line such "
-                         "as \\(lqtoo large: 16x12 pixels, more than the 100 of \\-\\-max\\-pixels\\(rq or "
+                         "as \\(lqtoo large: 256x192 pixels, more than the 100 of \\-\\-max\\-pixels\\(rq or "
                          "\\(lqtoo large: the resize to 77383395x3 pixels needs about 6.1 GiB, more than the 4.0 GiB "
                          "\\-\\-max\\-pixels=268435456 allows\\(rq. A PNG whose image data is too short for its "
                          "rows fails before that with \\(lqnot enough image data: ...\\(rq. The window reads the key "
