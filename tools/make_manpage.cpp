@@ -84,6 +84,16 @@ const char* ValueNote(const OptionRow& row)
         {"--DDS-FORMAT", "What each format is for: see OUTPUT."},
         {"--ALPHA-COVERAGE", "The alpha threshold, 1 to 255; 0 or less is off, and a value above 255 counts as 255."},
         {"--MIPMAP-LEVELS", "0 is the full chain."},
+        {"--MAX-PIXELS", "The largest picture a conversion takes on, in pixels; the default 268435456 is "
+                         "16384 x 16384, and 0 or less sets no limit of ours. The picture as loaded, after "
+                         "rotation and a resize's target must each be within it, and a resize's estimated "
+                         "memory within 16 bytes for each pixel of the limit (4 GiB at the default); each is "
+                         "checked before the step allocates. A file beyond it is not converted, with a line such "
+                         "as \\(lqtoo large: 256x192 pixels, more than the 100 of \\-\\-max\\-pixels\\(rq or "
+                         "\\(lqtoo large: the resize to 77383395x3 pixels needs about 6.1 GiB, more than the 4.0 GiB "
+                         "\\-\\-max\\-pixels=268435456 allows\\(rq. A PNG whose image data is too short for its "
+                         "rows fails before that with \\(lqnot enough image data: ...\\(rq. The window reads the key "
+                         "from config.ini but never writes it."},
         {"--MIPMAP-MIN-SIZE", "In pixels; 0 is the full chain, down to 1 x 1."},
         {"--FILE-TIMESTAMP-CUSTOM", "Seconds since 1970\\-01\\-01 00:00:00 UTC (Unix time, as \\fBdate +%s\\fR prints "
                                     "it); the outputs' modification time when \\(lqFile Timestamp\\(rq is \\fBcustom\\fR."},
@@ -273,7 +283,21 @@ void ValuesAndProfiles(QStringList& page)
     page << QStringLiteral("An \\fIinteger\\fR is decimal, or hexadecimal after \\(lq$\\(rq, or binary after \\(lq%\\(rq;");
     page << QStringLiteral("reading stops at the first character that is no digit. A \\fIreal\\fR uses \\(lq.\\(rq as");
     page << QStringLiteral("its decimal point, or is one of \\(lq+Infinity\\(rq, \\(lq\\-Infinity\\(rq, \\(lqNaN\\(rq.");
+    page << QStringLiteral("A number that does not fit in 32 bits is refused, never wrapped: with the option's own error");
+    page << QStringLiteral("line where it has one (\\(lqError: Invalid width value\\(rq), else with");
+    page << QStringLiteral("\\(lqInvalid \\-\\-\\fINAME\\fR value \\(aq...\\(aq (a whole number from \\-2147483648 to 2147483647)\\(rq.");
+    page << QStringLiteral("\\fB\\-\\-alpha\\-coverage\\fR, \\fB\\-\\-mipmap\\-levels\\fR and \\fB\\-\\-mipmap\\-min\\-size\\fR take only a whole");
+    page << QStringLiteral("number (\\(lq1e9\\(rq or \\(lq5x\\(rq gets that line too).");
     page << QStringLiteral("A \\fIkeyword\\fR is one of the words listed with its option. A \\fItext\\fR is taken as it is.");
+    page << QStringLiteral("An unknown word gives the first keyword of the list, except for \\fB\\-\\-dds\\-format\\fR,");
+    page << QStringLiteral("\\fB\\-\\-dds\\-quality\\fR, \\fB\\-\\-dds\\-color\\-space\\fR, \\fB\\-\\-dds\\-header\\fR and");
+    page << QStringLiteral("\\fB\\-\\-mipmap\\-filter\\fR, which refuse it with one line naming the option and its keywords:");
+    page << QStringLiteral("\\(lqInvalid \\-\\-dds\\-format value \\(aqbc77\\(aq (one of: devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)\\(rq.");
+    page << QStringLiteral("A flag is on by its name alone and ignores a value after \\(lq=\\(rq, except");
+    page << QStringLiteral("\\fB\\-\\-mipmap\\-alpha\\fR and \\fB\\-\\-normal\\-map\\fR: these take \\fB1\\fR, \\fByes\\fR, \\fBtrue\\fR or \\fBon\\fR,");
+    page << QStringLiteral("and \\fB0\\fR, \\fBno\\fR, \\fBfalse\\fR or \\fBoff\\fR to switch them off, on the command line and in a");
+    page << QStringLiteral("profile; another value is refused. A refused value of these kinds is a line on standard output");
+    page << QStringLiteral("beginning with \\(lqError: \\(rq from \\fBquorvel\\fR, and bad usage (exit status 2) in \\fBquorvel\\-batch\\fR.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("On the command line a value after \\(lq=\\(rq must not be empty or begin with \\(lq\\-\\-\\(rq; the value of");
     page << QStringLiteral("\\fB\\-i\\fR, \\fB\\-o\\fR, \\fB\\-c\\fR and their long forms must not be empty or begin with");
@@ -346,18 +370,25 @@ void FilesAndEnvironment(QStringList& page)
     page << QStringLiteral("DESCRIPTION of \\fBquorvel\\fR(1)), and \\fBquorvel\\-batch\\fR waits while \\fBquorvel\\fR holds it. When \\fI$XDG_RUNTIME_DIR\\fR is not a private");
     page << QStringLiteral("folder of the user, the lock goes into \\fI/tmp/quorvel\\-\\fRUID (below \\fI$TMPDIR\\fR when");
     page << QStringLiteral("that is set), a folder of the user with mode 0700; when that cannot be had either, the");
-    page << QStringLiteral("run goes on without the lock.");
+    page << QStringLiteral("run goes on without the lock. A FIFO or a folder at the lock's name sends it to that");
+    page << QStringLiteral("fallback folder too. Beside the lock, the window's socket \\fI%1.sock\\fR: a second window").arg(Roff(BuildTitleText()));
+    page << QStringLiteral("start talks to it only when it is a socket of ours, not behind a link, in a private folder");
+    page << QStringLiteral("of ours. The files the program finds by itself (these, and the theme archives, of which a");
+    page << QStringLiteral("link is neither listed nor loaded) are read only as regular files and never block.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_CONFIG_HOME/%1/%2/config.ini\\fR")
                                       .arg(Roff(QString::fromLatin1(VendorFolderName)), Roff(product));
     page << QStringLiteral("The settings of the window face. The console faces never read or write it: every");
     page << QStringLiteral("run starts from the built-in defaults, changed only by options and profile files.");
+    page << QStringLiteral("A FIFO or a device at its name gives the window the defaults; a link to a regular file is");
+    page << QStringLiteral("read, and a save writes a regular file in the link's place.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI$XDG_CACHE_HOME/%1/%2/png\\-reader\\-check\\fR")
                                       .arg(Roff(QString::fromLatin1(VendorFolderName)), Roff(product));
     page << QStringLiteral("The answer of the PNG reader's check (its pixels against FreeImage's on small files made");
     page << QStringLiteral("in memory), with the files it depends on: the reader's, FreeImage's, libpng's and zlib's,");
     page << QStringLiteral("and the loader's cache. While they are unchanged a run takes the answer instead of loading");
     page << QStringLiteral("FreeImage to check again; any change, or a missing or unwritable file, brings the check");
-    page << QStringLiteral("back. It can be removed at any time.");
+    page << QStringLiteral("back. It can be removed at any time. Anything at its name that is not a regular file (a FIFO,");
+    page << QStringLiteral("a device, a link) is not read: the check runs again and a regular file takes its place.");
     page << QStringLiteral(".TP") << QStringLiteral("\\fI/usr/lib/quorvel/libquorvel_engine.so\\fR");
     page << QStringLiteral("The conversion engine, loaded by the first conversion; it loads FreeImage and libsquish");
     page << QStringLiteral("only for files that need them.");
@@ -477,7 +508,9 @@ Sections ConverterPage()
     page << QStringLiteral("chain, written into the output folder under the name the file name mask gives it.");
     page << QStringLiteral("Without \\fB\\-o\\fR the folder part of the input name is used. A relative output");
     page << QStringLiteral("folder, also one taken from a relative input name, is taken beside the executable,");
-    page << QStringLiteral("not in the current directory.");
+    page << QStringLiteral("not in the current directory. A name that is not UTF\\-8 is refused (\\(lqError: Invalid");
+    page << QStringLiteral("input file\\(rq, and on standard error \\(lqquorvel: \\fIFILE\\fR: the name is not UTF\\-8\\(rq);");
+    page << QStringLiteral("\\fBquorvel\\-batch\\fR(1) converts such files.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("Options act in the order they appear: a later option overrides an earlier one, and a");
     page << QStringLiteral("profile file overrides what came before it. Option names and keywords are matched");
@@ -567,6 +600,19 @@ Sections BatchPage()
     page << QStringLiteral("the first in name order converts, each other one fails with \\(lqsame output as");
     page << QStringLiteral("\\fIfirst\\fR: \\fIoutput\\fR\\(rq. A name that is not a regular file (a FIFO, a device)");
     page << QStringLiteral("fails with \\(lqnot a regular file\\(rq and is never opened.");
+    page << QStringLiteral("A \\fB\\-\\-files\\-from\\fR list read without \\fB\\-0\\fR that holds a NUL byte (the output of");
+    page << QStringLiteral("\\fBfind \\-print0\\fR) is refused with a line that says to use \\fB\\-0\\fR, exit status 2; no name is");
+    page << QStringLiteral("ever cut at a NUL.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Names are kept as their bytes, also those that are not UTF\\-8 (from an old archive, say):");
+    page << QStringLiteral("such a file converts, and its output is named from the same bytes. In the lines printed and");
+    page << QStringLiteral("in the report's text fields a byte that is not UTF\\-8 shows as U+FFFD; the report keeps");
+    page << QStringLiteral("the exact name as well (see \\fB\\-\\-report\\fR below). \\fBquorvel\\fR(1) itself refuses such a");
+    page << QStringLiteral("name, with \\(lqthe name is not UTF\\-8\\(rq.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("The output folder is made, with its parents, when it is missing (not with");
+    page << QStringLiteral("\\fB\\-\\-dry\\-run\\fR). A name that exists and is not a folder is bad usage (exit status 2):");
+    page << QStringLiteral("\\(lqoutput folder \\(aq\\fIDIR\\fR\\(aq exists and is not a folder\\(rq.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("Files convert side by side, each in a worker process of its own (DevIL, which builds");
     page << QStringLiteral("the mipmaps, keeps process\\-wide state); \\fB\\-j\\fR sets how many, by default the number of");
@@ -574,8 +620,10 @@ Sections BatchPage()
     page << QStringLiteral("holds one while it converts, and its encoder borrows the others that are free, so a");
     page << QStringLiteral("single large file still uses them all while a full set of workers runs no more threads");
     page << QStringLiteral("than there are cores. A file is not started while the");
-    page << QStringLiteral("estimates of the files in work and its own (width \\(mu height \\(mu 4 \\(mu 3 bytes, from the");
-    page << QStringLiteral("PNG header) would exceed the budget of \\fB\\-\\-memory\\fR, by default half of the available");
+    page << QStringLiteral("estimates of the files in work and its own (from the PNG header: width \\(mu height \\(mu 4 \\(mu 3");
+    page << QStringLiteral("bytes of the largest picture on its way, as loaded, rotated or resized, or a resize's own");
+    page << QStringLiteral("memory when that is more; a file that \\fB\\-\\-max\\-pixels\\fR or the size of its image data");
+    page << QStringLiteral("refuses counts nothing) would exceed the budget of \\fB\\-\\-memory\\fR, by default half of the available");
     page << QStringLiteral("memory; a file beyond the budget on its own converts alone. \\fISIZE\\fR is a number of bytes,");
     page << QStringLiteral("or of KiB, MiB, GiB or TiB with the suffix K, M, G or T, in any letter case and with or");
     page << QStringLiteral("without a B or iB after it (\\fB512M\\fR, \\fB2GiB\\fR, \\fB1gb\\fR); 0, a fraction or another");
@@ -587,7 +635,9 @@ Sections BatchPage()
     page << QStringLiteral("in each worker.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("With \\fB\\-\\-newer\\fR a file is skipped when its output exists and is not older than the");
-    page << QStringLiteral("input nor than any \\fB\\-\\-profile\\fR file given (the batch reads no config.ini; options");
+    page << QStringLiteral("input nor than any \\fB\\-\\-profile\\fR file given, compared to the nanosecond as \\fBmake\\fR(1)");
+    page << QStringLiteral("does (to the whole second with \\fB\\-\\-file\\-timestamp=original\\fR, since the converter sets the");
+    page << QStringLiteral("input's time in whole seconds); the batch reads no config.ini; options");
     page << QStringLiteral("on the command line and a watermark image are not compared). Skipped files count in the");
     page << QStringLiteral("summary and the report and leave the exit status 0. Names made with \\fB%n%\\fR, \\fB%rnd%\\fR,");
     page << QStringLiteral("\\fB%width%\\fR, \\fB%height%\\fR or a clock macro cannot be known before the conversion:");
@@ -600,7 +650,16 @@ Sections BatchPage()
     page << QStringLiteral("written, \\fBauto\\fR resolved; \\fBdevil\\fR for DevIL's DXT1; for a file not written, the one asked),");
     page << QStringLiteral("\\fBlevels\\fR, \\fBbytes\\fR, \\fBmilliseconds\\fR;");
     page << QStringLiteral("the last line is {\\(dqsummary\\(dq:true, \\(dqfiles\\(dq, \\(dqconverted\\(dq, \\(dqfailed\\(dq,");
-    page << QStringLiteral("\\(dqskipped\\(dq, \\(dqmilliseconds\\(dq}. \\fB\\-\\-dry\\-run\\fR prints \\(lq\\fIinput\\fR \\-> \\fIoutput\\fR\\(rq");
+    page << QStringLiteral("\\(dqskipped\\(dq, \\(dqmilliseconds\\(dq}, with \\(dqstopped\\(dq:true added after a stop by a signal.");
+    page << QStringLiteral("A line is valid UTF\\-8 JSON: for a name that is not UTF\\-8, and only then,");
+    page << QStringLiteral("\\fBinput_bytes\\fR and \\fBoutput_bytes\\fR hold the exact bytes of the input and output");
+    page << QStringLiteral("names in base64, while \\fBinput\\fR and \\fBoutput\\fR show U+FFFD for what is not UTF\\-8.");
+    page << QStringLiteral("The report may be a regular file, a character device or a pipe or FIFO that has a reader;");
+    page << QStringLiteral("a FIFO that nobody reads is refused at once, as is a report that names one of the inputs");
+    page << QStringLiteral("or one of the planned outputs (exit status 2, nothing converted). A report that cannot be");
+    page << QStringLiteral("written or flushed (\\fB\\-\\-report=/dev/full\\fR, a full disk) gives one line on standard");
+    page << QStringLiteral("error and exit status 1; the outputs written stay.");
+    page << QStringLiteral("\\fB\\-\\-dry\\-run\\fR prints \\(lq\\fIinput\\fR \\-> \\fIoutput\\fR\\(rq");
     page << QStringLiteral("for each file that would be written and writes nothing: no texture, no folder, no report.");
     page << QStringLiteral(".PP");
     page << QStringLiteral("Batches run beside each other: each holds the single\\-instance lock shared, and every");
@@ -611,11 +670,21 @@ Sections BatchPage()
                 QStringLiteral("\\(rq), as beside another copy of itself. On a terminal the batch shows a");
     page << QStringLiteral("progress line on standard error, with files per second and the time left; \\fB\\-q\\fR");
     page << QStringLiteral("turns that off. A failure line is printed when its file fails.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("SIGINT (Ctrl+C), SIGTERM and SIGHUP stop the workers at their next step: the files in hand");
+    page << QStringLiteral("are not written and older outputs of their names are kept. Each file not finished gets");
+    page << QStringLiteral("\\(lq\\fIFILE\\fR: stopped before it was written\\(rq on standard error and in the report, the");
+    page << QStringLiteral("summary says \\(dqstopped\\(dq:true, the lock is let go, and the batch then ends by the signal,");
+    page << QStringLiteral("as the shell expects. The workers end with their batch, also when it is killed with SIGKILL.");
+    page << QStringLiteral("A worker killed from outside fails its file (\\(lqthe worker process ended by signal");
+    page << QStringLiteral("\\fIN\\fR (...)\\(rq), its temporary file is removed and its cores go back to the others. The");
+    page << QStringLiteral("temporaries are named \\fIquorvel\\fRPID\\fI\\-\\fRN\\fI.dds\\fR (the batch's process id and the");
+    page << QStringLiteral("file's number), beside the output.");
     page << QStringLiteral(".SS Many machines");
     page << QStringLiteral("GNU Parallel spreads the work over machines that share the folders (NFS, or the same");
     page << QStringLiteral("path everywhere). One job a subfolder of \\fIart\\fR, each with \\fB\\-r\\fR into a folder of its");
-    page << QStringLiteral("own, keeps the tree: two \\fIt.png\\fR in different folders give two textures. The output");
-    page << QStringLiteral("and report folders must exist first; each job writes its own report, collected afterwards.");
+    page << QStringLiteral("own, keeps the tree: two \\fIt.png\\fR in different folders give two textures. The report");
+    page << QStringLiteral("folder must exist first (an output folder is made); each job writes its own report, collected afterwards.");
     page << QStringLiteral("The files at the top of \\fIart\\fR itself, when there are any, take one more run:");
     page << QStringLiteral(".PP");
     page << QStringLiteral(".nf");
@@ -638,10 +707,15 @@ Sections BatchPage()
     page << QStringLiteral(".TP") << QStringLiteral("1");
     page << QStringLiteral("Some files did not convert; each printed one line on standard error naming it and why");
     page << QStringLiteral("(\\(lqnot a PNG\\(rq, \\(lqtoo large: ...\\(rq, the decoder's message, \\(lqcannot write");
-    page << QStringLiteral("\\fIpath\\fR: \\fIreason\\fR\\(rq). The others converted.");
+    page << QStringLiteral("\\fIpath\\fR: \\fIreason\\fR\\(rq). The others converted. Also when the report could not be");
+    page << QStringLiteral("written or flushed (the outputs stay).");
     page << QStringLiteral(".TP") << QStringLiteral("2");
-    page << QStringLiteral("Bad usage: no output folder, no input, an unknown option or a refused value; nothing");
-    page << QStringLiteral("was converted.");
+    page << QStringLiteral("Bad usage: no output folder, an output folder name that is not a folder, no input, an");
+    page << QStringLiteral("unknown option or a refused value, a file list holding NUL without \\fB\\-0\\fR, a report that");
+    page << QStringLiteral("names an input or an output or is a FIFO nobody reads; nothing was converted.");
+    page << QStringLiteral(".PP");
+    page << QStringLiteral("Stopped by SIGINT, SIGTERM or SIGHUP, the batch ends by that signal (the shell shows 128 plus");
+    page << QStringLiteral("its number).");
 
     page << QStringLiteral(".SH EXAMPLES");
     page << QStringLiteral(".nf");

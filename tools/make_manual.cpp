@@ -106,6 +106,17 @@ QStringList Page()
                            "window. Choose the <b>Output Folder</b>; the list keeps the folders used last. Then press "
                            "<b>Convert</b> (<kbd>F5</kbd>). A progress window shows the file being converted; closing it "
                            "asks whether to stop.</p>");
+    {
+        const QString name = QStringLiteral("<i>NAME</i>"), why = QStringLiteral("<i>REASON</i>");
+        auto msg = [](const char* key) { return Html(CatalogueText(QStringLiteral("Msg"), QLatin1String(key))); };
+        page << QStringLiteral("<p>A run that converts nothing says so: the progress window's caption reads "
+                               "<code>%1 (1/1)</code>, its text <code>%2</code> with the same reason the console "
+                               "prints (such as <code>not a PNG</code>), and the status bar "
+                               "<code>%3</code>. A run that converted its file ends with <code>%4 (1/1)</code> as "
+                               "before.</p>")
+                    .arg(msg("Conversion failed"), FillPlaceholders(msg("File not converted"), name),
+                         FillPlaceholders(msg("Conversion failed why"), name, why), msg("Conversion complete"));
+    }
     page << QStringLiteral("<p>The button beside <b>Output Format</b> opens the Preferences on the output page; "
                            "<b>Preferences...</b> in the Converter menu edits every other setting: size, rotation, colour, "
                            "frame, watermark, file names and the look of the window.</p>");
@@ -137,6 +148,19 @@ QStringList Page()
                            "profile file the same names are keys of the <code>[CLI]</code> section. The manual page "
                            "(<code>man quorvel</code>) says more about each.</p>");
     page << OptionTableRows();
+    page << QStringLiteral("<p>Numbers that do not fit in 32 bits are refused, never wrapped, and so is an unknown "
+                           "word for the options of the DDS panel (<code>--dds-format</code>, "
+                           "<code>--dds-quality</code>, <code>--dds-color-space</code>, <code>--dds-header</code>, "
+                           "<code>--mipmap-filter</code>): <code>Error: Invalid --dds-format value 'bc77' (one of: "
+                           "devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)</code>. "
+                           "<code>--mipmap-alpha</code> and <code>--normal-map</code> are switched off by "
+                           "<code>=0</code>, <code>=no</code>, <code>=false</code> or <code>=off</code>.</p>");
+    page << QStringLiteral("<p>A picture larger than <code>--max-pixels</code> (by default 268435456, 16384 x 16384; 0 "
+                           "or less is no limit), as loaded, after rotation or as a resize would make it, is not "
+                           "converted, nor a resize whose memory would pass 16 bytes for each pixel of the limit. The "
+                           "line on standard error says why, such as <code>too large: 256x192 pixels, more than the 100 "
+                           "of --max-pixels</code>. The window takes the limit from <code>Max Pixels</code> in the "
+                           "<code>[Advanced]</code> group of config.ini, which it reads but never writes.</p>");
 
     page << QStringLiteral("<h2>Mipmaps</h2>");
     page << QStringLiteral("<p>By default DevIL builds the mipmap chain, keeping one pixel of every 2 x 2. The "
@@ -163,7 +187,9 @@ QStringList Page()
                 .arg(Html(QString::fromLatin1(ProductShortName)),
                      Html(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Another copy running"))));
     page << QStringLiteral("<p>A window start (no arguments, or <code>--window</code> with or without a file) while the window is "
-                           "open brings that window to the front instead, with the file in <b>Input File</b>.</p>");
+                           "open brings that window to the front instead, with the file in <b>Input File</b>; the new start ends once the "
+                           "window has come to the front, also while other programs are connected to the window (each "
+                           "has half a second to send its request, and up to 64 are served at once).</p>");
 
     page << QStringLiteral("<h2>Contact</h2>");
     page << QStringLiteral("<p><a href=\"%1\">%1</a> &middot; <a href=\"mailto:%2\">%2</a></p>")

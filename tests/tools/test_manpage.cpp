@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -422,6 +424,142 @@ TEST(ManPage, StatesWhatTheValuesMean)
              EXPECT_TRUE(plain.contains(QLatin1String("\nOK\n")));
              EXPECT_FALSE(plain.contains(QLatin1String("DDS written:")));
              EXPECT_FALSE(plain.contains(QLatin1String("Mipmaps built:")));
+         }},
+        {QUORVEL_BATCH_MANPAGE, "list read without -0 that holds a NUL byte (the output of find -print0) is refused with a line that says to use -0, exit status 2",
+         [&](const QString& home, const QString& out) {
+             QFile::copy(Sample(), home + QStringLiteral("/a.png"));
+             QFile::copy(PngSuite(QStringLiteral("basn6a08.png")), home + QStringLiteral("/b.png"));
+             const QByteArray list = QFile::encodeName(home) + "/a.png" + '\0' + QFile::encodeName(home) + "/b.png" + '\0';
+             WriteFile(home + QStringLiteral("/list"), list);
+             const RunResult r = RunBatch({QStringLiteral("-q"), QStringLiteral("--files-from=list"), QStringLiteral("-o"), out}, home, home);
+             EXPECT_EQ(r.exitCode, 2);
+             EXPECT_TRUE(r.err.contains(QLatin1String("needs -0"))) << r.err.toStdString();
+             EXPECT_TRUE(FilesIn(out).isEmpty());
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-0"), QStringLiteral("--files-from=list"), QStringLiteral("-o"), out}, home, home).exitCode, 0);
+             EXPECT_EQ(FilesIn(out), (QStringList{QStringLiteral("a.dds"), QStringLiteral("b.dds")}));
+         }},
+        {QUORVEL_BATCH_MANPAGE, "The output folder is made, with its parents, when it is missing (not with --dry-run). A name that exists and is not a folder is bad usage (exit status 2): \u201coutput folder 'DIR' exists and is not a folder\u201d",
+         [&](const QString& home, const QString& out) {
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out + QStringLiteral("/new/deep"), Sample()}, home, home).exitCode, 0);
+             EXPECT_FALSE(ReadFile(out + QStringLiteral("/new/deep/sample.dds")).isEmpty());
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("--dry-run"), QStringLiteral("-o"), out + QStringLiteral("/dry/x"), Sample()}, home, home).exitCode, 0);
+             EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/dry")));
+             WriteFile(out + QStringLiteral("/plain"), "x");
+             const RunResult r = RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("plain"), Sample()}, home, out);
+             EXPECT_EQ(r.exitCode, 2);
+             EXPECT_TRUE(r.err.contains(QLatin1String("output folder 'plain' exists and is not a folder"))) << r.err.toStdString();
+         }},
+        {QUORVEL_BATCH_MANPAGE, "a FIFO that nobody reads is refused at once, as is a report that names one of the inputs or one of the planned outputs (exit status 2, nothing converted). A report that cannot be written or flushed (--report=/dev/full, a full disk) gives one line on standard error and exit status 1; the outputs written stay.",
+         [&](const QString& home, const QString& out) {
+             const QString input = home + QStringLiteral("/s.png");
+             QFile::copy(Sample(), input);
+             const QByteArray before = ReadFile(input);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(home + QStringLiteral("/fifo")).constData(), 0600), 0);
+             for (const QString& report : {input, out + QStringLiteral("/s.dds"), home + QStringLiteral("/fifo")}) {
+                 EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("--report=") + report, QStringLiteral("-o"), out, input}, home, home, 60000).exitCode, 2)
+                     << report.toStdString();
+                 EXPECT_TRUE(FilesIn(out).isEmpty()) << report.toStdString();
+             }
+             EXPECT_EQ(ReadFile(input), before);
+             const RunResult full = RunBatch({QStringLiteral("-q"), QStringLiteral("--report=/dev/full"), QStringLiteral("-o"), out, input}, home, home);
+             EXPECT_EQ(full.exitCode, 1);
+             EXPECT_EQ(full.err.trimmed().count(u'\n'), 0) << full.err.toStdString();
+             EXPECT_TRUE(full.err.contains(QLatin1String("/dev/full"))) << full.err.toStdString();
+             EXPECT_FALSE(ReadFile(out + QStringLiteral("/s.dds")).isEmpty());
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("--report=/dev/null"), QStringLiteral("-o"), out, input}, home, home).exitCode, 0);
+         }},
+        {QUORVEL_BATCH_MANPAGE, "for a name that is not UTF-8, and only then, input_bytes and output_bytes hold the exact bytes of the input and output names in base64, while input and output show U+FFFD for what is not UTF-8",
+         [&](const QString& home, const QString& out) {
+             const QByteArray art = QFile::encodeName(home + QStringLiteral("/art"));
+             ASSERT_EQ(::mkdir(art.constData(), 0700), 0);
+             const QByteArray latin = art + "/l\xe4tin.png";
+             WriteFile(QFile::decodeName(art) + QStringLiteral("/plain.png"), ReadFile(Sample()));
+             const QByteArray png = ReadFile(Sample());
+             const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, png.constData(), png.size()), png.size());
+             ::close(fd);
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("--report=r.jsonl"), QStringLiteral("-o"), out, QStringLiteral("art")}, home, home).exitCode, 0);
+             const QByteArray written = QFile::encodeName(out) + "/l\xe4tin.dds";
+             EXPECT_EQ(::access(written.constData(), F_OK), 0);
+             int lines = 0;
+             for (const QByteArray& line : ReadFile(home + QStringLiteral("/r.jsonl")).split('\n')) {
+                 const QJsonObject o = QJsonDocument::fromJson(line).object();
+                 if (o.isEmpty() || o.contains(QLatin1String("summary"))) continue;
+                 ++lines;
+                 const bool raw = o.value(QLatin1String("input")).toString().contains(QChar(0xFFFD));
+                 EXPECT_EQ(o.contains(QLatin1String("input_bytes")), raw);
+                 EXPECT_EQ(o.contains(QLatin1String("output_bytes")), raw);
+                 if (raw) {
+                     EXPECT_EQ(QByteArray::fromBase64(o.value(QLatin1String("input_bytes")).toString().toLatin1()), latin);
+                     EXPECT_EQ(QByteArray::fromBase64(o.value(QLatin1String("output_bytes")).toString().toLatin1()), written);
+                 }
+             }
+             EXPECT_EQ(lines, 2);
+         }},
+        {QUORVEL_MANPAGE, "A name that is not UTF-8 is refused (\u201cError: Invalid input file\u201d, and on standard error \u201cquorvel: FILE: the name is not UTF-8\u201d)",
+         [&](const QString& home, const QString& out) {
+             // QProcess passes arguments as UTF-8; the shell makes the raw byte.
+             const RunResult r = RunQuorvelUnder(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -q -i \"$(printf \"$1\")\" -o \"$2\"")},
+                                                 {home + QStringLiteral("/l\\344tin.png"), out}, home);
+             EXPECT_EQ(r.out.trimmed(), QStringLiteral("Error: Invalid input file"));
+             EXPECT_TRUE(r.err.trimmed().endsWith(QLatin1String("tin.png: the name is not UTF-8"))) << r.err.toStdString();
+         }},
+        {QUORVEL_MANPAGE, "A file beyond it is not converted, with a line such as \u201ctoo large: 256x192 pixels, more than the 100 of --max-pixels\u201d or \u201ctoo large: the resize to 77383395x3 pixels needs about 6.1 GiB, more than the 4.0 GiB --max-pixels=268435456 allows\u201d",
+         [&](const QString& home, const QString& out) {
+             const struct { QStringList options; const char* why; } runs[] = {
+                 {{QStringLiteral("--max-pixels=100")}, "too large: 256x192 pixels, more than the 100 of --max-pixels"},
+                 {{QStringLiteral("--width=77383395"), QStringLiteral("--height=3")},
+                  "too large: the resize to 77383395x3 pixels needs about 6.1 GiB, more than the 4.0 GiB --max-pixels=268435456 allows"},
+                 {{QStringLiteral("--max-pixels=49152")}, nullptr},
+                 {{QStringLiteral("--max-pixels=0"), QStringLiteral("--width=512"), QStringLiteral("--height=512")}, nullptr},
+             };
+             for (const auto& run : runs) {
+                 const RunResult r = quorvel(home, out, run.options);
+                 SCOPED_TRACE(run.options.join(u' ').toStdString());
+                 if (run.why) {
+                     EXPECT_EQ(r.out.trimmed(), QStringLiteral("Conversion stopped"));
+                     EXPECT_TRUE(r.err.trimmed().endsWith(QStringLiteral(": ") + QLatin1String(run.why))) << r.err.toStdString();
+                 } else {
+                     EXPECT_TRUE(r.out.trimmed().isEmpty()) << r.out.toStdString() << r.err.toStdString();
+                 }
+             }
+             EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("--max-pixels=100"), QStringLiteral("-o"), out, Sample()}, home, home).exitCode, 1);
+         }},
+        {QUORVEL_MANPAGE, "A number that does not fit in 32 bits is refused, never wrapped: with the option's own error line where it has one (\u201cError: Invalid width value\u201d), else with \u201cInvalid --NAME value '...' (a whole number from -2147483648 to 2147483647)\u201d",
+         [&](const QString& home, const QString& out) {
+             const struct { QStringList options; const char* line; } runs[] = {
+                 {{QStringLiteral("--width=4294967297"), QStringLiteral("--height=2")}, "Error: Invalid width value"},
+                 {{QStringLiteral("--mipmap-levels=4294967297")}, "Error: Invalid --mipmap-levels value '4294967297' (a whole number from -2147483648 to 2147483647)"},
+                 {{QStringLiteral("--max-pixels=4294967296")}, "Error: Invalid --max-pixels value '4294967296' (a whole number from -2147483648 to 2147483647)"},
+                 {{QStringLiteral("--mipmap-min-size=1e9")}, "Error: Invalid --mipmap-min-size value '1e9' (a whole number from -2147483648 to 2147483647)"},
+             };
+             for (const auto& run : runs) {
+                 EXPECT_EQ(quorvel(home, out, run.options).out.trimmed(), QLatin1String(run.line));
+                 EXPECT_EQ(RunBatch(QStringList{QStringLiteral("-q"), QStringLiteral("-o"), out, Sample()} + run.options, home, home).exitCode, 2);
+             }
+             EXPECT_TRUE(FilesIn(out).isEmpty());
+         }},
+        {QUORVEL_MANPAGE, "which refuse it with one line naming the option and its keywords: \u201cInvalid --dds-format value 'bc77' (one of: devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)\u201d",
+         [&](const QString& home, const QString& out) {
+             const RunResult bad = quorvel(home, out, {QStringLiteral("--dds-format=bc77")});
+             EXPECT_EQ(bad.out.trimmed(), QStringLiteral("Error: Invalid --dds-format value 'bc77' (one of: devil, bc1, bc1a, bc2, bc3, bc4, bc5, bc7, rgba8, auto)"));
+             for (const char* option : {"--dds-quality=bets", "--dds-color-space=x", "--dds-header=x", "--mipmap-filter=x", "--normal-map=maybe"}) {
+                 EXPECT_TRUE(quorvel(home, out, {QLatin1String(option)}).out.startsWith(QLatin1String("Error: Invalid "))) << option;
+                 EXPECT_EQ(RunBatch({QStringLiteral("-q"), QStringLiteral("-o"), out, QLatin1String(option), Sample()}, home, home).exitCode, 2) << option;
+             }
+             EXPECT_TRUE(FilesIn(out).isEmpty());
+             // Our flags switch off with a value.
+             quorvel(home, out, {QStringLiteral("--filename-mask=plain.dds")});
+             const struct { const char* option; bool same; } flags[] = {
+                 {"--normal-map=0", true}, {"--mipmap-alpha=no", true},
+                 {"--normal-map=off", true}, {"--normal-map", false},
+             };
+             for (const auto& f : flags) {
+                 const QString name = QStringLiteral("f%1.dds").arg(&f - flags);
+                 EXPECT_TRUE(quorvel(home, out, {QLatin1String(f.option), QStringLiteral("--filename-mask=") + name}).out.isEmpty()) << f.option;
+                 EXPECT_EQ(ReadFile(out + u'/' + name) == ReadFile(out + QStringLiteral("/plain.dds")), f.same) << f.option;
+             }
          }},
     };
     for (const auto& statement : statements) {

@@ -94,6 +94,24 @@ TEST(Manual, SaysWhatAFailedRunPrints)
                                          home.path());
     EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(refused.out.trimmed()))) << refused.out.toStdString();
     EXPECT_FALSE(page.contains(QLatin1String("a failure prints one line beginning with")));
+    // The refusals the console section quotes, each as a run prints it.
+    const QString sample = QString::fromUtf8(QUORVEL_SOURCE_DIR) + QStringLiteral("/assets/sample.png");
+    const RunResult large = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), sample, QStringLiteral("-o"), out.path(),
+                                        QStringLiteral("--max-pixels=100")},
+                                       home.path());
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(large.err.trimmed().section(QStringLiteral(".png: "), 1))))
+        << large.err.toStdString();
+    const RunResult word = RunQuorvel({QStringLiteral("-q"), QStringLiteral("-i"), sample, QStringLiteral("-o"), out.path(),
+                                       QStringLiteral("--dds-format=bc77")},
+                                      home.path());
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(word.out.trimmed().toHtmlEscaped()))) << word.out.toStdString();
+    // The window's end of a run that converted nothing, in the texts it shows.
+    BuildMessageCatalogue();
+    const QString name = QStringLiteral("<i>NAME</i>");
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1 (1/1)</code>").arg(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion failed")))));
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("File not converted")), name))));
+    EXPECT_TRUE(page.contains(QStringLiteral("<code>%1</code>").arg(
+        FillPlaceholders(CatalogueText(QStringLiteral("Msg"), QStringLiteral("Conversion failed why")), name, QStringLiteral("<i>REASON</i>")))));
     // XDG_CONFIG_HOME counts only as an absolute path (platform/files.cpp).
     EXPECT_TRUE(page.contains(QLatin1String("<code>$XDG_CONFIG_HOME</code> when that is set to an absolute path; a relative one is not used")));
 }
