@@ -286,7 +286,7 @@ void ValuesAndProfiles(QStringList& page)
     page << QStringLiteral("A number that does not fit in 32 bits is refused, never wrapped: with the option's own error");
     page << QStringLiteral("line where it has one (\\(lqError: Invalid width value\\(rq), else with");
     page << QStringLiteral("\\(lqInvalid \\-\\-\\fINAME\\fR value \\(aq...\\(aq (a whole number from \\-2147483648 to 2147483647)\\(rq.");
-    page << QStringLiteral("\\fB\\-\\-alpha\\-coverage\\fR, \\fB\\-\\-mipmap\\-levels\\fR and \\fB\\-\\-mipmap\\-min\\-size\\fR take only a whole");
+    page << QStringLiteral("\\fB\\-\\-alpha\\-coverage\\fR, \\fB\\-\\-mipmap\\-levels\\fR, \\fB\\-\\-mipmap\\-min\\-size\\fR and \\fB\\-\\-max\\-pixels\\fR take only a whole");
     page << QStringLiteral("number (\\(lq1e9\\(rq or \\(lq5x\\(rq gets that line too).");
     page << QStringLiteral("A \\fIkeyword\\fR is one of the words listed with its option. A \\fItext\\fR is taken as it is.");
     page << QStringLiteral("An unknown word gives the first keyword of the list, except for \\fB\\-\\-dds\\-format\\fR,");

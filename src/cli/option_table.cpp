@@ -139,7 +139,7 @@ constexpr OptionRow kOptions[] = {
     {.name = "--FILE-TIMESTAMP", .kind = OptionKind::Keyword, .rule = ValueRule::B, .group = "Advanced", .key = "File Timestamp", .keywordTable = TimestampMode},
     {.name = "--FILE-TIMESTAMP-CUSTOM", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Advanced", .key = "Custom Timestamp"},
     {.name = "--NO-SUBFOLDERS", .kind = OptionKind::Flag, .group = "Advanced", .key = "Keep Subfolders", .flagValue = 0},
-    {.name = "--MAX-PIXELS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Advanced", .key = "Max Pixels"},
+    {.name = "--MAX-PIXELS", .kind = OptionKind::Integer, .rule = ValueRule::B, .group = "Advanced", .key = "Max Pixels", .strict = true},
 };
 
 // A row that takes a value names its rule; one that takes none leaves it out.

@@ -147,6 +147,7 @@ TEST(OptionParsing, NumbersBeyondThirtyTwoBitsAreRefused)
         // Our own numbers are whole numbers or nothing: 1e9 is no 1.
         {{"--mipmap-min-size=1e9"}, QStringLiteral("Invalid --mipmap-min-size value '1e9' ") + anyNumber},
         {{"--mipmap-levels=3x"}, QStringLiteral("Invalid --mipmap-levels value '3x' ") + anyNumber},
+        {{"--max-pixels=100x"}, QStringLiteral("Invalid --max-pixels value '100x' ") + anyNumber},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
