@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The modules take from their host only what src/app/module_interface.list names.
 
-Reads the built binaries: every symbol of ours (quorvel::) a module leaves
+Reads the built binaries: every symbol of ours (quorvel::, or a vtable or typeinfo of it) a module leaves
 undefined must be on the list, every entry of the list must be exported by
 every host, and each entry must be declared in a header module_interface.h
 includes. With --self-test it also plants a use outside the list, an entry no
@@ -16,6 +16,11 @@ import subprocess
 import sys
 
 OURS = "quorvel::"
+
+
+def ours(name):
+    """quorvel::X, and the vtable, typeinfo or guard variable of one."""
+    return name.startswith(OURS) or re.match(r"^[a-z ]+ for quorvel::", name) is not None
 
 
 def dynamic_symbols(binary, undefined):
@@ -45,19 +50,19 @@ def declared_names(src, header):
 
 def first_name(symbol):
     """quorvel::WorkPool::Run(...) -> WorkPool; quorvel::Settings() -> Settings."""
-    return re.match(r"quorvel::([A-Za-z_][A-Za-z0-9_]*)", symbol).group(1)
+    return re.search(r"quorvel::([A-Za-z_][A-Za-z0-9_]*)", symbol).group(1)
 
 
 def problems(listed, exports, uses, declared):
     found = []
     for module, names in sorted(uses.items()):
-        for name in sorted(n for n in names if n.startswith(OURS) and n not in listed):
+        for name in sorted(n for n in names if ours(n) and n not in listed):
             found.append(f"{module} uses {name}, which the interface does not name")
     for host, names in sorted(exports.items()):
         for name in sorted(listed - names):
             found.append(f"{host} does not export {name}")
     for name in sorted(listed):
-        if not name.startswith(OURS) or first_name(name) not in declared:
+        if not ours(name) or first_name(name) not in declared:
             found.append(f"{name} is declared in no header of module_interface.h")
     return found
 
@@ -77,7 +82,7 @@ def main(argv):
     found = problems(listed, exports, uses, declared)
     for line in found:
         print(line)
-    if not any(n.startswith(OURS) for names in uses.values() for n in names):
+    if not any(ours(n) for names in uses.values() for n in names):
         found.append("no module uses anything of ours: the modules were not read")
         print(found[-1])
     if self_test:
@@ -86,6 +91,7 @@ def main(argv):
         cases = {
             "a use outside the interface": (listed, exports, {**uses, module: uses[module] | {planted}}),
             "an entry no host exports": (listed | {"quorvel::Settings(int)"}, exports, uses),
+            "a vtable outside the interface": (listed, exports, {**uses, module: uses[module] | {"vtable for quorvel::Planted"}}),
             "an entry no header declares": (listed | {planted}, {h: n | {planted} for h, n in exports.items()}, uses),
         }
         for what, (l, e, u) in cases.items():
