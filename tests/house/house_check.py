@@ -19,7 +19,8 @@ import sys
 
 # Each part and the parts it includes directly, top floor first.
 ARROWS = {
-    "app": {"cli", "gui", "core", "platform"},
+    # app/module_interface.h names what every host gives the modules.
+    "app": {"cli", "gui", "engine/host", "settings", "core", "platform"},
     "batch": {"cli", "engine/host", "settings", "core", "platform"},
     "gui": {"update", "engine/host", "settings", "core", "platform"},
     "cli": {"engine/host", "settings", "core", "platform"},
