@@ -186,44 +186,58 @@ struct ImageName {
     ~ImageName() { ilDeleteImages(1, &name); }
 };
 
-}  // namespace
+// What the load leaves for the steps: a FreeImage bitmap, or our reader with
+// the picture decoded, ready to write its pixels where they go.
+struct Loaded {
+    std::optional<InputFile> input;
+    PngDecoder png;
+    bool direct = false;
+    ImagePtr image;
+    int width = 0, height = 0;
+};
 
-int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result)
+// The checks that need no pixels, then the picture read; a reason when the file fails.
+QString LoadInput(const AppSettings& s, const ConversionTask& task, ConversionResult& result, Loaded& in)
 {
-    result = StartingResult(task);
     // Refuse a file that claims a huge image before the decoder allocates for it.
-    if (!PngHeaderAcceptable(task.input)) return Failed(result, HeaderTooLargeReason(task.input));
-    const InputFile input(task.input);
-    if (input.fd < 0) return Failed(result, QString::fromLocal8Bit(std::strerror(input.error)));
+    if (!PngHeaderAcceptable(task.input)) return HeaderTooLargeReason(task.input);
+    const InputFile& input = in.input.emplace(task.input);
+    if (input.fd < 0) return QString::fromLocal8Bit(std::strerror(input.error));
     // Data too short for the rows fails in every reader: before FreeImage takes memory for them.
     const PngImageData data = ReadPngImageData(input.fd);
-    if (data.tooShort) return Failed(result, NotEnoughImageDataReason(data));
+    if (data.tooShort) return NotEnoughImageDataReason(data);
     // The picture and what the steps make of it, against the pixel limit, before anything is decoded.
     if (data.png)
-        if (const QString why = PictureLimitReason(s, data.width, data.height); !why.isEmpty()) return Failed(result, why);
+        if (const QString why = PictureLimitReason(s, data.width, data.height); !why.isEmpty()) return why;
 
     TakeFreeImageMessage();
-    PngDecoder png;
-    const bool direct = DecodesDirectly(s, task, result, png, input.fd);
-    if (!direct && !FreeImageAvailable()) return Failed(result, QStringLiteral("the image library FreeImage could not be loaded"));
-    ImagePtr image(direct ? nullptr : LoadWithFreeImage(input.fd));
-    int width = 0, height = 0;
-    ReadSize(image, width, height);
-    if (!direct) result.loadedBpp = image ? static_cast<int32_t>(FreeImage_GetBPP(image.get())) : 0;
-    if (!direct && (width == 0 || height == 0)) return Failed(result, LoadFailureReason(task.input));
-    if (!GoesOn(task, LoadedPermille)) return Failed(result, StoppedReason());
+    in.direct = DecodesDirectly(s, task, result, in.png, input.fd);
+    if (!in.direct && !FreeImageAvailable()) return QStringLiteral("the image library FreeImage could not be loaded");
+    in.image.reset(in.direct ? nullptr : LoadWithFreeImage(input.fd));
+    ReadSize(in.image, in.width, in.height);
+    if (!in.direct) result.loadedBpp = in.image ? static_cast<int32_t>(FreeImage_GetBPP(in.image.get())) : 0;
+    if (!in.direct && (in.width == 0 || in.height == 0)) return LoadFailureReason(task.input);
+    if (!GoesOn(task, LoadedPermille)) return StoppedReason();
     // 16-bit grey is no standard bitmap; the operations and the output step need one.
-    if (image && FreeImage_GetImageType(image.get()) == FIT_UINT16)
-        ReplaceImage(image, FreeImage_ConvertTo8Bits(image.get()));
+    if (in.image && FreeImage_GetImageType(in.image.get()) == FIT_UINT16)
+        ReplaceImage(in.image, FreeImage_ConvertTo8Bits(in.image.get()));
+    return {};
+}
 
+// The geometry and colour steps, frame, watermark and the output depth, each by its setting.
+QString ApplySteps(const AppSettings& s, const ConversionTask& task, ConversionResult& result, Loaded& in)
+{
+    ImagePtr& image = in.image;
+    int& width = in.width;
+    int& height = in.height;
     // Rotation and resize change the size the frame and watermark are drawn for.
     if (s.doImageRotation) {
         image = RotateImage(std::move(image), s);
         ReadSize(image, width, height);
-        if (const QString why = PixelLimitReason(s, width, height); !why.isEmpty()) return Failed(result, why);
+        if (const QString why = PixelLimitReason(s, width, height); !why.isEmpty()) return why;
     }
     if (s.doImageResize) {
-        if (const QString why = ResizeLimitReason(s, width, height); !why.isEmpty()) return Failed(result, why);
+        if (const QString why = ResizeLimitReason(s, width, height); !why.isEmpty()) return why;
         image = ResizeImage(std::move(image), width, height, s);
         ReadSize(image, width, height);
     }
@@ -242,7 +256,46 @@ int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, Conve
         image = DrawWatermarkStep(std::move(image), width, height, s, task, before);
     }
     image = ApplyOutputBitDepth(std::move(image), task, result);
-    if (!GoesOn(task, StepsDonePermille)) return Failed(result, StoppedReason());
+    if (!GoesOn(task, StepsDonePermille)) return StoppedReason();
+    return {};
+}
+
+// The written temporary takes the output's name; a reason when it cannot.
+QString PutInPlace(const ConversionTask& task, const ConversionResult& result)
+{
+    // A stop that came while the bytes were written: the old output stays.
+    if (FileCancelled(task.control)) {
+        DeleteFile(result.tempPath);
+        return StoppedReason();
+    }
+    // An existing output is always replaced, but only by the finished file: the
+    // rename swaps it in at once, so a failed conversion keeps the old one.
+    bool renamed = RenameFile(result.tempPath, result.outputPath);
+    int why = errno;
+    if (!renamed && FileSize(result.outputPath) >= 0) {
+        // Some file systems want the old file gone first.
+        renamed = DeleteFile(result.outputPath) && RenameFile(result.tempPath, result.outputPath);
+        if (!renamed) why = errno;
+    }
+    // A file that cannot take its final name is no conversion, and leaves no temporary behind.
+    if (!renamed) {
+        DeleteFile(result.tempPath);
+        return WriteFailureReason(result.outputPath, why);
+    }
+    return {};
+}
+
+}  // namespace
+
+int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, ConversionResult& result)
+{
+    result = StartingResult(task);
+    Loaded in;
+    if (const QString why = LoadInput(s, task, result, in); !why.isEmpty()) return Failed(result, why);
+    if (const QString why = ApplySteps(s, task, result, in); !why.isEmpty()) return Failed(result, why);
+    const bool direct = in.direct;
+    PngDecoder& png = in.png;
+    ImagePtr& image = in.image;
 
     // With the direct road no step ran and there is no bitmap.
     const unsigned finalWidth = direct ? png.Width() : image ? FreeImage_GetWidth(image.get()) : 0;
@@ -304,25 +357,7 @@ int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, Conve
         if (FileCancelled(task.control)) return Failed(result, StoppedReason());
         return Failed(result, errno ? WriteFailureReason(result.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     }
-    // A stop that came while the bytes were written: the old output stays.
-    if (FileCancelled(task.control)) {
-        DeleteFile(result.tempPath);
-        return Failed(result, StoppedReason());
-    }
-    // An existing output is always replaced, but only by the finished file: the
-    // rename swaps it in at once, so a failed conversion keeps the old one.
-    bool renamed = RenameFile(result.tempPath, result.outputPath);
-    int why = errno;
-    if (!renamed && FileSize(result.outputPath) >= 0) {
-        // Some file systems want the old file gone first.
-        renamed = DeleteFile(result.outputPath) && RenameFile(result.tempPath, result.outputPath);
-        if (!renamed) why = errno;
-    }
-    // A file that cannot take its final name is no conversion, and leaves no temporary behind.
-    if (!renamed) {
-        DeleteFile(result.tempPath);
-        return Failed(result, WriteFailureReason(result.outputPath, why));
-    }
+    if (const QString why = PutInPlace(task, result); !why.isEmpty()) return Failed(result, why);
     if (!chain.levels.empty()) {
         result.writtenDds = DescribeDds(plan);
         result.builtMipmaps = mipmaps;
