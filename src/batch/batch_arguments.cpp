@@ -138,6 +138,36 @@ BatchRequest ParseBatchArguments(const QStringList& args)
             if (!valueOf(i, arg, r.reportFile)) return r;
             continue;
         }
+        if (named(arg, "--base")) {
+            if (!valueOf(i, arg, r.base)) return r;
+            if (r.base.isEmpty()) {
+                r.error = QStringLiteral("option '--base' needs a folder");
+                return r;
+            }
+            continue;
+        }
+        if (named(arg, "--plan")) {
+            if (!valueOf(i, arg, r.planFile)) return r;
+            if (r.planFile.isEmpty()) {
+                r.error = QStringLiteral("option '--plan' needs a file");
+                return r;
+            }
+            continue;
+        }
+        if (named(arg, "--shard")) {
+            if (!valueOf(i, arg, value)) return r;
+            const qsizetype slash = value.indexOf(u'/');
+            bool okIndex = false, okCount = false;
+            const int index = slash > 0 ? value.left(slash).toInt(&okIndex) : 0;
+            const int count = slash > 0 ? value.mid(slash + 1).toInt(&okCount) : 0;
+            if (!okIndex || !okCount || count < 1 || index < 0 || index >= count) {
+                r.error = QStringLiteral("invalid shard '%1' (K/N with 0 <= K < N)").arg(value);
+                return r;
+            }
+            r.shardIndex = index;
+            r.shardCount = count;
+            continue;
+        }
         if (!TakeConverterOption(args, i, r)) return r;
     }
     return r;
@@ -170,6 +200,9 @@ QStringList BatchHelpLines(const QString& programName)
         "  --newer                   Skip files whose output is newer than the input",
         "  --dry-run                 Print what would be written; write nothing",
         "  --report=FILE             Write one JSON line per file and a summary to FILE",
+        "  --base=DIR                Mirror each input's path below DIR (default: -r FOLDER)",
+        "  --shard=K/N               Convert only part K of N of the files (0 <= K < N)",
+        "  --plan=FILE               Write one JSON line per file of the whole set to FILE",
         "  -q, --quiet               Don't show the progress line",
         "  -d, --debug               Print debug information to stdout",
         "  -p, --pause               Pause at exit",

@@ -26,6 +26,10 @@ struct BatchRequest {
     QString filesFrom;           // "-" for standard input
     QString reportFile;
     QString error;  // bad usage
+    QString base;         // --base: outputs mirror the inputs' paths below it
+    int shardIndex = 0;   // --shard=K/N: this run takes the files of part K
+    int shardCount = 0;   // N; 0 without --shard
+    QString planFile;     // --plan: the manifest of the whole set
 };
 
 // Splits the command line: batch switches, the converter's options (with the

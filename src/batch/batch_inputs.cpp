@@ -113,6 +113,19 @@ void CollectListedFiles(const std::vector<QByteArray>& names, const QString& cur
     for (const QString& path : paths) AddNamedFile(path, FolderPart(path).mid(common.size()), found);
 }
 
+void TakeFilesBelow(const QString& base, BatchInputs& found)
+{
+    for (auto it = found.files.begin(); it != found.files.end();) {
+        if (it->first.startsWith(base)) {
+            it->second = FolderPart(it->first).mid(base.size());
+            ++it;
+            continue;
+        }
+        found.failures.push_back({it->first, QStringLiteral("outside the base folder '%1'").arg(PrintableName(base))});
+        it = found.files.erase(it);
+    }
+}
+
 // The current folder as the bytes it is (QDir::currentPath decodes lossily,
 // so relative names would resolve into a look-alike folder).
 QString CurrentFolder()
@@ -136,11 +149,9 @@ static bool ReadFileList(const QString& name, const QString& current, QByteArray
     return file.error() == QFileDevice::NoError;
 }
 
-std::optional<QString> CollectRunInputs(BatchRun& run)
+static std::optional<QString> CollectFileList(BatchRun& run)
 {
     const BatchRequest& request = run.request;
-    run.inputs = CollectBatchInputs(request.inputs, request.recursive, run.current);
-    if (request.filesFrom.isEmpty()) return std::nullopt;
     QByteArray list;
     if (!ReadFileList(request.filesFrom, run.current, list))
         return QStringLiteral("cannot read the file list '%1'").arg(request.filesFrom);
@@ -149,6 +160,23 @@ std::optional<QString> CollectRunInputs(BatchRun& run)
         return QStringLiteral("the file list '%1' holds NUL bytes: a list of names that end with NUL needs -0")
             .arg(request.filesFrom);
     CollectListedFiles(SplitFileList(list, request.nullSeparated), run.current, run.inputs);
+    return std::nullopt;
+}
+
+std::optional<QString> CollectRunInputs(BatchRun& run)
+{
+    const BatchRequest& request = run.request;
+    if (!request.base.isEmpty()) {
+        run.base = AbsoluteClean(request.base, run.current);
+        if (FileSize(run.base) != -2) return QStringLiteral("the base folder '%1' is not a folder").arg(PrintableName(request.base));
+        if (!run.base.endsWith(u'/')) run.base += u'/';
+    }
+    run.inputs = CollectBatchInputs(request.inputs, request.recursive, run.current);
+    if (!request.filesFrom.isEmpty()) {
+        const std::optional<QString> problem = CollectFileList(run);
+        if (problem) return problem;
+    }
+    if (!run.base.isEmpty()) TakeFilesBelow(run.base, run.inputs);
     return std::nullopt;
 }
 

@@ -29,6 +29,10 @@ void CollectListedFiles(const std::vector<QByteArray>& names, const QString& cur
 // One name per line, or per NUL; empty names are dropped.
 std::vector<QByteArray> SplitFileList(const QByteArray& bytes, bool nullSeparated);
 
+// Each file keeps the folders between base (absolute, ending in "/") and its
+// name, whichever way it was named; a file outside base fails, named.
+void TakeFilesBelow(const QString& base, BatchInputs& found);
+
 QString AbsoluteClean(const QString& path, const QString& currentFolder);
 // The current folder as the bytes it is (QDir::currentPath decodes lossily,
 // so relative names would resolve into a look-alike folder).

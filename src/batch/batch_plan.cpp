@@ -11,6 +11,9 @@
 #include "platform/files.h"
 #include "settings/keywords.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -89,6 +92,120 @@ bool OutputUpToDate(const QString& output, const QString& input, FileInstant sha
     return outputAt >= inputAt && outputAt >= shapedAt;
 }
 
+// FNV-1a of 64 bits: the same number for the same bytes on every host.
+uint64_t StableHash(const QByteArray& bytes)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The part of N a file falls in, by its path below the base (below its named
+// folder, or the list's common folder): the same wherever and however it is named.
+int ShardOf(const BatchFile& f, int count)
+{
+    return static_cast<int>(StableHash(NameBytes(f.subfolder + FilePart(f.input))) % static_cast<uint64_t>(count));
+}
+
+// A name that gave no file has no path below the base: its whole name decides.
+int ShardOf(const InputFailure& failure, int count)
+{
+    return static_cast<int>(StableHash(NameBytes(failure.name)) % static_cast<uint64_t>(count));
+}
+
+// Written under a temporary name and renamed: a reader never sees half a plan.
+QString WritePlanFile(const QString& path, const QByteArray& text)
+{
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty()) return QString::fromLocal8Bit(std::strerror(ENOENT));
+    struct stat st;
+    if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray temporary = native.left(slash + 1) + '.' + native.mid(slash + 1) + '.' + QByteArray::number(::getpid()) + ".tmp";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    const char* p = text.constData();
+    size_t left = static_cast<size_t>(text.size());
+    int why = 0;
+    while (left > 0 && why == 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && why == 0) why = errno;
+    if (why == 0 && ::rename(temporary.constData(), native.constData()) != 0) why = errno;
+    if (why != 0) {
+        ::unlink(temporary.constData());
+        return QString::fromLocal8Bit(std::strerror(why));
+    }
+    return {};
+}
+
+// --plan: the manifest of every file of every shard, or why the run cannot go
+// on (two inputs that write one output anywhere in the set, a plan file that
+// is an input or an output).
+std::optional<QString> WritePlan(const BatchRun& run)
+{
+    const BatchRequest& request = run.request;
+    const QString given = PrintableName(request.planFile);
+    if (!run.namesKnown)
+        return QStringLiteral("the plan '%1' needs the output names before any file converts: the file name mask "
+                              "has a macro known only after")
+            .arg(given);
+    std::map<QString, const BatchFile*> writers;
+    for (const BatchFile& f : run.files) {
+        const auto [it, fresh] = writers.emplace(f.output, &f);
+        if (!fresh)
+            return QStringLiteral("the plan '%1' refuses the run: %2 and %3 both write %4")
+                .arg(given, PrintableName(it->second->input), PrintableName(f.input), PrintableName(f.output));
+    }
+    const QString path = AbsoluteClean(request.planFile, run.current);
+    if (!request.reportFile.isEmpty() && AbsoluteClean(request.reportFile, run.current) == path)
+        return QStringLiteral("the plan '%1' is the report").arg(given);
+    const QString clash = OwnFileClash(path, given, run.files, true, QStringLiteral("plan"));
+    if (!clash.isEmpty()) return clash;
+    const int count = std::max(request.shardCount, 1);
+    QByteArray text;
+    for (const BatchFile& f : run.files) {
+        QJsonObject line{
+            {QStringLiteral("input"), PrintableName(f.input)},
+            {QStringLiteral("output"), PrintableName(f.output)},
+            {QStringLiteral("shard"), ShardOf(f, count)},
+            {QStringLiteral("shards"), count},
+            {QStringLiteral("memory_estimate"), static_cast<qint64>(EstimatedPeakBytes(f.input, run.s))},
+        };
+        if (!IsUtf8Name(f.input)) line.insert(QStringLiteral("input_bytes"), QString::fromLatin1(NameBytes(f.input).toBase64()));
+        if (!IsUtf8Name(f.output)) line.insert(QStringLiteral("output_bytes"), QString::fromLatin1(NameBytes(f.output).toBase64()));
+        text += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    const QString why = WritePlanFile(path, text);
+    if (!why.isEmpty()) return QStringLiteral("cannot write the plan '%1': %2").arg(given, why);
+    return std::nullopt;
+}
+
+// --shard=K/N: only the files of part K stay; the others belong to other runs.
+void TakeShard(BatchRun& run)
+{
+    const int index = run.request.shardIndex, count = run.request.shardCount;
+    if (count < 1) return;
+    std::vector<BatchFile> mine;
+    for (BatchFile& f : run.files)
+        if (ShardOf(f, count) == index) mine.push_back(std::move(f));
+    run.files = std::move(mine);
+    std::vector<InputFailure>& failures = run.inputs.failures;
+    failures.erase(std::remove_if(failures.begin(), failures.end(),
+                                  [&](const InputFailure& failure) { return ShardOf(failure, count) != index; }),
+                   failures.end());
+}
+
 }  // namespace
 
 // The block format of the file as its "DDS Format" keyword: what was written
@@ -153,6 +270,13 @@ std::optional<QString> PlanOutputs(BatchRun& run)
         }
         run.files.push_back(std::move(f));
     }
+    // Outputs clash and the plan covers the whole set: the shard is taken after.
+    run.wholeSet = static_cast<int>(run.files.size());
+    if (!request.planFile.isEmpty()) {
+        const std::optional<QString> problem = WritePlan(run);
+        if (problem) return problem;
+    }
+    TakeShard(run);
     return std::nullopt;
 }
 

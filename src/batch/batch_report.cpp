@@ -29,7 +29,8 @@ const char* StatusName(FileStatus status)
 // Why the report cannot be written where it is asked for: opened, it would
 // empty an input or be overwritten by an output. Empty when it can. The same
 // file is the same name, or the same device and inode (a link).
-QString ReportClash(const QString& report, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown)
+QString ReportClash(const QString& report, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown,
+                    const QString& what = QStringLiteral("report"))
 {
     struct stat at;
     const QByteArray native = NativePath(report);
@@ -41,8 +42,8 @@ QString ReportClash(const QString& report, const QString& given, const std::vect
         return !name.isEmpty() && ::stat(name.constData(), &st) == 0 && st.st_dev == at.st_dev && st.st_ino == at.st_ino;
     };
     for (const BatchFile& f : files) {
-        if (same(f.input)) return QStringLiteral("the report '%1' is the input %2").arg(given, PrintableName(f.input));
-        if (outputsKnown && same(f.output)) return QStringLiteral("the report '%1' is the output of %2").arg(given, PrintableName(f.input));
+        if (same(f.input)) return QStringLiteral("the %1 '%2' is the input %3").arg(what, given, PrintableName(f.input));
+        if (outputsKnown && same(f.output)) return QStringLiteral("the %1 '%2' is the output of %3").arg(what, given, PrintableName(f.input));
     }
     return {};
 }
@@ -188,6 +189,12 @@ bool WriteSummary(BatchRun& run)
     if (run.stopped) totals.insert(QStringLiteral("stopped"), true);
     run.report.Write(totals);
     return run.report.Close();
+}
+
+QString OwnFileClash(const QString& path, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown,
+                     const QString& what)
+{
+    return ReportClash(path, given, files, outputsKnown, what);
 }
 
 }  // namespace quorvel

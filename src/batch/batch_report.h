@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -53,5 +54,10 @@ void FailFile(BatchRun& run, const BatchFile& f);
 void ReportBeforehand(BatchRun& run);
 // The summary line, and the report closed; false when the report is not whole.
 bool WriteSummary(BatchRun& run);
+// Why a file the run writes of its own (`what`: "report", "plan") cannot be
+// at `path`: it would empty an input or be overwritten by an output; empty
+// when it can. `given` is its name as given, for the message.
+QString OwnFileClash(const QString& path, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown,
+                     const QString& what);
 
 }  // namespace quorvel
