@@ -271,7 +271,6 @@ std::optional<QString> PlanOutputs(BatchRun& run)
         run.files.push_back(std::move(f));
     }
     // Outputs clash and the plan covers the whole set: the shard is taken after.
-    run.wholeSet = static_cast<int>(run.files.size());
     if (!request.planFile.isEmpty()) {
         const std::optional<QString> problem = WritePlan(run);
         if (problem) return problem;

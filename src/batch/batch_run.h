@@ -36,7 +36,6 @@ struct BatchRun {
     bool terminal = false;  // the progress line and the summary go to a terminal
     bool stopped = false;   // a stop signal stopped the workers
     QString base;           // --base made absolute, ending in "/"; empty without it
-    int wholeSet = 0;       // the files of every shard, as planned
 };
 
 inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
