@@ -127,6 +127,30 @@ TEST_F(BatchFarm, ShardsCoverTheTreeOnceAndMatchASingleRun)
     }
 }
 
+TEST_F(BatchFarm, ANameThatGivesNoFileFailsInOneShardOnly)
+{
+    MakeTree();
+    const QString names[] = {work.file(QStringLiteral("art/a")), work.file(QStringLiteral("missing.png")), work.file(QStringLiteral("art/x.png"))};
+    const int count = 3;
+    QMap<QString, int> reported;
+    int failedRuns = 0;
+    for (int index = 0; index < count; ++index) {
+        const QString report = work.file(QStringLiteral("r%1.jsonl").arg(index));
+        const RunResult r = RunIn({QStringLiteral("-q"), QStringLiteral("--shard=%1/%2").arg(index).arg(count), QStringLiteral("--report=") + report,
+                                   QStringLiteral("-o"), out, names[0], names[1], names[2]});
+        QStringList failed;
+        for (const QString& line : JsonFields(report, {QStringLiteral("status"), QStringLiteral("input")})) {
+            ++reported[line.section(u'\t', 1)];
+            if (line.startsWith(QStringLiteral("failed"))) failed << line.section(u'\t', 1);
+        }
+        EXPECT_EQ(r.exitCode, failed.isEmpty() ? 0 : 1) << r.err.toStdString();
+        for (const QString& name : failed) EXPECT_TRUE(r.err.contains(name)) << r.err.toStdString();
+        failedRuns += failed.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(reported, (QMap<QString, int>{{names[0], 1}, {names[1], 1}, {names[2], 1}}));
+    EXPECT_GE(failedRuns, 1);
+}
+
 TEST_F(BatchFarm, BadShardsAreBadUsage)
 {
     NoisyPng(work.file(QStringLiteral("x.png")), 8, 8, 1);
