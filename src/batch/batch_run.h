@@ -35,6 +35,9 @@ struct BatchRun {
     std::chrono::steady_clock::time_point started;
     bool terminal = false;  // the progress line and the summary go to a terminal
     bool stopped = false;   // a stop signal stopped the workers
+    QString host;     // gethostname, named in every report line
+    QString version;  // the tool's version text
+    QString digest;   // OptionsDigest: what shapes every output's bytes
 };
 
 inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)
