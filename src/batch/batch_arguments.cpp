@@ -176,7 +176,7 @@ QStringList BatchHelpLines(const QString& programName)
         "  -j N, --jobs=N            Convert N files at once (default: usable cores)",
         "  --memory=SIZE             Start no file beyond SIZE bytes of estimated memory",
         "  --newer                   Skip files whose output is newer than the input and",
-        "                            was made with the same options (.quorvel-batch-state)",
+        "                            was made with the same options",
         "  --dry-run                 Print what would be written; write nothing",
         "  --report=FILE             Write one JSON line per file and a summary to FILE",
         "  -q, --quiet               Don't show the progress line",
