@@ -51,6 +51,7 @@ int RunBatch(const QStringList& args)
         for (const QString& line : BatchHelpLines(run.program)) PrintLine(line);
         return 0;
     }
+    if (request.mergeReports) return MergeReports(run.program, request.inputs);
     if (request.version) {
         PrintLine(FormatVersionText(VersionCode));
         return 0;
@@ -81,6 +82,7 @@ int RunBatch(const QStringList& args)
     // Its workers, and the stop signals it catches, last until the run has reported.
     WorkerDrive drive(run);
     drive.Run();
+    RecordOutputStates(run);
     const bool reported = WriteSummary(run);
     ReleaseRunFont();
     return EndRun(run, reported);

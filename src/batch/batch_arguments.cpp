@@ -8,6 +8,13 @@
 #include "core/message_catalogue.h"
 #include "engine/host/format_table.h"
 #include "platform/files.h"
+#include "core/identity.h"
+#include "settings/app_settings.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
 
 namespace quorvel {
 
@@ -110,6 +117,7 @@ BatchRequest ParseBatchArguments(const QStringList& args)
         if (IsSwitch(arg, {"--newer"})) { r.newer = true; continue; }
         if (IsSwitch(arg, {"--dry-run"})) { r.dryRun = true; continue; }
         if (IsSwitch(arg, {"-0", "--null"})) { r.nullSeparated = true; continue; }
+        if (IsSwitch(arg, {"--merge-reports"})) { r.mergeReports = true; onlyNames = true; continue; }
         QString value;
         if (arg == QLatin1String("-j") || named(arg, "--jobs") || (arg.startsWith(QLatin1String("-j")) && !arg.startsWith(QLatin1String("--")))) {
             if (arg.startsWith(QLatin1String("-j")) && arg.size() > 2) value = arg.mid(2);
@@ -197,7 +205,8 @@ QStringList BatchHelpLines(const QString& programName)
         "  -0, --null                Names in the --files-from list end with NUL",
         "  -j N, --jobs=N            Convert N files at once (default: usable cores)",
         "  --memory=SIZE             Start no file beyond SIZE bytes of estimated memory",
-        "  --newer                   Skip files whose output is newer than the input",
+        "  --newer                   Skip files whose output is newer than the input and",
+        "                            was made with the same options",
         "  --dry-run                 Print what would be written; write nothing",
         "  --report=FILE             Write one JSON line per file and a summary to FILE",
         "  --base=DIR                Mirror each input's path below DIR (default: -r FOLDER)",
@@ -208,6 +217,8 @@ QStringList BatchHelpLines(const QString& programName)
         "  -p, --pause               Pause at exit",
         "  -h, -?, --help            Display this help and exit",
         "  -v, --version             Display version information and exit",
+        "  --merge-reports FILE...   Print the summary of several reports (shards) and",
+        "                            exit 1 when a file failed or an output is missing",
         "    ...                     Every conversion option of quorvel (quorvel -h)",
         " ",
         "Each file that fails prints one line on stderr when it fails: its name and why.",
@@ -244,7 +255,39 @@ std::optional<QString> TakeConverterOptions(BatchRun& run)
     if (run.outputKind >= 0) return QStringLiteral("output folder '%1' exists and is not a folder").arg(run.givenOutput);
     QString problem;
     if (!CheckConsoleSettings(s, job, problem)) return problem;
+    run.digest = OptionsDigest(run);
     return std::nullopt;
+}
+
+QString OptionsDigest(const BatchRun& run)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Each part with its length: no two lists of parts hash alike.
+    auto add = [&hash](const QByteArray& part) {
+        hash.addData(QByteArray::number(part.size()) + ':');
+        hash.addData(part);
+    };
+    add(FormatVersionText(VersionCode).toUtf8());
+    add(run.job.outputFormat.toUtf8());
+    static const char* const shaping[] = {"Input", "Output", "Adjustment", "Transform", "Frame", "Watermark"};
+    for (const SettingRow& row : SettingsTable()) {
+        const bool shapes = std::any_of(std::begin(shaping), std::end(shaping),
+                                        [&row](const char* group) { return std::strcmp(group, row.group) == 0; });
+        if (!shapes) continue;
+        QString value;
+        if (IsTextSetting(row)) value = SettingText(run.s, row);
+        else if (row.type == SettingType::Float) value = QString::number(SettingFloat(run.s, row), 'g', 9);
+        else value = QString::number(SettingNumber(run.s, row));
+        add(QByteArray(row.group) + '/' + row.key + '=' + value.toUtf8());
+    }
+    // A profile's contents, as a value set twice or a key the table lacks leaves no trace in the settings.
+    for (const QString& param : run.params) {
+        const OptionRow* row = FindOption(OptionName(param), OptionScope::CommandLine);
+        if (!row || row->kind != OptionKind::Profile) continue;
+        QFile profile;
+        add(OpenNamedFile(profile, AbsoluteClean(OptionValue(param), run.current)) ? profile.readAll() : QByteArray("-"));
+    }
+    return QString::fromLatin1(hash.result().toHex().left(32));
 }
 
 }  // namespace quorvel

@@ -30,6 +30,7 @@ struct BatchRequest {
     int shardIndex = 0;   // --shard=K/N: this run takes the files of part K
     int shardCount = 0;   // N; 0 without --shard
     QString planFile;     // --plan: the manifest of the whole set
+    bool mergeReports = false;  // --merge-reports: the inputs are reports to sum up
 };
 
 // Splits the command line: batch switches, the converter's options (with the
@@ -43,5 +44,11 @@ QStringList BatchHelpLines(const QString& programName);
 // The converter's settings and job from the request's options, the output
 // folder made absolute; the bad usage when the run cannot go on.
 std::optional<QString> TakeConverterOptions(BatchRun& run);
+
+// Hex digest of everything that shapes an output's bytes: each setting of the
+// conversion groups of the settings table, the output format, the bytes of
+// every profile given, and the tool's version. Settings that only change the
+// console, the window, names or times are left out.
+QString OptionsDigest(const BatchRun& run);
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "settings/keywords.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +208,67 @@ void TakeShard(BatchRun& run)
                    failures.end());
 }
 
+// Beside the outputs of a folder: each output's name and the digest of the
+// options it was made with, one JSON line each. The DDS files stay as the
+// converter writes them.
+constexpr char kStateName[] = ".quorvel-batch-state";
+
+using FolderState = std::map<QByteArray, QString>;  // name's bytes -> digest
+
+// A line that does not read is an output of unknown options: it is rebuilt.
+FolderState ReadFolderState(const QString& folder)
+{
+    FolderState state;
+    QFile file;
+    if (!OpenNamedFile(file, folder + QLatin1String(kStateName))) return state;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        const QString digest = o.value(QStringLiteral("digest")).toString();
+        const QByteArray name = o.contains(QStringLiteral("name_bytes"))
+                                    ? QByteArray::fromBase64(o.value(QStringLiteral("name_bytes")).toString().toLatin1())
+                                    : o.value(QStringLiteral("name")).toString().toUtf8();
+        if (!name.isEmpty() && !digest.isEmpty()) state[name] = digest;
+    }
+    return state;
+}
+
+bool WriteFolderState(const QString& folder, const FolderState& state)
+{
+    QByteArray text;
+    for (const auto& [name, digest] : state) {
+        const QString shown = DecodeNativeName(name);
+        QJsonObject line{{QStringLiteral("name"), PrintableName(shown)}, {QStringLiteral("digest"), digest}};
+        if (!IsUtf8Name(shown)) line.insert(QStringLiteral("name_bytes"), QString::fromLatin1(name.toBase64()));
+        text += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    const QByteArray target = NativePath(folder + QLatin1String(kStateName));
+    const QByteArray temporary = target + '.' + QByteArray::number(::getpid());
+    if (target.isEmpty()) return false;
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        done += std::max<ssize_t>(n, 0);
+    }
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) ::unlink(temporary.constData());
+    return ok;
+}
+
+// The digest an output was recorded with; empty when none is.
+QString RecordedDigest(std::map<QString, FolderState>& states, const QString& output)
+{
+    const QString folder = FolderPart(output);
+    auto it = states.find(folder);
+    if (it == states.end()) it = states.emplace(folder, ReadFolderState(folder)).first;
+    const auto entry = it->second.find(NameBytes(FilePart(output)));
+    return entry == it->second.end() ? QString() : entry->second;
+}
+
 }  // namespace
 
 // The block format of the file as its "DDS Format" keyword: what was written
@@ -249,6 +312,7 @@ std::optional<QString> PlanOutputs(BatchRun& run)
     const FileInstant shapedAt = request.newer ? NewestShapingTime(run.params, run.current) : FileInstant{};
     const bool wholeSeconds = s.fileTimestamp == TimestampOriginal;
     std::map<QString, QString> taken;  // planned output -> its input
+    std::map<QString, FolderState> states;  // output folder -> what its outputs were made with
     for (const auto& [path, subfolder] : run.inputs.files) {
         BatchFile f;
         f.input = path;
@@ -263,7 +327,8 @@ std::optional<QString> PlanOutputs(BatchRun& run)
                 f.result.reason = QStringLiteral("same output as %1: %2").arg(it->second, f.output);
             }
         }
-        if (f.status == FileStatus::Pending && request.newer && namesKnown && OutputUpToDate(f.output, path, shapedAt, wholeSeconds)) {
+        if (f.status == FileStatus::Pending && request.newer && namesKnown && OutputUpToDate(f.output, path, shapedAt, wholeSeconds)
+            && RecordedDigest(states, f.output) == run.digest) {
             f.status = FileStatus::Skipped;
             f.result.reason = QStringLiteral("output is up to date");
             f.result.output = f.output;
@@ -286,6 +351,29 @@ void PrepareOutputs(BatchRun& run)
         f.estimate = EstimatedPeakBytes(f.input, run.s);
         // The worker writes into the output's subfolders; they must be there.
         if (run.s.keepSubfolders && !f.subfolder.isEmpty()) MakeFolders(run.job.outputFolder, f.subfolder);
+    }
+}
+
+void RecordOutputStates(const BatchRun& run)
+{
+    if (!run.request.newer || run.request.dryRun) return;
+    std::map<QString, std::vector<QByteArray>> made;  // folder -> names converted into it
+    for (const BatchFile& f : run.files) {
+        if (f.status != FileStatus::Converted) continue;
+        const QString output = f.result.output.isEmpty() ? f.output : f.result.output;
+        made[FolderPart(output)].push_back(NameBytes(FilePart(output)));
+    }
+    for (const auto& [folder, names] : made) {
+        // Batches that share a folder merge their lines one after the other.
+        const QByteArray native = NativePath(folder);
+        const int lock = native.isEmpty() ? -1 : ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock >= 0) ::flock(lock, LOCK_EX);
+        FolderState state = ReadFolderState(folder);
+        for (const QByteArray& name : names) state[name] = run.digest;
+        if (!WriteFolderState(folder, state))
+            PrintErrorLine(QStringLiteral("%1: cannot record the options of the outputs in '%2': %3")
+                               .arg(run.program, PrintableName(folder), QString::fromLocal8Bit(std::strerror(errno))));
+        if (lock >= 0) ::close(lock);
     }
 }
 

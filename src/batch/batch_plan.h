@@ -41,6 +41,9 @@ uint64_t EstimatedPeakBytes(const QString& path, const AppSettings& s);
 std::optional<QString> PlanOutputs(BatchRun& run);
 // The queued files' estimates, and the output's subfolders they write into.
 void PrepareOutputs(BatchRun& run);
+// With --newer, each converted output's options digest goes into the state
+// file of its folder, merged with what other batches recorded there.
+void RecordOutputStates(const BatchRun& run);
 // --dry-run: each queued input and the output it would write.
 void PrintPlan(const BatchRun& run);
 

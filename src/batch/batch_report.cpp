@@ -5,7 +5,13 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
+#include "core/identity.h"
+
+#include <QFile>
 #include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <map>
 
 #include <cerrno>
 #include <cstring>
@@ -82,7 +88,9 @@ QString ReportFile::Open(const QString& path, const QString& given)
 void ReportFile::Write(const QJsonObject& object)
 {
     if (fd_ < 0 || failed_) return;
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    QJsonObject stamped = object;
+    for (auto it = stamp.begin(); it != stamp.end(); ++it) stamped.insert(it.key(), it.value());
+    const QByteArray line = QJsonDocument(stamped).toJson(QJsonDocument::Compact) + '\n';
     const char* p = line.constData();
     size_t left = static_cast<size_t>(line.size());
     while (left > 0) {
@@ -138,6 +146,13 @@ std::optional<QString> OpenRunReport(BatchRun& run)
 {
     const BatchRequest& request = run.request;
     if (request.reportFile.isEmpty()) return std::nullopt;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+    run.host = QString::fromLocal8Bit(host);
+    run.version = FormatVersionText(VersionCode);
+    run.report.stamp = {{QStringLiteral("host"), run.host},
+                        {QStringLiteral("version"), run.version},
+                        {QStringLiteral("digest"), run.digest}};
     const QString reportPath = AbsoluteClean(request.reportFile, run.current);
     const QString clash = ReportClash(reportPath, PrintableName(request.reportFile), run.files, run.namesKnown);
     if (!clash.isEmpty()) return clash;
@@ -195,6 +210,71 @@ QString OwnFileClash(const QString& path, const QString& given, const std::vecto
                      const QString& what)
 {
     return ReportClash(path, given, files, outputsKnown, what);
+}
+
+int MergeReports(const QString& program, const QStringList& reports)
+{
+    if (reports.isEmpty()) {
+        PrintErrorLine(program + QStringLiteral(": --merge-reports: no report files"));
+        return 2;
+    }
+    struct Seen {
+        QString status;
+        QString reason;
+        QString output;
+    };
+    std::map<QString, Seen> files;  // input -> its last line
+    const QString current = CurrentFolder();
+    for (const QString& report : reports) {
+        QFile file;
+        if (!OpenNamedFile(file, AbsoluteClean(report, current))) {
+            PrintErrorLine(QStringLiteral("%1: %2: %3").arg(program, PrintableName(report), file.errorString()));
+            return 2;
+        }
+        QList<QByteArray> lines = file.readAll().split('\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();  // the last line's end
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            QJsonParseError error;
+            const QJsonDocument line = QJsonDocument::fromJson(lines[n], &error);
+            if (error.error != QJsonParseError::NoError || !line.isObject()) {
+                const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an object");
+                PrintErrorLine(QStringLiteral("%1: %2:%3: not a report line: %4").arg(program, PrintableName(report)).arg(n + 1).arg(why));
+                return 2;
+            }
+            const QJsonObject o = line.object();
+            if (o.value(QStringLiteral("summary")).toBool()) continue;
+            auto name = [&o](const char* key) {
+                const QString bytes = o.value(QLatin1String(key) + QStringLiteral("_bytes")).toString();
+                return bytes.isEmpty() ? o.value(QLatin1String(key)).toString()
+                                       : DecodeNativeName(QByteArray::fromBase64(bytes.toLatin1()));
+            };
+            files[name("input")] = {o.value(QStringLiteral("status")).toString(), o.value(QStringLiteral("reason")).toString(), name("output")};
+        }
+    }
+    int converted = 0, skipped = 0, failed = 0, missing = 0;
+    QJsonObject reasons;
+    for (const auto& [input, seen] : files) {
+        if (seen.status == QLatin1String("converted")) ++converted;
+        else if (seen.status == QLatin1String("skipped")) ++skipped;
+        else {
+            ++failed;
+            reasons.insert(seen.reason, reasons.value(seen.reason).toInt() + 1);
+            continue;
+        }
+        if (seen.output.isEmpty() || FileSize(AbsoluteClean(seen.output, current)) < 0) ++missing;
+    }
+    const QJsonObject summary{
+        {QStringLiteral("summary"), true},
+        {QStringLiteral("reports"), static_cast<int>(reports.size())},
+        {QStringLiteral("files"), static_cast<int>(files.size())},
+        {QStringLiteral("converted"), converted},
+        {QStringLiteral("skipped"), skipped},
+        {QStringLiteral("failed"), failed},
+        {QStringLiteral("missing"), missing},
+        {QStringLiteral("failed_by_reason"), reasons},
+    };
+    PrintLine(QString::fromUtf8(QJsonDocument(summary).toJson(QJsonDocument::Compact)));
+    return failed == 0 && missing == 0 ? 0 : 1;
 }
 
 }  // namespace quorvel

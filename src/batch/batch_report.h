@@ -30,6 +30,7 @@ public:
     // The last of it reaches the file (or not); false when any line did not.
     bool Close();
     std::function<void()> beforeLine;  // clears the progress line
+    QJsonObject stamp;  // put in every line: host, version, digest
 private:
     void Fail(int why);
     int fd_ = -1;
@@ -59,5 +60,12 @@ bool WriteSummary(BatchRun& run);
 // when it can. `given` is its name as given, for the message.
 QString OwnFileClash(const QString& path, const QString& given, const std::vector<BatchFile>& files, bool outputsKnown,
                      const QString& what);
+
+// --merge-reports: the summary of the reports of several batches (shards) on
+// stdout, one JSON line. A file named in several lines counts once, by its
+// last line; an output said converted or skipped that is not on disk counts
+// as missing. 0 when none failed and none is missing, 1 when one did or is,
+// 2 when a report cannot be read or holds a line that is no JSON object.
+int MergeReports(const QString& program, const QStringList& reports);
 
 }  // namespace quorvel

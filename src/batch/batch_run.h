@@ -36,6 +36,9 @@ struct BatchRun {
     bool terminal = false;  // the progress line and the summary go to a terminal
     bool stopped = false;   // a stop signal stopped the workers
     QString base;           // --base made absolute, ending in "/"; empty without it
+    QString host;     // gethostname, named in every report line
+    QString version;  // the tool's version text
+    QString digest;   // OptionsDigest: what shapes every output's bytes
 };
 
 inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point start)

@@ -356,7 +356,8 @@ TEST_F(BatchTree, ReportLinesParseAndAgreeWithTheDisk)
     Png(QStringLiteral("art/a.png"), 64);
     Png(QStringLiteral("art/sub/b.png"), 16);
     WriteFile(work.file(QStringLiteral("art/bad.png")), "not a picture");
-    ASSERT_EQ(RunIn({QStringLiteral("-o"), out, QStringLiteral("art/sub/b.png")}).exitCode, 0);
+    // Made with --newer, b.dds is recorded with its options: the next run skips it.
+    ASSERT_EQ(RunIn({QStringLiteral("--newer"), QStringLiteral("--no-subfolders"), QStringLiteral("-o"), out, QStringLiteral("art/sub/b.png")}).exitCode, 0);
     ::sync();
     const RunResult r = RunIn({QStringLiteral("-r"), QStringLiteral("--newer"), QStringLiteral("--no-subfolders"), QStringLiteral("-o"), out,
                                QStringLiteral("--report=r.jsonl"), QStringLiteral("art"), QStringLiteral("missing-folder/")});
@@ -371,7 +372,8 @@ summary = lines.pop()
 assert summary['summary'] is True, summary
 files = {os.path.basename(o['input']): o for o in lines}
 assert sorted(files) == ['a.png', 'b.png', 'bad.png', 'missing-folder'], sorted(files)
-keys = {'input', 'output', 'status', 'reason', 'width', 'height', 'format', 'levels', 'bytes', 'milliseconds'}
+keys = {'input', 'output', 'status', 'reason', 'width', 'height', 'format', 'levels', 'bytes', 'milliseconds',
+        'host', 'version', 'digest'}
 for o in lines:
     assert set(o) == keys, o
 a = files['a.png']
