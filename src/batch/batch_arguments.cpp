@@ -138,6 +138,16 @@ BatchRequest ParseBatchArguments(const QStringList& args)
             if (!valueOf(i, arg, r.reportFile)) return r;
             continue;
         }
+        if (named(arg, "--retries")) {
+            if (!valueOf(i, arg, value)) return r;
+            bool ok = false;
+            r.retries = value.toInt(&ok);
+            if (!ok || r.retries < 0 || r.retries > 100) {
+                r.error = QStringLiteral("invalid number of retries '%1'").arg(value);
+                return r;
+            }
+            continue;
+        }
         if (!TakeConverterOption(args, i, r)) return r;
     }
     return r;
@@ -170,6 +180,8 @@ QStringList BatchHelpLines(const QString& programName)
         "  --newer                   Skip files whose output is newer than the input",
         "  --dry-run                 Print what would be written; write nothing",
         "  --report=FILE             Write one JSON line per file and a summary to FILE",
+        "  --retries=N               Try a file again up to N times when its worker was",
+        "                            killed or its write failed for want of space or of I/O",
         "  -q, --quiet               Don't show the progress line",
         "  -d, --debug               Print debug information to stdout",
         "  -p, --pause               Pause at exit",

@@ -26,6 +26,7 @@ struct BatchRequest {
     QString filesFrom;           // "-" for standard input
     QString reportFile;
     QString error;  // bad usage
+    int retries = 0;  // --retries: tries again of a file whose worker was killed or whose write may pass
 };
 
 // Splits the command line: batch switches, the converter's options (with the

@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <sched.h>
 #include <thread>
@@ -81,6 +82,7 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const QString&
     r.converted = progress.convertedCount == 1;
     r.reason = r.converted ? QString() : entry.failure;
     if (!r.converted && r.reason.isEmpty()) r.reason = CaughtStopSignal() != 0 ? StoppedReason() : QStringLiteral("not converted");
+    r.writeError = r.converted ? 0 : done.writeError;
     r.output = r.converted ? done.outputPath : QString();
     r.format = WrittenFormat(done, s);
     if (r.converted) {
@@ -163,6 +165,7 @@ WorkerDrive::WorkerDrive(BatchRun& run)
       pending_(run.queue.begin(), run.queue.end())
 {
     run.report.beforeLine = [this] { line_.Clear(); };
+    tries_.assign(run.files.size(), 0);
 }
 
 // A worker's temporary is named after the batch and the file, so that the
@@ -241,8 +244,10 @@ void WorkerDrive::Take(const WorkerResult& r)
         named.tempName = TemporaryName(r.index);
         DeleteFile(BuildTempPath(run_.s, named));
     }
+    if (TryAgain(r)) return;
     const QString format = f.result.format;
     f.result = r;
+    if (run_.request.retries > 0) f.result.attempt = tries_[r.index];
     if (f.result.format.isEmpty()) f.result.format = format;
     f.status = r.converted ? FileStatus::Converted : FileStatus::Failed;
     ++finished_;
@@ -253,6 +258,22 @@ void WorkerDrive::Take(const WorkerResult& r)
         line_.Clear();
         FailFile(run_, f);
     }
+}
+
+// A worker killed on the file, or a write that failed for want of space or of
+// I/O, may pass; what the file itself holds never does.
+bool WorkerDrive::TryAgain(const WorkerResult& r)
+{
+    const int tried = ++tries_[r.index];
+    if (r.converted || stopping_ || stopAsked_.load() || tried > run_.request.retries) return false;
+    const bool mayPass = r.endSignal != 0 || r.writeError == ENOSPC || r.writeError == EDQUOT || r.writeError == EIO;
+    if (!mayPass) return false;
+    line_.Clear();
+    PrintErrorLine(run_.program + QStringLiteral(": ") + PrintableName(run_.files[r.index].input) + QStringLiteral(": ") +
+                   PrintableName(r.reason) + QStringLiteral("; trying again (attempt %1 of %2)").arg(tried + 1).arg(run_.request.retries + 1));
+    // At the back of the queue: what made it fail has the others' time to pass.
+    pending_.push_back(r.index);
+    return true;
 }
 
 void WorkerDrive::FailPending(const QString& reason)

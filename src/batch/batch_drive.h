@@ -52,6 +52,7 @@ private:
     void SendWhatFits();
     void ShowProgress();
     void Take(const WorkerResult& r);
+    bool TryAgain(const WorkerResult& r);
     void FailPending(const QString& reason);
 
     BatchRun& run_;
@@ -72,6 +73,7 @@ private:
     uint64_t inFlight_ = 0;
     std::vector<size_t> inWork_;  // in the order sent: the progress line names the oldest
     bool stopping_ = false;
+    std::vector<int> tries_;  // of each file, by its index in the run's files
 };
 
 }  // namespace quorvel
