@@ -148,6 +148,17 @@ BatchRequest ParseBatchArguments(const QStringList& args)
             }
             continue;
         }
+        if (IsSwitch(arg, {"--claim"})) { r.claim = true; continue; }
+        if (named(arg, "--claim-stale")) {
+            if (!valueOf(i, arg, value)) return r;
+            bool ok = false;
+            r.claimStale = value.toLongLong(&ok);
+            if (!ok || r.claimStale < 0) {
+                r.error = QStringLiteral("invalid number of seconds '%1'").arg(value);
+                return r;
+            }
+            continue;
+        }
         if (!TakeConverterOption(args, i, r)) return r;
     }
     return r;
@@ -182,6 +193,10 @@ QStringList BatchHelpLines(const QString& programName)
         "  --report=FILE             Write one JSON line per file and a summary to FILE",
         "  --retries=N               Try a file again up to N times when its worker was",
         "                            killed or its write failed for want of space or of I/O",
+        "  --claim                   Claim each output in work (OUTPUT.claim), so that",
+        "                            batches over one set never convert a file twice",
+        "  --claim-stale=SECONDS     Take over another host's claim this old (default:",
+        "                            3600; 0: never); a dead owner's on this host at once",
         "  -q, --quiet               Don't show the progress line",
         "  -d, --debug               Print debug information to stdout",
         "  -p, --pause               Pause at exit",
@@ -191,7 +206,7 @@ QStringList BatchHelpLines(const QString& programName)
         " ",
         "Each file that fails prints one line on stderr when it fails: its name and why.",
         "Exit status: 0 when every file converted or was skipped, 1 when some failed,",
-        "2 on bad usage.",
+        "2 on bad usage. A file another batch has claimed is skipped.",
     };
     QStringList out;
     for (const char* line : lines) out << FillPlaceholders(QString::fromLatin1(line), programName);

@@ -27,6 +27,8 @@ struct BatchRequest {
     QString reportFile;
     QString error;  // bad usage
     int retries = 0;  // --retries: tries again of a file whose worker was killed or whose write may pass
+    bool claim = false;             // --claim: an output in work is claimed, beside it
+    int64_t claimStale = 3600;      // --claim-stale: seconds after which another host's claim is taken over; 0 never
 };
 
 // Splits the command line: batch switches, the converter's options (with the
