@@ -235,9 +235,26 @@ int64_t WallClockNs()
 }
 
 // Outputs changed after this instant were written by someone else: the batch
-// writes none before its drive starts. Taken as the process starts, so that a
-// batch slow to read its list still sees what another wrote meanwhile.
-const int64_t processStartNs = WallClockNs();
+// writes none before its drive starts. The instant the process was made (a
+// tick early, the kernel counts in ticks), so that a batch slow to load or to
+// read its list still sees what another wrote meanwhile; the instant this code
+// first ran when the kernel does not say.
+int64_t ProcessStartNs()
+{
+    static const int64_t loaded = WallClockNs();
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return loaded;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const long long ticks = fields.value(19).toLongLong(&ok);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    timespec boot{};
+    if (!ok || perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return loaded;
+    const int64_t sinceBoot = int64_t(boot.tv_sec) * 1000000000 + boot.tv_nsec;
+    const int64_t startedSinceBoot = (ticks - 1) * (1000000000 / perSecond);
+    return std::min(loaded, WallClockNs() - sinceBoot + startedSinceBoot);
+}
 
 }  // namespace
 
@@ -303,7 +320,7 @@ WorkerDrive::WorkerDrive(BatchRun& run)
 {
     run.report.beforeLine = [this] { line_.Clear(); };
     tries_.assign(run.files.size(), 0);
-    claimsFrom_ = processStartNs;
+    claimsFrom_ = ProcessStartNs();
     if (run.request.claim)
         for (size_t i : run.queue)
             if (const auto state = OutputState(run.files[i].output)) outputsAtStart_[i] = *state;

@@ -251,6 +251,41 @@ TEST_F(BatchRetry, AStopSignalRemovesTheClaims)
     EXPECT_EQ(FilesIn(out), QStringList{});
 }
 
+// Another batch that has converted a file and let its claim go, while this one
+// was still reading its list: the file is not converted again.
+TEST_F(BatchRetry, AnOutputWrittenSinceTheBatchBeganIsNotConvertedAgain)
+{
+    FlatPng(work.file(QStringLiteral("a.png")), 16);
+    FlatPng(work.file(QStringLiteral("b.png")), 16);
+    WriteFile(out + QStringLiteral("/b.dds"), QByteArray("an older b.dds"));
+    const QString report = work.file(QStringLiteral("report.jsonl"));
+    QProcess batch;
+    batch.setProcessEnvironment(QuorvelEnvironment(home.path()));
+    batch.setWorkingDirectory(work.path());
+    batch.start(BatchBinaryPath(), {QStringLiteral("--claim"), QStringLiteral("--report=") + report, QStringLiteral("--files-from=-"),
+                                    QStringLiteral("-o"), out});
+    ASSERT_TRUE(batch.waitForStarted());
+    // While it waits for its list, "another batch" writes both outputs.
+    const QByteArray other("written by the other batch");
+    for (const char* name : {"/a.dds", "/b.dds"}) {
+        WriteFile(work.file(QStringLiteral("next")), other);
+        ASSERT_EQ(::rename(QFile::encodeName(work.file(QStringLiteral("next"))).constData(),
+                           QFile::encodeName(out + QLatin1String(name)).constData()), 0);
+    }
+    batch.write("a.png\nb.png\n");
+    ASSERT_TRUE(batch.waitForBytesWritten(60000));
+    batch.closeWriteChannel();
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().constData();
+    const QList<QJsonObject> lines = ReportLines(report);
+    ASSERT_EQ(lines.size(), 3) << ReadFile(report).constData();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(lines[i].value(QStringLiteral("status")).toString(), QStringLiteral("skipped"));
+        EXPECT_EQ(lines[i].value(QStringLiteral("reason")).toString(), QStringLiteral("written by another batch meanwhile"));
+    }
+    for (const char* name : {"/a.dds", "/b.dds"}) EXPECT_EQ(ReadFile(out + QLatin1String(name)), other) << name;
+}
+
 TEST_F(BatchRetry, TwoClaimingBatchesStartedTogetherConvertEachFileOnce)
 {
     QByteArray list;
