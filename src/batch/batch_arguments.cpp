@@ -176,6 +176,27 @@ BatchRequest ParseBatchArguments(const QStringList& args)
             r.shardCount = count;
             continue;
         }
+        if (named(arg, "--retries")) {
+            if (!valueOf(i, arg, value)) return r;
+            bool ok = false;
+            r.retries = value.toInt(&ok);
+            if (!ok || r.retries < 0 || r.retries > 100) {
+                r.error = QStringLiteral("invalid number of retries '%1'").arg(value);
+                return r;
+            }
+            continue;
+        }
+        if (IsSwitch(arg, {"--claim"})) { r.claim = true; continue; }
+        if (named(arg, "--claim-stale")) {
+            if (!valueOf(i, arg, value)) return r;
+            bool ok = false;
+            r.claimStale = value.toLongLong(&ok);
+            if (!ok || r.claimStale < 0) {
+                r.error = QStringLiteral("invalid number of seconds '%1'").arg(value);
+                return r;
+            }
+            continue;
+        }
         if (!TakeConverterOption(args, i, r)) return r;
     }
     return r;
@@ -212,6 +233,12 @@ QStringList BatchHelpLines(const QString& programName)
         "  --base=DIR                Mirror each input's path below DIR (default: -r FOLDER)",
         "  --shard=K/N               Convert only part K of N of the files (0 <= K < N)",
         "  --plan=FILE               Write one JSON line per file of the whole set to FILE",
+        "  --retries=N               Try a file again up to N times when its worker was",
+        "                            killed or its write failed for want of space or of I/O",
+        "  --claim                   Claim each output in work (OUTPUT.claim), so that",
+        "                            batches over one set never convert a file twice",
+        "  --claim-stale=SECONDS     Take over another host's claim this old (default:",
+        "                            3600; 0: never); a dead owner's on this host at once",
         "  -q, --quiet               Don't show the progress line",
         "  -d, --debug               Print debug information to stdout",
         "  -p, --pause               Pause at exit",
@@ -223,7 +250,7 @@ QStringList BatchHelpLines(const QString& programName)
         " ",
         "Each file that fails prints one line on stderr when it fails: its name and why.",
         "Exit status: 0 when every file converted or was skipped, 1 when some failed,",
-        "2 on bad usage.",
+        "2 on bad usage. A file another batch has claimed is skipped.",
     };
     QStringList out;
     for (const char* line : lines) out << FillPlaceholders(QString::fromLatin1(line), programName);

@@ -31,6 +31,9 @@ struct BatchRequest {
     int shardCount = 0;   // N; 0 without --shard
     QString planFile;     // --plan: the manifest of the whole set
     bool mergeReports = false;  // --merge-reports: the inputs are reports to sum up
+    int retries = 0;  // --retries: tries again of a file whose worker was killed or whose write may pass
+    bool claim = false;             // --claim: an output in work is claimed, beside it
+    int64_t claimStale = 3600;      // --claim-stale: seconds after which another host's claim is taken over; 0 never
 };
 
 // Splits the command line: batch switches, the converter's options (with the

@@ -13,7 +13,14 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +88,7 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const QString&
     r.converted = progress.convertedCount == 1;
     r.reason = r.converted ? QString() : entry.failure;
     if (!r.converted && r.reason.isEmpty()) r.reason = CaughtStopSignal() != 0 ? StoppedReason() : QStringLiteral("not converted");
+    r.writeError = r.converted ? 0 : done.writeError;
     r.output = r.converted ? done.outputPath : QString();
     r.format = WrittenFormat(done, s);
     if (r.converted) {
@@ -98,6 +106,154 @@ WorkerResult ConvertInWorker(const BatchFile& f, int32_t counter, const QString&
 int WorkerDepth(const AppSettings& s)
 {
     return s.filenameMask.contains(QLatin1String("%n%"), Qt::CaseInsensitive) ? 1 : 2;
+}
+
+// --claim. A claim is the file OUTPUT.claim holding "HOST PID", locked with
+// flock by the batch that converts the output for as long as it does. It is
+// made whole and locked under a name of its own, then linked into place, so no
+// one ever sees it empty or unlocked. Its lock free, the claim is taken over
+// when its owner is gone: on this host when the pid is no longer there, from
+// another host when it is older than --claim-stale. The taker holds the old
+// claim's lock while it renames its own over it, so a second taker waits,
+// then finds the name moved on.
+QByteArray HostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return QByteArrayLiteral("localhost");
+    return QByteArray(name);
+}
+
+QByteArray ReadSmall(int fd)
+{
+    char buffer[512];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
+// A claim of ours, locked and whole, under `spare`; -1 when it cannot be made.
+int MakeClaim(const QByteArray& spare, const QByteArray& body)
+{
+    const int fd = ::open(spare.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::write(fd, body.constData(), static_cast<size_t>(body.size())) != body.size()) {
+        const int why = errno;
+        ::close(fd);
+        ::unlink(spare.constData());
+        errno = why;
+        return -1;
+    }
+    return fd;
+}
+
+enum class ClaimAnswer { Ours, Held, Problem };
+
+ClaimAnswer TakeClaim(const QByteArray& path, int64_t staleSeconds, int& claimFd, QString& why)
+{
+    static const QByteArray host = HostName();
+    const QByteArray body = host + ' ' + QByteArray::number(::getpid()) + '\n';
+    const QByteArray spare = path + '.' + host + '.' + QByteArray::number(::getpid());
+    for (int round = 0; round < 16; ++round) {
+        const int fd = MakeClaim(spare, body);
+        if (fd < 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            return ClaimAnswer::Problem;
+        }
+        const bool linked = ::link(spare.constData(), path.constData()) == 0;
+        const int linkError = errno;
+        ::unlink(spare.constData());
+        if (linked) {
+            claimFd = fd;
+            return ClaimAnswer::Ours;
+        }
+        if (linkError != EEXIST) {
+            ::close(fd);
+            why = QString::fromLocal8Bit(std::strerror(linkError));
+            return ClaimAnswer::Problem;
+        }
+        const int held = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (held < 0) {
+            ::close(fd);
+            if (errno == ENOENT) continue;  // released meanwhile
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            return ClaimAnswer::Problem;
+        }
+        const QList<QByteArray> owner = ReadSmall(held).trimmed().split(' ');
+        const QByteArray ownerHost = owner.value(0);
+        const qint64 ownerPid = owner.value(1).toLongLong();
+        why = QStringLiteral("claimed by %1:%2").arg(QString::fromUtf8(ownerHost)).arg(ownerPid);
+        bool stale = false;
+        struct stat at, now;
+        if (::flock(held, LOCK_EX | LOCK_NB) == 0 && ::fstat(held, &at) == 0) {
+            if (::stat(path.constData(), &now) != 0 || now.st_ino != at.st_ino || now.st_dev != at.st_dev) {
+                // Replaced or removed while we looked: look again.
+                ::close(held);
+                ::close(fd);
+                continue;
+            }
+            if (ownerHost == host) stale = ownerPid <= 0 || (::kill(static_cast<pid_t>(ownerPid), 0) != 0 && errno == ESRCH);
+            else stale = staleSeconds > 0 && std::time(nullptr) - at.st_mtime > staleSeconds;
+        }
+        if (!stale) {
+            ::close(held);
+            ::close(fd);
+            return ClaimAnswer::Held;
+        }
+        // Ours in its place while the old one's lock is held.
+        const int again = MakeClaim(spare, body);
+        ::close(fd);
+        if (again < 0 || ::rename(spare.constData(), path.constData()) != 0) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            if (again >= 0) {
+                ::unlink(spare.constData());
+                ::close(again);
+            }
+            ::close(held);
+            return ClaimAnswer::Problem;
+        }
+        ::close(held);
+        claimFd = again;
+        return ClaimAnswer::Ours;
+    }
+    why = QStringLiteral("its claim changes hands too fast");
+    return ClaimAnswer::Problem;
+}
+
+// An output's inode and change time (ns), to see whether someone wrote it; absent when it is missing.
+std::optional<std::pair<uint64_t, int64_t>> OutputState(const QString& path)
+{
+    struct stat st;
+    const QByteArray native = NativePath(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0) return std::nullopt;
+    return std::make_pair(static_cast<uint64_t>(st.st_ino), int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec);
+}
+
+int64_t WallClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Outputs changed after this instant were written by someone else: the batch
+// writes none before its drive starts. The instant the process was made (a
+// tick early, the kernel counts in ticks), so that a batch slow to load or to
+// read its list still sees what another wrote meanwhile; the instant this code
+// first ran when the kernel does not say.
+int64_t ProcessStartNs()
+{
+    static const int64_t loaded = WallClockNs();
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return loaded;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool ok = false;
+    const long long ticks = fields.value(19).toLongLong(&ok);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    timespec boot{};
+    if (!ok || perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return loaded;
+    const int64_t sinceBoot = int64_t(boot.tv_sec) * 1000000000 + boot.tv_nsec;
+    const int64_t startedSinceBoot = (ticks - 1) * (1000000000 / perSecond);
+    return std::min(loaded, WallClockNs() - sinceBoot + startedSinceBoot);
 }
 
 }  // namespace
@@ -163,6 +319,65 @@ WorkerDrive::WorkerDrive(BatchRun& run)
       pending_(run.queue.begin(), run.queue.end())
 {
     run.report.beforeLine = [this] { line_.Clear(); };
+    tries_.assign(run.files.size(), 0);
+    claimsFrom_ = ProcessStartNs();
+    if (run.request.claim)
+        for (size_t i : run.queue)
+            if (const auto state = OutputState(run.files[i].output)) outputsAtStart_[i] = *state;
+}
+
+WorkerDrive::~WorkerDrive()
+{
+    while (!claims_.empty()) Release(claims_.begin()->first);
+}
+
+// The claim of the output, or the file skipped: another batch has it in
+// work, or wrote it since this run began.
+bool WorkerDrive::Claim(size_t index)
+{
+    if (!run_.request.claim || claims_.count(index)) return true;
+    BatchFile& f = run_.files[index];
+    QString why;
+    int fd = -1;
+    const ClaimAnswer answer = run_.namesKnown ? TakeClaim(NativePath(f.output + QStringLiteral(".claim")), run_.request.claimStale, fd, why)
+                                               : ClaimAnswer::Problem;
+    if (!run_.namesKnown) why = QStringLiteral("the output name is known only once it converts");
+    if (answer == ClaimAnswer::Ours) {
+        claims_[index] = fd;
+        const auto was = outputsAtStart_.find(index);
+        const auto now = OutputState(f.output);
+        // Unchanged since the run began, and not changed (renamed into place, its times set) since.
+        if ((was == outputsAtStart_.end()) == !now && (!now || (*now == was->second && now->second < claimsFrom_))) return true;
+        Release(index);
+        why = QStringLiteral("written by another batch meanwhile");
+        f.result.output = f.output;
+        f.status = FileStatus::Skipped;
+    } else {
+        f.status = answer == ClaimAnswer::Held ? FileStatus::Skipped : FileStatus::Failed;
+        if (answer == ClaimAnswer::Problem) why = QStringLiteral("cannot claim its output: ") + why;
+    }
+    f.result.reason = why;
+    ++finished_;
+    line_.Clear();
+    if (f.status == FileStatus::Failed) {
+        FailFile(run_, f);
+        return false;
+    }
+    // Not this batch's to convert: counted as a skip, as an up-to-date output is.
+    ++run_.tally.skipped;
+    run_.queue.erase(std::find(run_.queue.begin(), run_.queue.end(), index));
+    run_.report.File(f);
+    return false;
+}
+
+void WorkerDrive::Release(size_t index)
+{
+    const auto it = claims_.find(index);
+    if (it == claims_.end()) return;
+    // Still ours: nobody takes a claim over while its lock is held.
+    ::unlink(NativePath(run_.files[index].output + QStringLiteral(".claim")).constData());
+    ::close(it->second);
+    claims_.erase(it);
 }
 
 // A worker's temporary is named after the batch and the file, so that the
@@ -206,6 +421,10 @@ void WorkerDrive::SendWhatFits()
     while (!stopping_ && !pending_.empty()) {
         const BatchFile& f = run_.files[pending_.front()];
         if (workers_.Busy() > 0 && inFlight_ + f.estimate > budget_) break;
+        if (!Claim(pending_.front())) {
+            pending_.pop_front();
+            continue;
+        }
         // The last files go to workers that are free: queued behind a file in
         // hand, one would wait while another worker has nothing to do.
         if (workers_.Busy() >= workerCount_ && static_cast<int>(pending_.size()) < workerCount_) break;
@@ -241,8 +460,11 @@ void WorkerDrive::Take(const WorkerResult& r)
         named.tempName = TemporaryName(r.index);
         DeleteFile(BuildTempPath(run_.s, named));
     }
+    if (TryAgain(r)) return;
+    Release(r.index);
     const QString format = f.result.format;
     f.result = r;
+    if (run_.request.retries > 0) f.result.attempt = tries_[r.index];
     if (f.result.format.isEmpty()) f.result.format = format;
     f.status = r.converted ? FileStatus::Converted : FileStatus::Failed;
     ++finished_;
@@ -255,10 +477,27 @@ void WorkerDrive::Take(const WorkerResult& r)
     }
 }
 
+// A worker killed on the file, or a write that failed for want of space or of
+// I/O, may pass; what the file itself holds never does.
+bool WorkerDrive::TryAgain(const WorkerResult& r)
+{
+    const int tried = ++tries_[r.index];
+    if (r.converted || stopping_ || stopAsked_.load() || tried > run_.request.retries) return false;
+    const bool mayPass = r.endSignal != 0 || r.writeError == ENOSPC || r.writeError == EDQUOT || r.writeError == EIO;
+    if (!mayPass) return false;
+    line_.Clear();
+    PrintErrorLine(run_.program + QStringLiteral(": ") + PrintableName(run_.files[r.index].input) + QStringLiteral(": ") +
+                   PrintableName(r.reason) + QStringLiteral("; trying again (attempt %1 of %2)").arg(tried + 1).arg(run_.request.retries + 1));
+    // At the back of the queue: what made it fail has the others' time to pass.
+    pending_.push_back(r.index);
+    return true;
+}
+
 void WorkerDrive::FailPending(const QString& reason)
 {
     for (; !pending_.empty(); pending_.pop_front(), ++finished_) {
         BatchFile& f = run_.files[pending_.front()];
+        Release(pending_.front());
         f.status = FileStatus::Failed;
         f.result.reason = reason;
         line_.Clear();

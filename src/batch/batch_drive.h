@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
 namespace quorvel {
@@ -52,6 +53,9 @@ private:
     void SendWhatFits();
     void ShowProgress();
     void Take(const WorkerResult& r);
+    bool TryAgain(const WorkerResult& r);
+    bool Claim(size_t index);
+    void Release(size_t index);
     void FailPending(const QString& reason);
 
     BatchRun& run_;
@@ -72,6 +76,14 @@ private:
     uint64_t inFlight_ = 0;
     std::vector<size_t> inWork_;  // in the order sent: the progress line names the oldest
     bool stopping_ = false;
+    std::vector<int> tries_;  // of each file, by its index in the run's files
+    // --claim: the claim files held, locked, by file index; and what each
+    // queued output was when the run began, to see another batch write it.
+    std::map<size_t, int> claims_;
+    std::map<size_t, std::pair<uint64_t, int64_t>> outputsAtStart_;  // inode, changed (ns); missing: absent
+    int64_t claimsFrom_ = 0;  // the wall clock when the process began, in ns
+public:
+    ~WorkerDrive();
 };
 
 }  // namespace quorvel

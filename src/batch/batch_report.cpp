@@ -121,6 +121,7 @@ void ReportFile::File(const BatchFile& f)
         {QStringLiteral("bytes"), static_cast<qint64>(r.bytes)},
         {QStringLiteral("milliseconds"), static_cast<qint64>(r.milliseconds)},
     };
+    if (r.attempt > 0) line.insert(QStringLiteral("attempt"), r.attempt);
     if (!IsUtf8Name(f.input)) line.insert(QStringLiteral("input_bytes"), QString::fromLatin1(NameBytes(f.input).toBase64()));
     if (!IsUtf8Name(output)) line.insert(QStringLiteral("output_bytes"), QString::fromLatin1(NameBytes(output).toBase64()));
     Write(line);

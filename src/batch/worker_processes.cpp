@@ -90,7 +90,7 @@ QByteArray Frame(const WorkerResult& r, bool ending)
         QDataStream out(&body, QIODevice::WriteOnly);
         out << quint64(r.index) << r.converted << r.reason << r.output << r.format << qint32(r.width)
             << qint32(r.height) << qint32(r.levels) << qint64(r.bytes) << qint64(r.milliseconds) << r.notStarted
-            << ending;
+            << ending << qint32(r.writeError);
     }
     const quint32 size = static_cast<quint32>(body.size());
     return QByteArray(reinterpret_cast<const char*>(&size), sizeof size) + body;
@@ -103,8 +103,10 @@ WorkerResult Unframe(const QByteArray& body, bool& ending)
     quint64 index = 0;
     qint32 width = 0, height = 0, levels = 0;
     qint64 bytes = 0, ms = 0;
+    qint32 writeError = 0;
     in >> index >> r.converted >> r.reason >> r.output >> r.format >> width >> height >> levels >> bytes >> ms >>
-        r.notStarted >> ending;
+        r.notStarted >> ending >> writeError;
+    r.writeError = writeError;
     r.index = index;
     r.width = width;
     r.height = height;
@@ -369,6 +371,7 @@ void WorkerProcesses::Lost(Worker& w, std::vector<WorkerResult>& results)
         if (inHand) {
             back.reason = EndedReason(status);
             back.workerEnded = true;
+            back.endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         }
         inHand = false;
         results.push_back(back);

@@ -25,6 +25,9 @@ struct WorkerResult {
     int64_t milliseconds = 0;
     bool notStarted = false;   // handed back: its worker ended before taking it
     bool workerEnded = false;  // its worker ended while it had the file in hand
+    int32_t writeError = 0;    // the errno of a failed write or rename, 0 when none
+    int32_t endSignal = 0;     // the signal its worker ended by while it had the file, 0 when none
+    int32_t attempt = 0;       // which try of the file this was (1-based); 0 when tries are not counted
 };
 
 class WorkerProcesses {

@@ -24,6 +24,7 @@ struct ConversionResult {
     int32_t finalWidth = 0;
     int32_t finalHeight = 0;
     QString failure;  // why the file did not convert
+    int32_t writeError = 0;  // the errno of a failed write or rename: some pass, others never do
 };
 
 // One file to convert, with what of its run the pipeline and its name read.

@@ -261,7 +261,7 @@ QString ApplySteps(const AppSettings& s, const ConversionTask& task, ConversionR
 }
 
 // The written temporary takes the output's name; a reason when it cannot.
-QString PutInPlace(const ConversionTask& task, const ConversionResult& result)
+QString PutInPlace(const ConversionTask& task, ConversionResult& result)
 {
     // A stop that came while the bytes were written: the old output stays.
     if (FileCancelled(task.control)) {
@@ -280,6 +280,7 @@ QString PutInPlace(const ConversionTask& task, const ConversionResult& result)
     // A file that cannot take its final name is no conversion, and leaves no temporary behind.
     if (!renamed) {
         DeleteFile(result.tempPath);
+        result.writeError = why;
         return WriteFailureReason(result.outputPath, why);
     }
     return {};
@@ -355,6 +356,7 @@ int EngineConvertOneFile(const AppSettings& s, const ConversionTask& task, Conve
     errno = 0;
     if (!SaveImageAsDds(il ? il->name : 0, finalWidth, finalHeight, plan, chain.levels, result.tempPath, task.control)) {
         if (FileCancelled(task.control)) return Failed(result, StoppedReason());
+        result.writeError = errno;
         return Failed(result, errno ? WriteFailureReason(result.outputPath, errno) : QStringLiteral("the DDS encoder failed"));
     }
     if (const QString why = PutInPlace(task, result); !why.isEmpty()) return Failed(result, why);
