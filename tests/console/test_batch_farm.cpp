@@ -3,6 +3,7 @@
 // whole set written before any file converts.
 
 #include "console_fixture.h"
+#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,6 @@
 using namespace quorvel::test;
 
 namespace {
-
-// Every file below a folder, as paths relative to it, sorted.
-QStringList Tree(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 
 // The lines of a JSON Lines file through python3's json module, each as the
 // fields asked for joined by tabs (of the summary alone, or of every other

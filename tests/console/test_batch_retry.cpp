@@ -3,7 +3,7 @@
 // --claim, so that batches over one set never convert one file twice.
 
 #include "console_fixture.h"
-#include "flat_png.h"
+#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

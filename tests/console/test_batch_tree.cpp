@@ -3,6 +3,7 @@
 // budget, and batches beside each other.
 
 #include "console_fixture.h"
+#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@
 using namespace quorvel::test;
 
 namespace {
-
-// Every file below a folder, as paths relative to it, sorted.
-QStringList Tree(const QString& folder)
-{
-    QStringList found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 
 // CPU time a process has used, in clock ticks (utime + stime of /proc/PID/stat).
 long long CpuTicks(qint64 pid)

@@ -4,7 +4,7 @@
 // line, and no worker outlives its batch. Also the output folder it makes.
 
 #include "console_fixture.h"
-#include "flat_png.h"
+#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
