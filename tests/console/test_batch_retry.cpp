@@ -132,7 +132,8 @@ TEST_F(BatchRetry, AWorkerKilledOnItsFileIsTriedAgainAsAsked)
 
 TEST_F(BatchRetry, ABadInputIsTriedOnce)
 {
-    WriteFile(work.file(QStringLiteral("bad.png")), QByteArray("\x89PNG\r\n\x1a\n not a picture", 24));
+    static const char bad[] = "\x89PNG\r\n\x1a\n not a picture";
+    WriteFile(work.file(QStringLiteral("bad.png")), QByteArray(bad, sizeof bad - 1));
     FlatPng(work.file(QStringLiteral("good.png")), 16);
     const QString report = work.file(QStringLiteral("report.jsonl"));
     const RunResult r = RunBatch({QStringLiteral("--retries=3"), QStringLiteral("--report=") + report, QStringLiteral("-o"), out,
