@@ -327,8 +327,11 @@ std::optional<QString> PlanOutputs(BatchRun& run)
                 f.result.reason = QStringLiteral("same output as %1: %2").arg(it->second, f.output);
             }
         }
+        // An output with no digest recorded (made before digests, or by a batch
+        // that ended before it wrote them) goes by its times, as it always did.
+        const QString recorded = request.newer && namesKnown ? RecordedDigest(states, f.output) : QString();
         if (f.status == FileStatus::Pending && request.newer && namesKnown && OutputUpToDate(f.output, path, shapedAt, wholeSeconds)
-            && RecordedDigest(states, f.output) == run.digest) {
+            && (recorded.isEmpty() || recorded == run.digest)) {
             f.status = FileStatus::Skipped;
             f.result.reason = QStringLiteral("output is up to date");
             f.result.output = f.output;

@@ -68,7 +68,9 @@ TEST_F(BatchDigest, NewerRebuildsWhenTheOptionsOfTheOutputChanged)
         {"the same options", {bc1}, {bc1}, {}, {}, true, false, "skipped"},
         {"a profile of other contents, its time older", {}, {}, "[CLI]\n--dds-format = bc1\n", "[CLI]\n--dds-format = bc3\n", true, false, "converted"},
         {"a profile of the same contents", {}, {}, "[CLI]\n--dds-format = bc1\n", "[CLI]\n--dds-format = bc1\n", true, false, "skipped"},
-        {"no options recorded", {bc1}, {bc1}, {}, {}, false, false, "converted"},
+        // Made before digests, or by a batch that was killed before it wrote
+        // them: the times decide, as they did.
+        {"no options recorded", {bc1}, {bc1}, {}, {}, false, false, "skipped"},
         {"the output missing", {bc1}, {bc1}, {}, {}, true, true, "converted"},
         {"only the progress line changed", {bc1}, {bc1, QStringLiteral("-q")}, {}, {}, true, false, "skipped"},
     };
@@ -102,10 +104,12 @@ TEST_F(BatchDigest, NewerRebuildsWhenTheOptionsOfTheOutputChanged)
         const QList<QJsonObject> lines = JsonLines(ReadFile(report));
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0].value(QStringLiteral("status")).toString(), QLatin1String(c.status));
-        // Whatever the rerun did, the output is now recorded with the options it was made with.
+        // A converted or recorded output is recorded with the options it was made
+        // with; one skipped by its times alone stays of unknown options.
         const QString digest = lines[0].value(QStringLiteral("digest")).toString();
         EXPECT_EQ(digest.size(), 32);
-        EXPECT_EQ(RecordedDigest(output, QStringLiteral("a.dds")), digest);
+        const bool known = c.firstWithNewer || QLatin1String(c.status) == QLatin1String("converted");
+        EXPECT_EQ(RecordedDigest(output, QStringLiteral("a.dds")), known ? digest : QString());
         EXPECT_TRUE(QFile::exists(output + QStringLiteral("/a.dds")));
     }
 }
