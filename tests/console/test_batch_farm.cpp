@@ -3,7 +3,6 @@
 // whole set written before any file converts.
 
 #include "console_fixture.h"
-#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

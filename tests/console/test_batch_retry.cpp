@@ -3,7 +3,6 @@
 // --claim, so that batches over one set never convert one file twice.
 
 #include "console_fixture.h"
-#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -51,29 +50,6 @@ qint64 OnlyChild(QProcess& batch, int limitMs)
     return 0;
 }
 
-// Waits for the first file other than a claim made in the watched folder and
-// kills `pid` at once: it dies writing its file. False when nothing was made within the limit.
-bool KillWhenAFileAppears(int watch, qint64 pid, QProcess& batch, int limitMs)
-{
-    QDeadlineTimer limit(limitMs);
-    while (!limit.hasExpired() && !batch.waitForFinished(0)) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            // The claim beside it comes first: the kill waits for the temporary.
-            if (event->len > 0 && !QByteArray(event->name).contains(".claim")) {
-                ::kill(static_cast<pid_t>(pid), SIGKILL);
-                return true;
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    return false;
-}
-
 class BatchRetry : public ConsoleFixture {};
 
 TEST_F(BatchRetry, AWorkerKilledOnItsFileIsTriedAgainAsAsked)
@@ -111,7 +87,8 @@ TEST_F(BatchRetry, AWorkerKilledOnItsFileIsTriedAgainAsAsked)
         ASSERT_TRUE(batch.waitForStarted());
         const qint64 worker = OnlyChild(batch, 60000);
         ASSERT_NE(worker, 0);
-        const bool hit = KillWhenAFileAppears(watch, worker, batch, 120000);
+        // The claim beside the output comes first: the kill waits for the temporary.
+        const bool hit = !KillWhenAFileAppears(watch, worker, batch, 120000, ".claim").isEmpty();
         ::close(watch);
         ASSERT_TRUE(batch.waitForFinished(120000));
         ASSERT_TRUE(hit) << "no file appeared: " << batch.readAllStandardError().constData();

@@ -3,7 +3,6 @@
 // budget, and batches beside each other.
 
 #include "console_fixture.h"
-#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

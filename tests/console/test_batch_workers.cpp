@@ -4,7 +4,6 @@
 // line, and no worker outlives its batch. Also the output folder it makes.
 
 #include "console_fixture.h"
-#include "console_fixtures.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -224,23 +223,7 @@ TEST_F(BatchWorkers, AWorkerKilledAsItWritesLeavesNoTemporary)
     const QList<qint64> workers = Workers(batch, 1);
     ASSERT_EQ(workers.size(), 1);
     // The worker dies the moment its file appears in the output folder.
-    QByteArray created;
-    QDeadlineTimer limit(120000);
-    while (created.isEmpty() && !limit.hasExpired() && batch.state() == QProcess::Running) {
-        pollfd p{watch, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        alignas(inotify_event) char buffer[4096];
-        const ssize_t n = ::read(watch, buffer, sizeof buffer);
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0) {
-                created = QByteArray(event->name);
-                ::kill(static_cast<pid_t>(workers[0]), SIGKILL);
-                break;
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    const QByteArray created = KillWhenAFileAppears(watch, workers[0], batch, 120000);
     ::close(watch);
     ASSERT_FALSE(created.isEmpty()) << "no file appeared";
     ASSERT_TRUE(batch.waitForFinished(60000));

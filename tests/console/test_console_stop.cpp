@@ -2,7 +2,7 @@
 // stops, nothing half-written stays, and the previous output of that name is
 // kept byte for byte. The process then ends of the signal, as the shell expects.
 
-#include "console_fixtures.h"
+#include "console_fixture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
